@@ -1,0 +1,115 @@
+#pragma once
+// Shared declarations: settings record, link state, sequence counters, constant text tables.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+
+#include "types.h"
+
+enum TEmWrRd : SLONG { MD_READ = 0, MD_WRITE = 1 };
+
+enum TSimpleBaudRate : SLONG {
+    BDRT_4800 = 0,
+    BDRT_9600 = 1,
+    BDRT_19200 = 2,
+    BDRT_38400 = 3,
+    BDRT_57600 = 4,
+    BDRT_115200 = 5
+};
+
+constexpr int CMD_NUMS = 16;
+
+constexpr SLONG RX_STA_READY = 1;
+constexpr SLONG RX_STA_OT = 2;
+
+constexpr SLONG RX_CHK_NULL = 0;
+constexpr SLONG RX_CHK_PASS = 1;
+constexpr SLONG RX_CHK_CRC_ERR = 2;
+constexpr SLONG RX_CHK_MOD_ERR1 = 3;
+constexpr SLONG RX_CHK_MOD_ERR2 = 4;
+constexpr SLONG RX_CHK_OTHER_ERR = 5;
+
+constexpr UBYTE TASK_SEQUENCE = 1;
+constexpr UBYTE TASK_CMD_SINGLE = 2;
+constexpr UBYTE TASK_SCOPE = 3;
+
+constexpr int SET_ERR_TB_SCOPE_1 = 1;
+constexpr int SET_ERR_TB_SCOPE_2 = 2;
+
+constexpr int kRxBufSize = 64;
+constexpr int kTxBufSize = 16;
+
+// Software settings, filled from config/config.ini (see settings.h).
+struct TStSwPr {
+    QString STRCOMPORT;
+    TSimpleBaudRate ENBAUDRATE = BDRT_9600;
+    SLONG ENPARITY = 0;    // 0 none, 1 odd, 2 even
+    SLONG ENDATABITS = 0;  // 0 = 8 bits, 1 = 7 bits
+    SLONG ENSTOPBITS = 1;  // 0 = one, 1 = two stop bits
+    SLONG SLTREATERR = 0;
+    SLONG SLRETRYTIME = 3;
+    BOOL BLMODERREN = false;
+    BOOL BLCRCERREN = false;
+    BOOL BLNORESERREN = false;
+    QString STRDIR;
+    SLONG SLFILESIZE = 5;
+    SLONG SLDISKSPACE = 2097152;
+    SLONG SLSPACEFULL = 1;
+    SLONG SLCOMMINTERVAL = 50;
+};
+
+// State of the one shared Modbus link. RxBuf and TxBuf are written only on the link thread (see
+// TfmPublic); everything a worker or the UI thread also touches is atomic.
+struct LinkState {
+    std::array<UBYTE, kRxBufSize> RxBuf{};
+    std::array<UBYTE, kTxBufSize> TxBuf{};
+    std::atomic<SLONG> RxdCnt{0};
+    std::atomic<UBYTE> RxCntExpect{0};
+    std::atomic<UBYTE> CommTask{0};
+    std::atomic<BOOL> CommIdleFlag{false};
+    std::atomic<BOOL> WorkFlag{false};
+};
+
+// Command Sequence frames and counters, shared between its worker and the UI thread.
+struct SequenceState {
+    std::array<std::array<UBYTE, 8>, CMD_NUMS> TxCmdAry{};
+    std::atomic<UBYTE> CmdIdx{0};
+    std::atomic<UBYTE> CmdIdxLast{0};
+    std::atomic<ULONG> SendCt{0};
+    std::atomic<ULONG> ModErrCt{0};
+    std::atomic<ULONG> CrcErrCt{0};
+    std::atomic<ULONG> OverlapErrCt{0};
+    std::atomic<ULONG> TmOutCt{0};
+};
+
+// The process-wide state of the program, one instance for the whole run, handed to every window.
+struct Globals {
+    TStSwPr StSwPr;
+    LinkState link;
+    SequenceState seq;
+    QString CurDir;
+    UBYTE UbLangId = 0;  // 0 Chinese, 1 English
+};
+
+// Version strings and the maker's notice.
+inline const QString VER_STR1 = QStringLiteral("0.25B");
+inline const QString VER_STR2 = QStringLiteral("131119A");
+inline const QString PRODUCT_NAME = QStringLiteral("Velmora");
+inline const QString NOTICE_STR = QStringLiteral("Copyright (C) Velmora Drive Tools. All rights reserved.");
+
+inline const QString STRLIST_CBB_PARITY = QStringLiteral("NONE, ODD, EVEN");
+
+extern const std::array<QString, 16> BINSTR;
+extern const std::array<QString, 3> SETERRDESP;     // index 1..2
+extern const std::array<QString, 7> CMDCHKERRDESP;  // index 1..6
+extern const std::array<QString, 16> GPDESP;
+extern const std::array<QString, 64> CSTSTR1;
+extern const std::array<UWORD, 64> STAATTR;
+
+BOOL I2B(SLONG INT_IN);
+QString IntToBinStr(UWORD WD_IN);
+
+// The items of a comma list such as STRLIST_CBB_PARITY, trimmed.
+QStringList commaListItems(const QString &list);
