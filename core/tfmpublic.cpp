@@ -100,8 +100,9 @@ private:
 
     TfmPublic &owner_;
     LinkState &link_;
-    QSerialPort serial_;
-    QTimer tmCommTmOut_;
+    // Children of this object, so that moveToThread takes them to the link thread.
+    QSerialPort serial_{this};
+    QTimer tmCommTmOut_{this};
 };
 
 ComPortError::ComPortError(QString device, QSerialPort::SerialPortError code, QString reason)
