@@ -1,0 +1,160 @@
+#include "clioptions.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<int, 6> kBauds = {4800, 9600, 19200, 38400, 57600, 115200};
+
+bool parseInt(const QString &text, int *out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok) *out = v;
+    return ok;
+}
+
+}  // namespace
+
+QString cliUsage()
+{
+    return QStringLiteral(
+        "usage:\n"
+        "  velmora-cli read  --port DEV [port options] [--id 1] (--addr HEX | --para NNNN) [--count 1..10]\n"
+        "  velmora-cli write --port DEV [port options] [--id 1] (--addr HEX | --para NNNN)\n"
+        "                    (--value-hex HEX | --value DEC)\n"
+        "  velmora-cli sequence --port DEV [port options] FILE.seq --duration SECONDS\n"
+        "port options: [--baud 4800|9600|19200|38400|57600|115200] [--parity none|odd|even]\n"
+        "              [--data-bits 8|7] [--stop-bits 1|2]\n"
+        "Port options not given come from config/config.ini in the current directory.\n");
+}
+
+std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr &defaults, QString *error)
+{
+    CliOptions o;
+    o.port = defaults;
+    if (args.isEmpty()) {
+        *error = QStringLiteral("no command given");
+        return std::nullopt;
+    }
+    const QString &cmd = args[0];
+    if (cmd == QLatin1String("read")) o.command = CliOptions::Command::Read;
+    else if (cmd == QLatin1String("write")) o.command = CliOptions::Command::Write;
+    else if (cmd == QLatin1String("sequence")) o.command = CliOptions::Command::Sequence;
+    else {
+        *error = QStringLiteral("unknown command '%1'").arg(cmd);
+        return std::nullopt;
+    }
+
+    bool haveAddr = false, haveValue = false, haveDuration = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            if (o.command == CliOptions::Command::Sequence && o.seqFile.isEmpty()) {
+                o.seqFile = a;
+                continue;
+            }
+            *error = QStringLiteral("unexpected argument '%1'").arg(a);
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(a);
+            return std::nullopt;
+        }
+        const QString v = args[++i];
+        int n = 0;
+        if (a == QLatin1String("--port")) {
+            o.port.STRCOMPORT = v;
+        } else if (a == QLatin1String("--baud")) {
+            const auto it = std::find(kBauds.begin(), kBauds.end(), v.toInt());
+            if (it == kBauds.end()) {
+                *error = QStringLiteral("--baud must be one of 4800, 9600, 19200, 38400, 57600, 115200");
+                return std::nullopt;
+            }
+            o.port.ENBAUDRATE = TSimpleBaudRate(it - kBauds.begin());
+        } else if (a == QLatin1String("--parity")) {
+            const QStringList names{"none", "odd", "even"};
+            const int idx = int(names.indexOf(v.toLower()));
+            if (idx < 0) {
+                *error = QStringLiteral("--parity must be none, odd or even");
+                return std::nullopt;
+            }
+            o.port.ENPARITY = idx;
+        } else if (a == QLatin1String("--data-bits")) {
+            if (v != QLatin1String("8") && v != QLatin1String("7")) {
+                *error = QStringLiteral("--data-bits must be 8 or 7");
+                return std::nullopt;
+            }
+            o.port.ENDATABITS = v == QLatin1String("7") ? 1 : 0;
+        } else if (a == QLatin1String("--stop-bits")) {
+            if (v != QLatin1String("1") && v != QLatin1String("2")) {
+                *error = QStringLiteral("--stop-bits must be 1 or 2");
+                return std::nullopt;
+            }
+            o.port.ENSTOPBITS = v == QLatin1String("2") ? 1 : 0;
+        } else if (a == QLatin1String("--id")) {
+            if (!parseInt(v, &n) || n < 1 || n > 255) {
+                *error = QStringLiteral("--id must be 1 to 255");
+                return std::nullopt;
+            }
+            o.id = n;
+        } else if (a == QLatin1String("--addr") || a == QLatin1String("--para")) {
+            if (haveAddr) {
+                *error = QStringLiteral("give either --addr or --para, once");
+                return std::nullopt;
+            }
+            haveAddr = true;
+            o.paraMode = a == QLatin1String("--para");
+            o.addr = v;
+        } else if (a == QLatin1String("--count")) {
+            if (!parseInt(v, &n) || n < 1 || n > 10) {
+                *error = QStringLiteral("--count must be 1 to 10");
+                return std::nullopt;
+            }
+            o.count = n;
+        } else if (a == QLatin1String("--value-hex") || a == QLatin1String("--value")) {
+            if (haveValue) {
+                *error = QStringLiteral("give either --value-hex or --value, once");
+                return std::nullopt;
+            }
+            haveValue = true;
+            (a == QLatin1String("--value") ? o.valueDec : o.valueHex) = v;
+        } else if (a == QLatin1String("--duration")) {
+            bool ok = false;
+            o.durationSeconds = v.toDouble(&ok);
+            if (!ok || o.durationSeconds <= 0) {
+                *error = QStringLiteral("--duration must be a positive number of seconds");
+                return std::nullopt;
+            }
+            haveDuration = true;
+        } else {
+            *error = QStringLiteral("unknown option '%1'").arg(a);
+            return std::nullopt;
+        }
+    }
+
+    if (o.port.STRCOMPORT.isEmpty()) {
+        *error = QStringLiteral("no port: give --port DEV");
+        return std::nullopt;
+    }
+    switch (o.command) {
+    case CliOptions::Command::Read:
+    case CliOptions::Command::Write:
+        if (!haveAddr) {
+            *error = QStringLiteral("give --addr HEX or --para NNNN");
+            return std::nullopt;
+        }
+        if (o.command == CliOptions::Command::Write && !haveValue) {
+            *error = QStringLiteral("give --value-hex HEX or --value DEC");
+            return std::nullopt;
+        }
+        break;
+    case CliOptions::Command::Sequence:
+        if (o.seqFile.isEmpty() || !haveDuration) {
+            *error = QStringLiteral("give FILE.seq and --duration SECONDS");
+            return std::nullopt;
+        }
+        break;
+    }
+    return o;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Command-line arguments of velmora-cli: which command, which port and line settings, what to send.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "globals.h"
+
+struct CliOptions {
+    enum class Command { Read, Write, Sequence };
+    Command command = Command::Read;
+    TStSwPr port;            // line settings: config.ini, then the options given
+    int id = 1;
+    bool paraMode = false;   // --para NNNN instead of --addr HEX
+    QString addr;
+    int count = 1;
+    QString valueHex;
+    QString valueDec;
+    QString seqFile;
+    double durationSeconds = 0;
+};
+
+// Parses `args` (without the program name) over `defaults`. On failure returns nullopt and sets `error`.
+std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr &defaults, QString *error);
+
+QString cliUsage();

@@ -1,0 +1,33 @@
+// velmora-cli: Command Single and Command Sequence from the command line, on the program's own link.
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include "clioptions.h"
+#include "settings.h"
+#include "singlecommand.h"
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        (args.isEmpty() ? err : out) << cliUsage();
+        return args.isEmpty() ? kExitUsage : 0;
+    }
+
+    const TStSwPr defaults = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
+    QString error;
+    const std::optional<CliOptions> o = parseCliOptions(args, defaults, &error);
+    if (!o) {
+        err << "velmora-cli: " << error << "\n" << cliUsage();
+        return kExitUsage;
+    }
+    if (o->command == CliOptions::Command::Sequence) {
+        err << "velmora-cli: sequence is not available in this build\n";
+        return kExitUsage;
+    }
+    return runSingleCommand(*o, out, err);
+}
