@@ -1,0 +1,464 @@
+#include "drivesim.h"
+
+#include "driveregisters.h"
+#include "modbus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+constexpr qint64 kMinSilenceNs = 2'000'000;  // inter-frame silence never shorter than 2 ms
+constexpr int kMaxFrame = 256;
+
+qint64 monoNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+quint16 frameCrc(const QByteArray &frame, int length) {
+    return CrcCalc(UBYTE(length - 1), reinterpret_cast<const UBYTE *>(frame.constData()));
+}
+
+bool crcOk(const QByteArray &frame) {
+    const int n = int(frame.size());
+    if (n < 4) return false;
+    const quint16 crc = frameCrc(frame, n - 2);
+    return quint8(frame[n - 2]) == (crc & 0xFF) && quint8(frame[n - 1]) == (crc >> 8);
+}
+
+void appendFrameCrc(QByteArray &frame) {
+    const quint16 crc = frameCrc(frame, int(frame.size()));
+    frame.append(char(crc & 0xFF));
+    frame.append(char(crc >> 8));
+}
+
+void closeFd(int &fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+qint64 byteTimeNs(const LineOptions &line) {
+    const int bits = 1 + line.dataBits + (line.parity == 'N' || line.parity == 'n' ? 0 : 1) + line.stopBits;
+    return qint64(bits) * 1'000'000'000 / std::max(1, line.baud);
+}
+
+struct DriveSim::Impl {
+    // A piece of answer written to the master side once `due` (CLOCK_MONOTONIC ns) has passed.
+    struct Chunk {
+        QByteArray bytes;
+        qint64 due;
+    };
+
+    // Guarded by mutex: everything the API and the serving thread share that is not atomic.
+    mutable std::mutex mutex;
+    std::unique_ptr<DriveRegisters> regs;
+    QString loadError;
+    std::vector<int> stations{1, 255};
+    bool pacing = false;
+    LineOptions line;
+    qint64 turnaroundNs = 0;
+    Fault fault = Fault::None;
+    int faultCount = 0;
+    quint8 exceptionCode = 2;
+    qint64 startNs = monoNs();
+    QString path;
+
+    std::atomic<quint64> served{0};
+    std::atomic<quint64> ignored{0};
+    std::atomic<quint64> discarded{0};
+    std::atomic<quint64> opens{0};
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+    int masterFd = -1;
+    int slaveFd = -1;  // kept open so the master never sees a hang-up when a client closes
+    int wakeFd = -1;
+    int openWatchFd = -1;  // inotify: clients opening and closing the slave path
+
+    // Serving thread only.
+    QByteArray rx;
+    qint64 firstRxNs = 0;
+    qint64 lastRxNs = 0;
+    std::deque<Chunk> out;
+    qint64 lastDue = 0;
+    std::mt19937 rng{20240517};
+    int clients = 0;        // clients holding the slave open, once tracking
+    bool tracking = false;  // an open has been seen, so `clients` is meaningful
+
+    double seconds(qint64 ns) const { return double(ns - startNs) / 1e9; }
+    qint64 byteNs() const;
+    qint64 silenceNs() const;
+    void serve();
+    void noticeOpens();
+    void receive(qint64 now);
+    void extractFrames(qint64 now);
+    void onSilence();
+    void handleFrame(const QByteArray &frame, qint64 arrivalEnd);
+    void queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bool split, bool paced, qint64 byteNs,
+                     qint64 turnaround);
+    bool flush(qint64 now);
+};
+
+qint64 DriveSim::Impl::byteNs() const {
+    std::lock_guard lock(mutex);
+    return byteTimeNs(line);
+}
+
+qint64 DriveSim::Impl::silenceNs() const {
+    return std::max(kMinSilenceNs, byteNs() * 7 / 2);
+}
+
+void DriveSim::Impl::serve() {
+    bool blocked = false;  // the last write hit a full pty buffer
+    while (!stopping.load()) {
+        qint64 now = monoNs();
+        blocked = !flush(now);
+        const qint64 silence = silenceNs();
+        if (!rx.isEmpty() && now - lastRxNs >= silence) onSilence();
+
+        qint64 wait = -1;
+        if (!out.empty() && !blocked) wait = std::max<qint64>(0, out.front().due - now);
+        if (!rx.isEmpty()) {
+            const qint64 untilSilence = std::max<qint64>(0, lastRxNs + silence - now);
+            wait = wait < 0 ? untilSilence : std::min(wait, untilSilence);
+        }
+        pollfd fds[3] = {{masterFd, short(POLLIN | (blocked ? POLLOUT : 0)), 0},
+                         {wakeFd, POLLIN, 0},
+                         {openWatchFd, POLLIN, 0}};
+        timespec ts{wait / 1'000'000'000, long(wait % 1'000'000'000)};
+        const int n = ppoll(fds, 3, wait < 0 ? nullptr : &ts, nullptr);
+        if (n < 0 && errno != EINTR) break;
+        if (n <= 0) continue;
+        if (fds[1].revents & POLLIN) {
+            eventfd_t value;
+            eventfd_read(wakeFd, &value);
+        }
+        // Opens are handled before any data: a client's open is queued before its first request.
+        noticeOpens();
+        if (fds[0].revents & POLLIN) receive(monoNs());
+    }
+}
+
+// Each client starts on a clean line, as on a real port: answers nobody read (the client closed
+// before they came), answers still queued and half-received requests go when a client opens, and
+// while no client has the slave open nothing is written. Counting starts with the first open seen.
+void DriveSim::Impl::noticeOpens() {
+    alignas(inotify_event) char buf[4096];
+    bool changed = false;
+    ssize_t n;
+    while ((n = ::read(openWatchFd, buf, sizeof buf)) > 0) {
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto *ev = reinterpret_cast<const inotify_event *>(buf + at);
+            if (ev->mask & IN_OPEN) {
+                ++clients;
+                opens.fetch_add(1);
+                tracking = changed = true;
+            }
+            if (ev->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+                clients = std::max(0, clients - 1);
+                changed = true;
+            }
+            at += ssize_t(sizeof(inotify_event)) + ev->len;
+        }
+    }
+    if (!changed) return;
+    tcflush(slaveFd, TCIFLUSH);
+    out.clear();
+    lastDue = 0;
+    rx.clear();
+}
+
+void DriveSim::Impl::receive(qint64 now) {
+    char buf[512];
+    const ssize_t n = ::read(masterFd, buf, sizeof buf);
+    if (n <= 0) return;
+    if (rx.isEmpty()) firstRxNs = now;
+    lastRxNs = now;
+    rx.append(buf, n);
+    extractFrames(now);
+}
+
+// Functions 3 and 6 are complete at 8 bytes; any other request is known only by the silence after it.
+void DriveSim::Impl::extractFrames(qint64 now) {
+    while (rx.size() >= 8 && (rx[1] == 3 || rx[1] == 6)) {
+        const QByteArray frame = rx.left(8);
+        rx.remove(0, 8);
+        const qint64 onLine = firstRxNs + 8 * byteNs();
+        handleFrame(frame, std::max(now, onLine));
+        firstRxNs = now;
+    }
+    if (rx.size() > kMaxFrame) {
+        rx.clear();
+        discarded.fetch_add(1);
+    }
+}
+
+void DriveSim::Impl::onSilence() {
+    const QByteArray frame = rx;
+    rx.clear();
+    const bool other = frame.size() >= 4 && frame[1] != 3 && frame[1] != 6;
+    if (other && crcOk(frame)) {
+        handleFrame(frame, lastRxNs);
+        return;
+    }
+    if (other)
+        ignored.fetch_add(1);
+    else
+        discarded.fetch_add(1);
+}
+
+void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
+    if (!crcOk(frame)) {
+        ignored.fetch_add(1);
+        return;
+    }
+    const int station = quint8(frame[0]);
+    const QByteArray pdu = frame.mid(1, frame.size() - 3);
+    QByteArray answer;
+    Fault active = Fault::None;
+    bool paced = false;
+    qint64 byteNs = 0;
+    qint64 turnaround = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (station == 0) {  // broadcast: writes are carried out, nobody answers
+            if (!pdu.isEmpty() && pdu.at(0) == 6) regs->handle(pdu, seconds(arrivalEnd));
+            return;
+        }
+        if (std::find(stations.begin(), stations.end(), station) == stations.end()) {
+            ignored.fetch_add(1);
+            return;
+        }
+        if (faultCount != 0 && fault != Fault::None) {
+            active = fault;
+            if (faultCount > 0 && --faultCount == 0) fault = Fault::None;
+        }
+        if (active == Fault::NoAnswer) {
+            served.fetch_add(1);
+            return;
+        }
+        answer.append(char(station));
+        answer.append(active == Fault::Exception
+                          ? exceptionPdu(quint8(pdu.isEmpty() ? 0 : pdu.at(0)), exceptionCode)
+                          : regs->handle(pdu, seconds(arrivalEnd)));
+        appendFrameCrc(answer);
+        paced = pacing;
+        byteNs = byteTimeNs(line);
+        turnaround = turnaroundNs;
+    }
+    switch (active) {
+        case Fault::BadCrc:
+            answer[answer.size() - 2] = char(~answer[answer.size() - 2]);
+            answer[answer.size() - 1] = char(~answer[answer.size() - 1]);
+            break;
+        case Fault::ExtraBytes:
+            answer.append("\x00\xFF\x55", 3);
+            break;
+        case Fault::Garbage:
+            for (char &c : answer) c = char(rng() & 0xFF);
+            if (crcOk(answer)) answer[answer.size() - 1] = char(~answer[answer.size() - 1]);
+            break;
+        default:
+            break;
+    }
+    served.fetch_add(1);  // before the first byte leaves, so a client never sees an uncounted answer
+    queueAnswer(answer, arrivalEnd, active == Fault::Split, paced, byteNs, turnaround);
+}
+
+void DriveSim::Impl::queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bool split, bool paced,
+                                 qint64 byteNs, qint64 turnaround) {
+    // A split answer pauses 1.5 characters (under the 3.5 of an inter-frame silence) at two places.
+    const qint64 gap = std::max<qint64>(byteNs * 3 / 2, 100'000);
+    const int cut1 = 2;
+    const int cut2 = int(answer.size()) / 2 + 1;
+    const qint64 now = monoNs();
+    qint64 due = std::max(lastDue, paced ? arrivalEnd + turnaround : now);
+    for (int i = 0; i < answer.size(); ++i) {
+        if (split && (i == cut1 || i == cut2)) due += gap;
+        if (paced) due += byteNs;
+        if (out.empty() || out.back().due != due || i == 0)
+            out.push_back({QByteArray(1, answer[i]), due});
+        else
+            out.back().bytes.append(answer[i]);
+    }
+    lastDue = due;
+    flush(now);
+}
+
+// Writes every chunk that is due; false when the pty would block.
+bool DriveSim::Impl::flush(qint64 now) {
+    if (tracking && clients == 0) {
+        out.clear();  // nobody listens: the bytes would only linger for the next client
+        return true;
+    }
+    while (!out.empty() && out.front().due <= now) {
+        QByteArray bytes;
+        auto it = out.begin();
+        while (it != out.end() && it->due <= now) bytes.append((it++)->bytes);
+        const ssize_t n = ::write(masterFd, bytes.constData(), size_t(bytes.size()));
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+            out.clear();  // the pty is gone; nothing will ever read these bytes
+            return true;
+        }
+        // Drop what was written; keep an unwritten tail in the first remaining chunk.
+        qint64 left = n;
+        while (left > 0) {
+            Chunk &c = out.front();
+            if (left >= c.bytes.size()) {
+                left -= c.bytes.size();
+                out.pop_front();
+            } else {
+                c.bytes.remove(0, left);
+                left = 0;
+            }
+        }
+        if (n < bytes.size()) return false;
+    }
+    return true;
+}
+
+DriveSim::DriveSim(const QString &paramsFile) : d(std::make_unique<Impl>()) {
+    QString error;
+    auto params = paramsFile.isEmpty() ? ParamSet::builtIn(&error) : ParamSet::fromFile(paramsFile, &error);
+    if (params)
+        d->regs = std::make_unique<DriveRegisters>(std::move(*params));
+    else
+        d->loadError = error;
+}
+
+DriveSim::~DriveSim() {
+    stop();
+}
+
+bool DriveSim::start(QString *error) {
+    auto failed = [&](const QString &what) {
+        if (error) *error = what;
+        closeFd(d->masterFd);
+        closeFd(d->slaveFd);
+        closeFd(d->wakeFd);
+        closeFd(d->openWatchFd);
+        return false;
+    };
+    if (d->thread.joinable()) return true;
+    if (!d->regs) return failed(d->loadError);
+    if (openpty(&d->masterFd, &d->slaveFd, nullptr, nullptr, nullptr) != 0)
+        return failed(QStringLiteral("openpty failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    // Raw at once, so that no echo or line editing ever touches a frame.
+    termios tio{};
+    if (tcgetattr(d->slaveFd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(d->slaveFd, TCSANOW, &tio);
+    }
+    fcntl(d->masterFd, F_SETFL, fcntl(d->masterFd, F_GETFL) | O_NONBLOCK);
+    fcntl(d->masterFd, F_SETFD, FD_CLOEXEC);
+    fcntl(d->slaveFd, F_SETFD, FD_CLOEXEC);
+    char name[128] = {};
+    if (ttyname_r(d->slaveFd, name, sizeof name) != 0)
+        return failed(QStringLiteral("cannot name the pty slave: ") +
+                      QString::fromLocal8Bit(std::strerror(errno)));
+    d->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d->wakeFd < 0)
+        return failed(QStringLiteral("eventfd failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    d->openWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (d->openWatchFd < 0 || inotify_add_watch(d->openWatchFd, name, IN_OPEN | IN_CLOSE) < 0)
+        return failed(QStringLiteral("cannot watch the pty slave: ") +
+                      QString::fromLocal8Bit(std::strerror(errno)));
+    {
+        std::lock_guard lock(d->mutex);
+        d->path = QString::fromLocal8Bit(name);
+    }
+    d->stopping = false;
+    d->rx.clear();
+    d->out.clear();
+    d->lastDue = 0;
+    d->clients = 0;
+    d->tracking = false;
+    d->thread = std::thread([impl = d.get()] { impl->serve(); });
+    return true;
+}
+
+void DriveSim::stop() {
+    if (!d->thread.joinable()) return;
+    d->stopping = true;
+    eventfd_write(d->wakeFd, 1);
+    d->thread.join();
+    closeFd(d->masterFd);
+    closeFd(d->slaveFd);
+    closeFd(d->wakeFd);
+    closeFd(d->openWatchFd);
+}
+
+bool DriveSim::isRunning() const {
+    return d->thread.joinable();
+}
+
+QString DriveSim::slavePath() const {
+    std::lock_guard lock(d->mutex);
+    return d->path;
+}
+
+void DriveSim::setStations(const std::vector<int> &stations) {
+    std::lock_guard lock(d->mutex);
+    d->stations = stations;
+}
+
+void DriveSim::setPacing(bool on, LineOptions line, int turnaroundUs) {
+    std::lock_guard lock(d->mutex);
+    d->pacing = on;
+    d->line = line;
+    d->turnaroundNs = qint64(std::max(0, turnaroundUs)) * 1000;
+}
+
+void DriveSim::setFault(Fault fault, int count, quint8 exceptionCode) {
+    std::lock_guard lock(d->mutex);
+    d->fault = count == 0 ? Fault::None : fault;
+    d->faultCount = fault == Fault::None ? 0 : count;
+    d->exceptionCode = exceptionCode;
+}
+
+quint16 DriveSim::reg(quint16 address) const {
+    std::lock_guard lock(d->mutex);
+    if (!d->regs) return 0;
+    return d->regs->peek(address, d->seconds(monoNs())).value_or(0);
+}
+
+void DriveSim::setReg(quint16 address, quint16 value) {
+    std::lock_guard lock(d->mutex);
+    if (d->regs) d->regs->poke(address, value);
+}
+
+quint64 DriveSim::requestsServed() const {
+    return d->served.load();
+}
+quint64 DriveSim::framesIgnored() const {
+    return d->ignored.load();
+}
+quint64 DriveSim::fragmentsDiscarded() const {
+    return d->discarded.load();
+}
+quint64 DriveSim::clientOpens() const {
+    return d->opens.load();
+}
+
+}  // namespace sim

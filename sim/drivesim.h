@@ -1,0 +1,74 @@
+#pragma once
+// A simulated AC drive: a Modbus RTU slave served on a pseudo-terminal, for tests and demos.
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+namespace sim {
+
+// Misbehaviour injected into answers on demand.
+enum class Fault {
+    None,
+    NoAnswer,    // the request is lost: not executed, no answer
+    BadCrc,      // answer with both CRC bytes inverted
+    Split,       // answer written in three pieces with gaps shorter than 3.5 characters
+    ExtraBytes,  // three bytes appended after the answer
+    Garbage,     // random bytes (wrong CRC) of the answer's length instead of the answer
+    Exception    // exception answer with the given code, request not executed
+};
+
+// Serial line the simulated drive paces its answers by.
+struct LineOptions {
+    int baud = 9600;
+    char parity = 'N';  // 'N', 'O' or 'E'
+    int dataBits = 8;
+    int stopBits = 1;
+};
+
+// Nanoseconds one character takes on the line: start bit, data bits, parity bit if any, stop bits.
+qint64 byteTimeNs(const LineOptions &line);
+
+// The drive simulator. It owns the master side of a pty and serves the slave path from its own
+// thread (std::thread + poll); every public function may be called from any thread.
+class DriveSim {
+  public:
+    explicit DriveSim(const QString &paramsFile = {});  // empty: the built-in parameter set
+    ~DriveSim();                                        // stops
+    DriveSim(const DriveSim &) = delete;
+    DriveSim &operator=(const DriveSim &) = delete;
+
+    // Opens the pty (slave in raw mode) and starts serving. False with a message on failure,
+    // also when the parameter file could not be loaded.
+    bool start(QString *error = nullptr);
+    void stop();
+    bool isRunning() const;
+    QString slavePath() const;  // e.g. /dev/pts/7, valid after start()
+
+    void setStations(const std::vector<int> &stations);  // default {1, 255}
+    // Pacing on: answers start no earlier than the end of the request on the line plus
+    // turnaroundUs, and their bytes follow at the line's character time. Off: answer at once.
+    void setPacing(bool on, LineOptions line = {}, int turnaroundUs = 0);
+    // Fault for the next `count` requests (-1: until setFault(Fault::None)). Exception uses `code`.
+    void setFault(Fault fault, int count = -1, quint8 exceptionCode = 2);
+
+    // Stored value: a parameter's value (for a map register the monitor address it holds), any
+    // other register as a one-register read sees it; 0 for an unknown address.
+    quint16 reg(quint16 address) const;
+    // Sets a parameter's value without checks, or pins any other register to a fixed value.
+    void setReg(quint16 address, quint16 value);
+
+    quint64 requestsServed() const;      // valid requests answered or faulted
+    quint64 framesIgnored() const;       // complete frames with a bad CRC or for another station
+    quint64 fragmentsDiscarded() const;  // partial frames dropped after an inter-frame silence
+    // Opens of the slave path noticed. Each open starts a clean line: answers a closed client never
+    // read are dropped, and nothing is written while no client has the slave open.
+    quint64 clientOpens() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace sim

@@ -1,0 +1,184 @@
+// velmora-drive-sim: serves the simulated drive on a pseudo-terminal until SIGINT or SIGTERM.
+#include "drivesim.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: velmora-drive-sim [--baud B] [--parity none|odd|even] [--stop-bits 1|2]\n"
+    "                         [--link PATH] [--params FILE] [--pace] [--turnaround-us N]\n"
+    "Prints the pty slave path as the first line of stdout and serves a simulated drive\n"
+    "(Modbus RTU stations 1 and 255) until SIGINT or SIGTERM.\n"
+    "  --baud B           line speed for pacing (default 9600)\n"
+    "  --parity P         none, odd or even (default none)\n"
+    "  --stop-bits N      1 or 2 (default 1)\n"
+    "  --link PATH        also make PATH a symlink to the slave (an existing symlink is replaced)\n"
+    "  --params FILE      parameter set (TSV) instead of the built-in one\n"
+    "  --pace             answer at the pace of the line instead of at once\n"
+    "  --turnaround-us N  with --pace: delay before an answer starts (default 0)\n";
+
+struct Options {
+    sim::LineOptions line;
+    QString link;
+    QString params;
+    bool pace = false;
+    int turnaroundUs = 0;
+};
+
+int usageError(const QString &message) {
+    std::fprintf(stderr, "velmora-drive-sim: %s\n%s", qPrintable(message), kUsage);
+    return kExitUsage;
+}
+
+std::optional<int> toInt(const QString &text, int lo, int hi) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < lo || v > hi) return std::nullopt;
+    return v;
+}
+
+// Fills `o`; returns an error message, or an empty string when the arguments are fine.
+QString parse(int argc, char **argv, Options &o, bool &help) {
+    for (int i = 1; i < argc; ++i) {
+        QString arg = QString::fromLocal8Bit(argv[i]);
+        QString value;
+        const bool hasValue = arg.contains(u'=');
+        if (hasValue) {
+            value = arg.section(u'=', 1);
+            arg = arg.section(u'=', 0, 0);
+        }
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            help = true;
+            return {};
+        }
+        if (arg == QLatin1String("--pace")) {
+            if (hasValue) return QStringLiteral("--pace takes no value");
+            o.pace = true;
+            continue;
+        }
+        static const QStringList kWithValue = {"--baud", "--parity", "--stop-bits",
+                                               "--link", "--params", "--turnaround-us"};
+        if (!kWithValue.contains(arg)) return QStringLiteral("unknown option '%1'").arg(arg);
+        if (!hasValue) {
+            if (i + 1 >= argc) return QStringLiteral("%1 needs a value").arg(arg);
+            value = QString::fromLocal8Bit(argv[++i]);
+        }
+        if (arg == QLatin1String("--baud")) {
+            const auto baud = toInt(value, 50, 4'000'000);
+            if (!baud) return QStringLiteral("bad baud rate '%1'").arg(value);
+            o.line.baud = *baud;
+        } else if (arg == QLatin1String("--parity")) {
+            const QString p = value.toLower();
+            if (p == QLatin1String("none"))
+                o.line.parity = 'N';
+            else if (p == QLatin1String("odd"))
+                o.line.parity = 'O';
+            else if (p == QLatin1String("even"))
+                o.line.parity = 'E';
+            else
+                return QStringLiteral("parity must be none, odd or even, not '%1'").arg(value);
+        } else if (arg == QLatin1String("--stop-bits")) {
+            const auto bits = toInt(value, 1, 2);
+            if (!bits) return QStringLiteral("stop bits must be 1 or 2, not '%1'").arg(value);
+            o.line.stopBits = *bits;
+        } else if (arg == QLatin1String("--link")) {
+            if (value.isEmpty()) return QStringLiteral("--link needs a path");
+            o.link = value;
+        } else if (arg == QLatin1String("--params")) {
+            if (value.isEmpty()) return QStringLiteral("--params needs a file");
+            o.params = value;
+        } else {
+            const auto us = toInt(value, 0, 10'000'000);
+            if (!us) return QStringLiteral("bad turnaround '%1' (0..10000000 us)").arg(value);
+            o.turnaroundUs = *us;
+        }
+    }
+    return {};
+}
+
+// Points `link` at `target`, replacing an existing symlink but never any other file.
+bool makeLink(const QByteArray &link, const QByteArray &target, QString *error) {
+    struct stat st {};
+    if (lstat(link.constData(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            *error = QStringLiteral("refusing to replace %1: it exists and is not a symlink")
+                         .arg(QString::fromLocal8Bit(link));
+            return false;
+        }
+        if (unlink(link.constData()) != 0) {
+            *error = QStringLiteral("cannot remove the old symlink %1: %2")
+                         .arg(QString::fromLocal8Bit(link), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    if (symlink(target.constData(), link.constData()) != 0) {
+        *error = QStringLiteral("cannot create symlink %1: %2")
+                     .arg(QString::fromLocal8Bit(link), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+// Removes `link` only while it still points at `target` (another instance may have taken it over).
+void removeLink(const QByteArray &link, const QByteArray &target) {
+    char buf[4096];
+    const ssize_t n = readlink(link.constData(), buf, sizeof buf - 1);
+    if (n > 0 && QByteArray(buf, int(n)) == target) unlink(link.constData());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    bool help = false;
+    const QString problem = parse(argc, argv, o, help);
+    if (!problem.isEmpty()) return usageError(problem);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    // Block the stop signals before the serving thread exists so that only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    sim::DriveSim drive(o.params);
+    drive.setPacing(o.pace, o.line, o.turnaroundUs);
+    QString error;
+    if (!drive.start(&error)) {
+        std::fprintf(stderr, "velmora-drive-sim: %s\n", qPrintable(error));
+        return kExitFailure;
+    }
+    const QByteArray slave = drive.slavePath().toLocal8Bit();
+    const QByteArray link = o.link.toLocal8Bit();
+    if (!link.isEmpty() && !makeLink(link, slave, &error)) {
+        std::fprintf(stderr, "velmora-drive-sim: %s\n", qPrintable(error));
+        return kExitFailure;
+    }
+    std::printf("%s\n", slave.constData());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    drive.stop();
+    if (!link.isEmpty()) removeLink(link, slave);
+    return 0;
+}

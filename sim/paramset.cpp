@@ -1,0 +1,225 @@
+#include "paramset.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace sim {
+
+namespace {
+
+const QList<QByteArray> kColumns = {"group", "index", "key",  "value", "default",
+                                    "min",   "max",   "attr", "unit",  "description"};
+
+bool fail(QString *error, int line, const QString &what) {
+    if (error) *error = line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(what) : what;
+    return false;
+}
+
+// Decimal or 0x-hexadecimal integer.
+std::optional<int> parseInt(const QByteArray &text) {
+    bool ok = false;
+    const QByteArray t = text.trimmed();
+    const int v = t.startsWith("0x") || t.startsWith("0X") ? t.mid(2).toInt(&ok, 16) : t.toInt(&ok, 10);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+int asNumber(quint16 raw, bool isSigned) {
+    return isSigned ? int(qint16(raw)) : int(raw);
+}
+
+bool parseRow(const QList<QByteArray> &f, int line, Param &p, QString *error) {
+    const auto group = parseInt(f[0]);
+    const auto index = parseInt(f[1]);
+    const auto attr = parseInt(f[7]);
+    if (!group || !index || !attr)
+        return fail(error, line, QStringLiteral("group, index and attr must be numbers"));
+    if (*group < 0 || *group >= ParamSet::kMaxGroups)
+        return fail(error, line, QStringLiteral("group out of range 0..20"));
+    if (*index < 0 || *index > 255) return fail(error, line, QStringLiteral("index out of range 0..255"));
+    if (*attr < 0 || *attr > 0xFFFF) return fail(error, line, QStringLiteral("attr is not a 16-bit word"));
+    p.group = *group;
+    p.index = *index;
+    p.attr = quint16(*attr);
+    p.key = QString::fromUtf8(f[2].trimmed());
+
+    const bool isSigned = p.isSigned();
+    quint16 *targets[] = {&p.value, &p.defaultValue, &p.min, &p.max};
+    for (int i = 0; i < 4; ++i) {
+        const auto v = parseInt(f[3 + i]);
+        const int lo = isSigned ? -32768 : 0;
+        const int hi = isSigned ? 32767 : 65535;
+        if (!v || *v < lo || *v > hi)
+            return fail(error, line,
+                        QStringLiteral("%1 is not a %2 16-bit number")
+                            .arg(QString::fromLatin1(kColumns[3 + i]),
+                                 isSigned ? QStringLiteral("signed") : QStringLiteral("unsigned")));
+        *targets[i] = quint16(*v);
+    }
+    if (asNumber(p.min, isSigned) > asNumber(p.max, isSigned))
+        return fail(error, line, QStringLiteral("min above max"));
+    if (!p.accepts(p.value)) return fail(error, line, QStringLiteral("value outside min..max"));
+    if (!p.accepts(p.defaultValue)) return fail(error, line, QStringLiteral("default outside min..max"));
+
+    p.unit = QString::fromUtf8(f[8]);
+    p.description = QString::fromUtf8(f[9]);
+    QStringEncoder gbk("GBK");
+    p.unitBytes = gbk.encode(p.unit);
+    p.descriptionBytes = gbk.encode(p.description);
+    if (gbk.hasError()) return fail(error, line, QStringLiteral("text not representable in GBK"));
+    if (p.descriptionBytes.size() > ParamSet::kDescriptionBytes)
+        return fail(error, line, QStringLiteral("description longer than 22 bytes in GBK"));
+    if (p.unitBytes.size() > ParamSet::kUnitBytes)
+        return fail(error, line, QStringLiteral("unit longer than 8 bytes"));
+    if (p.descriptionBytes.contains('\0') || p.unitBytes.contains('\0'))
+        return fail(error, line, QStringLiteral("zero byte in a text"));
+    return true;
+}
+
+}  // namespace
+
+bool Param::accepts(quint16 raw) const {
+    const int v = asNumber(raw, isSigned());
+    return v >= asNumber(min, isSigned()) && v <= asNumber(max, isSigned());
+}
+
+std::optional<ParamSet> ParamSet::fromTsv(const QByteArray &utf8, QString *error) {
+    QStringDecoder check(QStringDecoder::Utf8);
+    (void)QString(check.decode(utf8));
+    if (check.hasError()) {
+        fail(error, 0, QStringLiteral("file is not valid UTF-8"));
+        return std::nullopt;
+    }
+
+    ParamSet set;
+    const QList<QByteArray> lines = utf8.split('\n');
+    bool haveHeader = false;
+    for (int n = 0; n < lines.size(); ++n) {
+        QByteArray text = lines[n];
+        if (text.endsWith('\r')) text.chop(1);
+        if (text.trimmed().isEmpty() || text.startsWith('#')) continue;
+        const QList<QByteArray> fields = text.split('\t');
+        const int line = n + 1;
+        if (!haveHeader) {
+            if (fields != kColumns) {
+                fail(error, line,
+                     QStringLiteral("header must be: ") + QString::fromLatin1(kColumns.join(' ')));
+                return std::nullopt;
+            }
+            haveHeader = true;
+            continue;
+        }
+        if (fields.size() != kColumns.size()) {
+            fail(error, line,
+                 QStringLiteral("expected %1 tab-separated fields, found %2")
+                     .arg(kColumns.size())
+                     .arg(fields.size()));
+            return std::nullopt;
+        }
+        Param p;
+        if (!parseRow(fields, line, p, error)) return std::nullopt;
+        // Rows come group after group, each group's indexes counting up from 0.
+        const int groups = set.groupCount();
+        if (p.group == groups && p.index == 0) {
+            set.highest_.push_back(0);
+            set.groupStart_.push_back(int(set.params_.size()));
+        } else if (groups == 0 || p.group != groups - 1 || p.index != set.highest_.back() + 1) {
+            fail(error, line,
+                 QStringLiteral("parameter %1-%2 out of order: groups from 0 and indexes from 0 "
+                                "without gaps are expected")
+                     .arg(p.group)
+                     .arg(p.index));
+            return std::nullopt;
+        } else {
+            set.highest_.back() = p.index;
+        }
+        if (!p.key.isEmpty() && set.keyIndex_.contains(p.key)) {
+            fail(error, line, QStringLiteral("duplicate key ") + p.key);
+            return std::nullopt;
+        }
+        if (!p.key.isEmpty()) set.keyIndex_.insert(p.key, int(set.params_.size()));
+        set.params_.push_back(std::move(p));
+    }
+    if (!haveHeader) {
+        fail(error, 0, QStringLiteral("no header line"));
+        return std::nullopt;
+    }
+    if (set.size() > kMaxParams) {
+        fail(error, 0, QStringLiteral("more than %1 parameters").arg(kMaxParams));
+        return std::nullopt;
+    }
+    if (set.groupCount() <= kMapGroup || set.highestIndex(kMapGroup) < kMapCount) {
+        fail(error, 0, QStringLiteral("group 13 must hold the map-edit switch and the nine map registers"));
+        return std::nullopt;
+    }
+    return set;
+}
+
+std::optional<ParamSet> ParamSet::fromFile(const QString &path, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, 0, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    QString why;
+    auto set = fromTsv(file.readAll(), &why);
+    if (!set) fail(error, 0, path + QStringLiteral(": ") + why);
+    return set;
+}
+
+std::optional<ParamSet> ParamSet::builtIn(QString *error) {
+    return fromFile(QString::fromLatin1(kBuiltInPath), error);
+}
+
+Param *ParamSet::find(quint16 address) {
+    const int g = address >> 8;
+    const int i = address & 0xFF;
+    if (g >= groupCount() || i > highest_[size_t(g)]) return nullptr;
+    return &params_[size_t(groupStart_[size_t(g)] + i)];
+}
+
+const Param *ParamSet::find(quint16 address) const {
+    return const_cast<ParamSet *>(this)->find(address);
+}
+
+Param *ParamSet::byKey(const QString &key) {
+    const auto it = keyIndex_.constFind(key);
+    return it == keyIndex_.constEnd() ? nullptr : &params_[size_t(*it)];
+}
+
+const Param *ParamSet::byKey(const QString &key) const {
+    return const_cast<ParamSet *>(this)->byKey(key);
+}
+
+int ParamSet::number(const QString &key, int fallback) const {
+    const Param *p = byKey(key);
+    return p ? asNumber(p->value, p->isSigned()) : fallback;
+}
+
+double ParamSet::scaled(const QString &key, double fallback) const {
+    const Param *p = byKey(key);
+    if (!p) return fallback;
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0};
+    return asNumber(p->value, p->isSigned()) / kScale[(p->attr >> 8) & 3];
+}
+
+quint16 ParamSet::mapAddress(int k) const {
+    return quint16(kMapGroup * 256 + highestIndex(kMapGroup) - (kMapCount - 1) + k);
+}
+
+bool ParamSet::isMapRegister(quint16 address) const {
+    return address >= mapAddress(0) && address <= mapAddress(kMapCount - 1);
+}
+
+void ParamSet::setByKeyPrefix(const QString &prefix, quint16 value) {
+    for (Param &p : params_)
+        if (p.key.startsWith(prefix)) p.value = value;
+}
+
+void ParamSet::resetToDefaults() {
+    for (Param &p : params_)
+        if (!p.isReadOnly()) p.value = p.defaultValue;
+}
+
+}  // namespace sim

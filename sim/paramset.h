@@ -1,0 +1,80 @@
+#pragma once
+// The simulated drive's parameter table, loaded from a UTF-8 TSV file (see data/drive_params.tsv).
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// One parameter as the drive holds it. Numbers are raw 16-bit register values.
+struct Param {
+    int group = 0;
+    int index = 0;
+    QString key;  // role name the simulator looks parameters up by; may be empty
+    quint16 value = 0;
+    quint16 defaultValue = 0;
+    quint16 min = 0;
+    quint16 max = 0;
+    quint16 attr = 0;  // bit 3 read-only, bit 7 signed, bits 8-9 decimals, bit 15 hidden
+    QString description;
+    QString unit;
+    QByteArray descriptionBytes;  // GBK, at most kDescriptionBytes
+    QByteArray unitBytes;         // GBK, at most kUnitBytes
+
+    quint16 address() const { return quint16(group * 256 + index); }
+    bool isSigned() const { return attr & 0x0080; }
+    bool isReadOnly() const { return attr & 0x0008; }
+    // True when raw lies in min..max, compared as signed numbers for a signed parameter.
+    bool accepts(quint16 raw) const;
+};
+
+// Table of all parameters, group after group, each group's indexes 0..highest without gaps.
+class ParamSet {
+  public:
+    static constexpr int kDescriptionBytes = 22;
+    static constexpr int kUnitBytes = 8;
+    static constexpr int kMaxGroups = 21;
+    static constexpr int kMaxParams = 700;
+    static constexpr int kMapGroup = 13;
+    static constexpr int kMapCount = 9;
+    static constexpr const char *kBuiltInPath = ":/velmora_sim/drive_params.tsv";
+
+    // Parses TSV text; on failure returns nullopt and a message naming the line.
+    static std::optional<ParamSet> fromTsv(const QByteArray &utf8, QString *error = nullptr);
+    static std::optional<ParamSet> fromFile(const QString &path, QString *error = nullptr);
+    static std::optional<ParamSet> builtIn(QString *error = nullptr);
+
+    int groupCount() const { return int(highest_.size()); }
+    int highestIndex(int group) const { return highest_.at(size_t(group)); }
+    int size() const { return int(params_.size()); }
+
+    Param *find(quint16 address);
+    const Param *find(quint16 address) const;
+    Param *byKey(const QString &key);
+    const Param *byKey(const QString &key) const;
+    // Value of the parameter with this key as a signed or unsigned number, or fallback if absent.
+    int number(const QString &key, int fallback) const;
+    // The same in display units (decimals of the attribute applied).
+    double scaled(const QString &key, double fallback) const;
+
+    const std::vector<Param> &params() const { return params_; }
+    // Address of map register k (0..8), the last nine parameters of the map group.
+    quint16 mapAddress(int k) const;
+    bool isMapRegister(quint16 address) const;
+
+    // Sets every parameter whose key starts with prefix (fault records) to value.
+    void setByKeyPrefix(const QString &prefix, quint16 value);
+    // Every writable parameter back to its default.
+    void resetToDefaults();
+
+  private:
+    std::vector<Param> params_;
+    std::vector<int> highest_;     // per group
+    std::vector<int> groupStart_;  // per group: position of its index 0 in params_
+    QHash<QString, int> keyIndex_;
+};
+
+}  // namespace sim

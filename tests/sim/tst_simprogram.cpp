@@ -1,0 +1,148 @@
+// The velmora-drive-sim program, and interoperation with an independent Modbus master (mbpoll).
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include "drivesim.h"
+#include "simmaster.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELMORA_BINARY_DIR "/sim/velmora-drive-sim");
+
+}  // namespace
+
+class TestSimProgram : public QObject {
+    Q_OBJECT
+
+  private:
+    // Starts the program and returns the first line it prints (empty if it printed none).
+    static QString startAndReadPath(QProcess &proc, const QStringList &args) {
+        proc.start(kProgram, args);
+        if (!proc.waitForStarted(5000)) return {};
+        while (!proc.canReadLine())
+            if (!proc.waitForReadyRead(5000)) return {};
+        return QString::fromLocal8Bit(proc.readLine()).trimmed();
+    }
+
+  private slots:
+    void servesOnLinkUntilTerminated_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void servesOnLinkUntilTerminated() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("drive"));
+        QProcess proc;
+        const QString path = startAndReadPath(proc, {"--link", link, "--pace", "--baud", "19200"});
+        QVERIFY2(path.startsWith(QLatin1String("/dev/pts/")), qPrintable(path));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), path);
+        {
+            SimMaster master;
+            QVERIFY(master.open(link, 19200));
+            QCOMPARE(SimMaster::words(master.exchange(SimMaster::frame(255, 3, 0x2111, 1), 7)),
+                     QList<quint16>{16});
+        }
+        ::kill(pid_t(proc.processId()), signal);
+        QVERIFY(proc.waitForFinished(5000));
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+    }
+
+    void replacesAnExistingSymlink() {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("drive"));
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent/old"), link));
+        QProcess proc;
+        const QString path = startAndReadPath(proc, {"--link=" + link});
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), path);
+        proc.terminate();
+        QVERIFY(proc.waitForFinished(5000));
+        QCOMPARE(proc.exitCode(), 0);
+    }
+
+    void refusesToOverwriteARegularFile() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("precious"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+        QProcess proc;
+        proc.start(kProgram, {"--link", target});
+        QVERIFY(proc.waitForFinished(5000));
+        QCOMPARE(proc.exitCode(), 1);
+        QVERIFY(proc.readAllStandardOutput().isEmpty());
+        QVERIFY(proc.readAllStandardError().contains("refusing"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+    }
+
+    void badArguments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("unknown option") << QStringList{"--bogus"};
+        QTest::newRow("baud not a number") << QStringList{"--baud", "fast"};
+        QTest::newRow("baud missing") << QStringList{"--baud"};
+        QTest::newRow("parity mark") << QStringList{"--parity", "mark"};
+        QTest::newRow("three stop bits") << QStringList{"--stop-bits", "3"};
+        QTest::newRow("negative turnaround") << QStringList{"--turnaround-us=-5"};
+        QTest::newRow("pace with value") << QStringList{"--pace=1"};
+        QTest::newRow("stray argument") << QStringList{"/dev/ttyS0"};
+    }
+    void badArguments() {
+        QFETCH(QStringList, args);
+        QProcess proc;
+        proc.start(kProgram, args);
+        QVERIFY(proc.waitForFinished(5000));
+        QCOMPARE(proc.exitCode(), 2);
+        QVERIFY(proc.readAllStandardOutput().isEmpty());
+        const QByteArray err = proc.readAllStandardError();
+        QVERIFY2(err.contains("velmora-drive-sim: ") && err.contains("usage:"), err.constData());
+    }
+
+    void badParameterFile() {
+        QProcess proc;
+        proc.start(kProgram, {"--params", "/nonexistent/params.tsv"});
+        QVERIFY(proc.waitForFinished(5000));
+        QCOMPARE(proc.exitCode(), 1);
+        QVERIFY(proc.readAllStandardError().contains("/nonexistent/params.tsv"));
+    }
+
+    void mbpollReadsWhatTheSimulatorHolds_data() {
+        QTest::addColumn<int>("address");
+        QTest::newRow("group count") << 0x2111;
+        QTest::newRow("drive type") << 0x2504;
+        QTest::newRow("version") << 0x0007;
+    }
+    void mbpollReadsWhatTheSimulatorHolds() {
+        QFETCH(int, address);
+        const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+        if (mbpoll.isEmpty()) QSKIP("mbpoll is not installed");
+        sim::DriveSim drive;
+        QVERIFY(drive.start());
+        QProcess proc;
+        proc.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-s", "1", "-0", "-1", "-o",
+                            "2", "-r", QString::number(address), "-c", "1", drive.slavePath()});
+        QVERIFY(proc.waitForFinished(10000));
+        const QString out = QString::fromLocal8Bit(proc.readAllStandardOutput());
+        QCOMPARE(proc.exitCode(), 0);
+        const QRegularExpression line(QStringLiteral("\\[%1\\]:\\s+(-?\\d+)").arg(address));
+        const QRegularExpressionMatch m = line.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        QCOMPARE(quint16(m.captured(1).toInt()), drive.reg(quint16(address)));
+        QCOMPARE(drive.requestsServed(), 1u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimProgram)
+#include "tst_simprogram.moc"
