@@ -4,8 +4,10 @@
 #include <QTextStream>
 
 #include "clioptions.h"
+#include "sequence_cli.h"
 #include "settings.h"
 #include "singlecommand.h"
+#include "tfmpublic.h"
 
 int main(int argc, char *argv[])
 {
@@ -26,8 +28,10 @@ int main(int argc, char *argv[])
         return kExitUsage;
     }
     if (o->command == CliOptions::Command::Sequence) {
-        err << "velmora-cli: sequence is not available in this build\n";
-        return kExitUsage;
+        Globals g;
+        g.StSwPr = o->port;
+        TfmPublic pub(g);
+        return runSequenceCli(g, pub, o->seqFile, o->durationSeconds, out, err);
     }
     return runSingleCommand(*o, out, err);
 }

@@ -39,7 +39,7 @@ QByteArray IniFile::readBytes(const char *section, const char *key, const QByteA
 QString IniFile::readString(const char *section, const char *key, const QString &def) const
 {
     const char *v = d_->ini.GetValue(section, key, nullptr);
-    return v ? QString::fromLatin1(v) : def;
+    return v ? QString::fromLocal8Bit(v) : def;
 }
 
 bool IniFile::parseInteger(const QByteArray &text, long *out)

@@ -21,7 +21,7 @@ public:
 
     bool hasKey(const char *section, const char *key) const;
     QByteArray readBytes(const char *section, const char *key, const QByteArray &def = {}) const;
-    // Latin-1 or ASCII text; use readBytes and a decoder for other code pages.
+    // Text in the local 8-bit encoding (UTF-8 here); use readBytes and a decoder for other code pages.
     QString readString(const char *section, const char *key, const QString &def = {}) const;
     // Decimal, or hexadecimal written "$1A" or "0x1A"; anything else gives def.
     long readInteger(const char *section, const char *key, long def) const;

@@ -2,6 +2,7 @@
 
 #include "modbus.h"
 #include "portsettings.h"
+#include "threadpriority.h"
 
 // Lives on the link thread: the port, the answer time-out and the receive path.
 class LinkPort : public QObject {
@@ -121,7 +122,8 @@ TfmPublic::TfmPublic(Globals &g, QObject *parent) : QObject(parent), g_(g)
     port_ = new LinkPort(*this, g_.link);
     port_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, port_, &QObject::deleteLater);
-    thread_.start(QThread::TimeCriticalPriority);
+    thread_.start();
+    QMetaObject::invokeMethod(port_, &raiseCurrentThreadPriority, Qt::QueuedConnection);
 
     tmScopeShd.setInterval(100);
     connect(&tmScopeShd, &QTimer::timeout, this, &TfmPublic::scopeShdTick);
