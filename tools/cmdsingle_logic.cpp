@@ -2,6 +2,8 @@
 
 #include "modbus.h"
 
+#include <cctype>
+
 namespace cmdsingle {
 
 namespace {
@@ -9,7 +11,7 @@ bool parseHexDigits(const QString &text, uint *out)
 {
     if (text.isEmpty()) return false;
     for (QChar c : text)
-        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F) return false;
+        if (c.unicode() > 0x7F || !std::isxdigit(static_cast<unsigned char>(c.toLatin1()))) return false;
     bool ok = false;
     *out = text.toUInt(&ok, 16);
     return ok;

@@ -1,0 +1,265 @@
+// The Command Single window, offscreen, against the drive simulator on a pseudo-terminal.
+#include <QtTest>
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "../core/ptypeer.h"
+#include "cmdsingle_controller.h"
+#include "fmcmdsingle.h"
+#include "modbus.h"
+#include "simlink.h"
+
+namespace {
+QString hexBytes(TAByte body) {
+    appendCrc(body);
+    return byteList(body);
+}
+}  // namespace
+
+class TestCmdSingleWindow : public QObject {
+    Q_OBJECT
+    SimLink link_;
+    std::unique_ptr<TfmCmdSingle> w_;
+
+    QStringList logLines() const {
+        return w_->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void setEntries(int id, const QString &addr, bool para, int length) {
+        w_->spedID->setValue(id);
+        w_->edAddr->setText(addr);
+        (para ? w_->rdbtnPara : w_->rdbtnHex)->setChecked(true);
+        w_->spedRdDatLen->setValue(length);
+    }
+    // Clicks `button` and waits for the exchange it started to end.
+    void clickAndWait(QPushButton *button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
+    }
+
+  private slots:
+    void init() {
+        QString error;
+        QVERIFY2(link_.start(&error), qPrintable(error));
+        w_ = std::make_unique<TfmCmdSingle>(*link_.g, *link_.pub);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+    void cleanup() {
+        w_.reset();
+        link_.reset();
+    }
+
+    void setUpValues() {
+        QCOMPARE(w_->objectName(), QStringLiteral("fmCmdSingle"));
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Velmora - Command Single"));
+        QCOMPARE(w_->spedID->minimum(), 1);
+        QCOMPARE(w_->spedID->maximum(), 255);
+        QCOMPARE(w_->spedID->value(), 1);
+        QCOMPARE(w_->spedID->toolTip(), QStringLiteral("Drive ID"));
+        QCOMPARE(w_->edAddr->text(), QStringLiteral("2400"));
+        QCOMPARE(w_->edAddr->toolTip(), QStringLiteral("Parameters Modbus Address"));
+        QVERIFY(w_->rdbtnHex->isChecked() && !w_->rdbtnPara->isChecked());
+        QCOMPARE(w_->edWrDatHex->toolTip(), QStringLiteral("Data To Write In Hex"));
+        QCOMPARE(w_->edWrDatDec->toolTip(), QStringLiteral("Data To Write In Decimal"));
+        QCOMPARE(w_->spedRdDatLen->maximum(), 10);
+        QCOMPARE(w_->strgdValue->rowCount(), 10);
+        QCOMPARE(w_->strgdValue->horizontalHeaderItem(3)->text(), QStringLiteral("Data(Bin)"));
+        QVERIFY(w_->Memo1->font().fixedPitch() || QFontInfo(w_->Memo1->font()).fixedPitch());
+        QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Oppened."));
+        QVERIFY(link_.g->link.WorkFlag.load());
+        QVERIFY(link_.g->link.CommIdleFlag.load());
+    }
+
+    void openErrorBlocksSends() {
+        w_->hide();
+        link_.g->StSwPr.STRCOMPORT = QStringLiteral("/dev/velmora-no-such-port");
+        link_.g->link.WorkFlag = false;
+        w_->show();
+        QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Open Error!"));
+        QVERIFY(link_.g->link.WorkFlag.load());
+        QTest::mouseClick(w_->btnRead, Qt::LeftButton);
+        QVERIFY(w_->Memo1->toPlainText().isEmpty());
+    }
+
+    void writeFieldsEmptyEachOther() {
+        w_->edWrDatHex->setText(QStringLiteral("1A"));
+        w_->edWrDatDec->setText(QStringLiteral("26"));
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w_->edWrDatDec, &in);
+        QVERIFY(w_->edWrDatHex->text().isEmpty());
+        QCOMPARE(w_->edWrDatDec->text(), QStringLiteral("26"));
+        w_->edWrDatHex->setText(QStringLiteral("1B"));
+        QApplication::sendEvent(w_->edWrDatHex, &in);
+        QVERIFY(w_->edWrDatDec->text().isEmpty());
+    }
+
+    void addressesSent_data() {
+        QTest::addColumn<bool>("para");
+        QTest::addColumn<QString>("addr");
+        QTest::addColumn<QString>("sent");  // empty: nothing is sent
+        QTest::newRow("para 2400") << true << "2400" << hexBytes({1, 3, 0x18, 0x00, 0, 1});
+        QTest::newRow("para 99") << true << "99" << hexBytes({1, 3, 0x00, 0x63, 0, 1});
+        QTest::newRow("para 10000") << true << "10000" << QString();
+        QTest::newRow("para -1") << true << "-1" << QString();
+        QTest::newRow("para abc") << true << "abc" << QString();
+        QTest::newRow("comm FFFF") << false << "FFFF" << hexBytes({1, 3, 0xFF, 0xFF, 0, 1});
+        QTest::newRow("comm 12345") << false << "12345" << QString();
+        QTest::newRow("comm empty") << false << "" << QString();
+    }
+    void addressesSent() {
+        QFETCH(bool, para);
+        QFETCH(QString, addr);
+        QFETCH(QString, sent);
+        setEntries(1, addr, para, 1);
+        const quint64 served = link_.sim->requestsServed();
+        clickAndWait(w_->btnRead);
+        if (sent.isEmpty()) {
+            QVERIFY(w_->Memo1->toPlainText().isEmpty());
+            QCOMPARE(link_.sim->requestsServed(), served);
+            return;
+        }
+        QCOMPARE(logLines().size(), 1);
+        static const QRegularExpression stamp(
+            QStringLiteral("^\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3}\\]  Send (.*)\\.{9}"));
+        const QRegularExpressionMatch m = stamp.match(logLines().first());
+        QVERIFY2(m.hasMatch(), qPrintable(logLines().first()));
+        QCOMPARE(m.captured(1), sent);
+    }
+
+    void writeValuesSent_data() {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("dec");
+        QTest::addColumn<int>("value");
+        QTest::newRow("hex wins") << "1A"
+                                  << "999" << 0x1A;
+        QTest::newRow("dec 65535") << ""
+                                   << "65535" << 0xFFFF;
+        QTest::newRow("dec 65536") << ""
+                                   << "65536" << -1;
+        QTest::newRow("dec 123456") << ""
+                                    << "123456" << -1;
+    }
+    void writeValuesSent() {
+        QFETCH(QString, hex);
+        QFETCH(QString, dec);
+        QFETCH(int, value);
+        setEntries(1, QStringLiteral("0006"), false, 1);
+        w_->edWrDatHex->setText(hex);
+        w_->edWrDatDec->setText(dec);
+        clickAndWait(w_->btnWrite);
+        if (value < 0) {
+            QVERIFY(w_->Memo1->toPlainText().isEmpty());
+            return;
+        }
+        const QString sent = hexBytes({1, 6, 0x00, 0x06, UBYTE(value >> 8), UBYTE(value)});
+        QVERIFY2(logLines().first().contains(QStringLiteral("Send ") + sent + QStringLiteral(".........")),
+                 qPrintable(logLines().first()));
+    }
+
+    void writeIsEchoedAndStored() {
+        setEntries(1, QStringLiteral("0002"), false, 1);
+        w_->edWrDatDec->setText(QStringLiteral("7"));
+        clickAndWait(w_->btnWrite);
+        const QString frame = hexBytes({1, 6, 0, 2, 0, 7});
+        QCOMPARE(logLines().first().section(QStringLiteral("]  "), 1),
+                 QStringLiteral("Send ") + frame + QStringLiteral(".........Receive ") + frame);
+        QCOMPARE(link_.sim->reg(0x0002), quint16(7));
+        QVERIFY(w_->strgdValue->item(0, 0)->text().isEmpty());  // values are never shown for a write
+    }
+
+    void readTenRegistersFillsRows() {
+        setEntries(1, QStringLiteral("0000"), false, 10);
+        clickAndWait(w_->btnRead);
+        const QString line = logLines().first();
+        const QString received = line.section(QStringLiteral("Receive "), 1);
+        QCOMPARE(received.size(), 25 * 3);  // 25 bytes, each "XX "
+        for (int i = 0; i < 10; ++i) {
+            const quint16 v = link_.sim->reg(quint16(i));
+            QCOMPARE(w_->strgdValue->item(i, 0)->text(),
+                     QStringLiteral("%1H").arg(i, 4, 16, QLatin1Char('0')).toUpper());
+            QCOMPARE(w_->strgdValue->item(i, 1)->text(),
+                     QStringLiteral("%1H").arg(v, 4, 16, QLatin1Char('0')).toUpper());
+            QCOMPARE(w_->strgdValue->item(i, 2)->text(), QString::number(v));
+            QCOMPARE(w_->strgdValue->item(i, 3)->text(), IntToBinStr(v));
+        }
+        // A shorter read empties the rows it does not fill.
+        setEntries(1, QStringLiteral("0001"), false, 2);
+        clickAndWait(w_->btnRead);
+        QCOMPARE(w_->strgdValue->item(0, 0)->text(), QStringLiteral("0001H"));
+        QCOMPARE(w_->strgdValue->item(1, 0)->text(), QStringLiteral("0002H"));
+        QVERIFY(w_->strgdValue->item(2, 0)->text().isEmpty());
+        QVERIFY(w_->strgdValue->item(9, 3)->text().isEmpty());
+    }
+
+    void exceptionLoggedAfterTimeOut() {
+        link_.sim->setFault(sim::Fault::Exception, 1, 2);
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        QElapsedTimer t;
+        t.start();
+        clickAndWait(w_->btnRead);
+        QVERIFY2(t.elapsed() >= 95, qPrintable(QString::number(t.elapsed())));  // ends at the 100 ms time-out
+        const QString line = logLines().first();
+        QVERIFY2(line.endsWith(QStringLiteral("Receive ") + hexBytes({1, 0x83, 2}) +
+                               QStringLiteral(" (Modbus Error)")),
+                 qPrintable(line));
+    }
+
+    void silentDriveTimesOut() {
+        link_.sim->setFault(sim::Fault::NoAnswer);
+        setEntries(1, QStringLiteral("2410"), false, 1);
+        clickAndWait(w_->btnRead);
+        QVERIFY(logLines().first().endsWith(QStringLiteral(".........No Response. Time Out")));
+        QVERIFY(w_->strgdValue->item(0, 0)->text().isEmpty());
+    }
+
+    void crcErrorLogged() {
+        link_.sim->setFault(sim::Fault::BadCrc, 1);
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        clickAndWait(w_->btnRead);
+        QVERIFY2(logLines().first().endsWith(QStringLiteral(" (CRC Error)")), qPrintable(logLines().first()));
+        QVERIFY(w_->strgdValue->item(0, 0)->text().isEmpty());
+    }
+
+    void buttonsIdleWhileInFlight() {
+        link_.sim->setFault(sim::Fault::NoAnswer);
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        QTest::mouseClick(w_->btnRead, Qt::LeftButton);
+        QTest::mouseClick(w_->btnRead, Qt::LeftButton);  // the link is busy: nothing happens
+        QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
+        QCOMPARE(logLines().size(), 1);
+    }
+
+    // A peer that answers a read with a function-6 frame of the expected length and a right CRC.
+    void readAnswerWithFunction6() {
+        w_.reset();
+        link_.pub.reset();
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        link_.g->StSwPr.STRCOMPORT = peer.path();
+        link_.pub = std::make_unique<TfmPublic>(*link_.g);
+        w_ = std::make_unique<TfmCmdSingle>(*link_.g, *link_.pub);
+        w_->show();
+        QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Oppened."));
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        QTest::mouseClick(w_->btnRead, Qt::LeftButton);
+        QCOMPARE(peer.read(8).size(), 8);
+        TAByte answer{1, 6, 2, 0x12, 0x34};
+        appendCrc(answer);
+        peer.write(QByteArray(reinterpret_cast<const char *>(answer.data()), 7));
+        QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
+        QVERIFY(logLines().first().endsWith(QStringLiteral("Receive ") + byteList(answer)));
+        QVERIFY(w_->strgdValue->item(0, 0)->text().isEmpty());
+        w_.reset();
+        link_.pub.reset();
+    }
+};
+
+QTEST_MAIN(TestCmdSingleWindow)
+#include "tst_cmdsingle_window.moc"

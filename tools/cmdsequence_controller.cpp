@@ -1,0 +1,131 @@
+#include "cmdsequence_controller.h"
+
+#include "tfmpublic.h"
+
+CmdSequenceController::CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent)
+    : QObject(parent), g_(g), runner_(g, pub) {
+    g_.link.WorkFlag = true;
+    cmdseq::clearRows(rows_);
+    SequenceRunner::Events events;
+    events.sent = [this](const QString &line) {
+        QMetaObject::invokeMethod(
+            this, [this, line] { onSent(line); }, Qt::QueuedConnection);
+    };
+    events.answered = [this](SLONG cls, const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, cls, text] { onAnswered(cls, text); }, Qt::QueuedConnection);
+    };
+    runner_.setEvents(std::move(events));
+    runner_.registerOwner();
+}
+
+CmdSequenceController::~CmdSequenceController() {
+    runner_.stop();
+}
+
+void CmdSequenceController::setChosen(int row, bool chosen) {
+    if (running() || row < 0 || row >= CMD_NUMS) return;
+    rows_[size_t(row)].chosen = chosen;
+}
+
+void CmdSequenceController::setCommand(int row, const QString &text) {
+    if (running() || row < 0 || row >= CMD_NUMS) return;
+    rows_[size_t(row)].command = text;
+}
+
+void CmdSequenceController::setDelay(int row, const QString &text) {
+    if (running() || row < 0 || row >= CMD_NUMS) return;
+    rows_[size_t(row)].delay = text;
+}
+
+void CmdSequenceController::setSta(const QString &text, StaColor color) {
+    staVisible_ = true;
+    staText_ = text;
+    staColor_ = color;
+    emit staChanged();
+}
+
+void CmdSequenceController::btnStartClick() {
+    if (running()) return;
+    staVisible_ = true;
+    const SequenceRunner::StartOutcome o = runner_.start(rows_);
+    emit rowsChanged();  // CRC cells
+    switch (o.result) {
+        case SequenceRunner::StartResult::NoneChosen:
+            setSta(QStringLiteral("No Command Chosen"), StaColor::WindowText);
+            return;
+        case SequenceRunner::StartResult::CommandError:
+            setSta(QStringLiteral("Command Error"), StaColor::Red);
+            return;
+        case SequenceRunner::StartResult::PortError:
+            portError_ = o.portError;
+            setSta(QStringLiteral("COM Port Can't Be Opened"), StaColor::Red);
+            return;
+        case SequenceRunner::StartResult::Started:
+            break;
+    }
+    portError_.clear();
+    emit runningChanged(true);
+    emit countersChanged();
+    setSta(QStringLiteral("Working..."), StaColor::Lime);
+}
+
+void CmdSequenceController::btnStopClick() {
+    if (!running()) return;
+    runner_.stop();
+    staVisible_ = false;
+    emit staChanged();
+    emit runningChanged(false);
+    emit countersChanged();
+}
+
+void CmdSequenceController::btnClrCmdClick() {
+    if (running()) return;
+    cmdseq::clearRows(rows_);
+    emit rowsChanged();
+}
+
+QString CmdSequenceController::saveError() {
+    const UBYTE code = cmdseq::AllCmdVrf(rows_, g_.seq);
+    emit rowsChanged();
+    if (code == cmdseq::kNoneChosen) return QStringLiteral("[Save Err] No Commands Chosen");
+    if (code != cmdseq::kCmdOk) return QStringLiteral("[Save Err] ") + CMDCHKERRDESP[code];
+    return {};
+}
+
+bool CmdSequenceController::saveTo(const QString &path) {
+    return cmdseq::saveSeqFile(path, rows_);
+}
+
+void CmdSequenceController::loadFrom(const QString &path) {
+    if (running()) return;
+    cmdseq::loadSeqFile(path, rows_);
+    emit rowsChanged();
+}
+
+void CmdSequenceController::FormClose() {
+    if (!running()) return;
+    btnStopClick();
+    SequenceRunner::resetCounters(g_.seq);
+    emit countersChanged();
+}
+
+void CmdSequenceController::setHistoryEnabled(bool on) {
+    historyEn_ = on;
+    runner_.setHistoryEnabled(on);
+}
+
+void CmdSequenceController::onSent(const QString &historyLine) {
+    if (memo_.size() > kMemoMaxLines) memo_.clear();
+    if (historyEn_ && !historyLine.isEmpty()) memo_ << historyLine;
+    emit memoChanged();
+    emit countersChanged();
+}
+
+void CmdSequenceController::onAnswered(SLONG RX_CHK_RS, const QString &receiveText) {
+    if (historyEn_ && RX_CHK_RS == RX_CHK_PASS && !receiveText.isEmpty() && !memo_.isEmpty()) {
+        memo_.last() += receiveText;
+        emit memoChanged();
+    }
+    emit countersChanged();
+}

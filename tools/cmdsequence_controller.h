@@ -1,0 +1,81 @@
+#pragma once
+// CmdSequenceController: the rules of the Command Sequence window without its widgets: the command
+// rows, Start/Stop/Clear/Save/Load with their enable rules and status texts, the counters and the
+// history memo. Lives on the UI thread; the runner's events are posted to it.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "globals.h"
+#include "sequence_file.h"
+#include "sequence_runner.h"
+
+class TfmPublic;
+
+class CmdSequenceController : public QObject {
+    Q_OBJECT
+  public:
+    enum class StaColor { WindowText, Red, Lime };
+    static constexpr int kMemoMaxLines = 10;
+
+    // Sets WorkFlag and registers the sequence's result accounting with the link.
+    CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent = nullptr);
+    ~CmdSequenceController() override;
+
+    // The grid's cells; edits are only accepted while idle.
+    const cmdseq::SeqRows &rows() const { return rows_; }
+    void setChosen(int row, bool chosen);
+    void setCommand(int row, const QString &text);
+    void setDelay(int row, const QString &text);
+
+    void btnStartClick();
+    void btnStopClick();
+    void btnClrCmdClick();
+    // Save check: empty when the chosen rows are valid, else the message box text.
+    QString saveError();
+    // Writes the file (call after an empty saveError()); false when the file cannot be written.
+    bool saveTo(const QString &path);
+    void loadFrom(const QString &path);
+    // FormClose: a running sequence is stopped and its counters set to 0.
+    void FormClose();
+
+    void setHistoryEnabled(bool on);
+    bool historyEnabled() const { return historyEn_; }
+
+    bool running() const { return runner_.running(); }
+    bool staVisible() const { return staVisible_; }
+    const QString &staText() const { return staText_; }
+    StaColor staColor() const { return staColor_; }
+    const QStringList &memo() const { return memo_; }
+    // Texts of the counter labels.
+    QString sendCtText() const { return QString::number(g_.seq.SendCt.load()); }
+    QString modErrCtText() const { return QString::number(g_.seq.ModErrCt.load()); }
+    QString crcErrCtText() const { return QString::number(g_.seq.CrcErrCt.load()); }
+    QString tmOutCtText() const { return QString::number(g_.seq.TmOutCt.load()); }
+    QString overlapText() const { return QString::number(g_.seq.OverlapErrCt.load()); }
+
+    // The port's message of the last failed Start, for a tool tip.
+    const QString &portError() const { return portError_; }
+
+  signals:
+    void rowsChanged();
+    void runningChanged(bool running);
+    void staChanged();
+    void countersChanged();
+    void memoChanged();
+
+  private:
+    void setSta(const QString &text, StaColor color);
+    void onSent(const QString &historyLine);
+    void onAnswered(SLONG RX_CHK_RS, const QString &receiveText);
+
+    Globals &g_;
+    SequenceRunner runner_;
+    cmdseq::SeqRows rows_;
+    bool historyEn_ = false;
+    bool staVisible_ = false;
+    QString staText_;
+    StaColor staColor_ = StaColor::WindowText;
+    QString portError_;
+    QStringList memo_;
+};

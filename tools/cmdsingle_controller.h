@@ -1,0 +1,60 @@
+#pragma once
+// CmdSingleController: the rules of the Command Single window without its widgets: activation, the
+// send of a read or write, and the result handling into the log and the value rows. UI thread.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "cmdsingle_logic.h"
+#include "globals.h"
+
+class TfmPublic;
+struct LinkAnswer;
+
+class CmdSingleController : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kGridRows = 10;
+
+    // Registers CmdSingleResponse as the link's TASK_CMD_SINGLE owner (called on this thread).
+    CmdSingleController(Globals &g, TfmPublic &pub, QObject *parent = nullptr);
+    ~CmdSingleController() override;
+
+    // FormActivate: reopens the shared port, marks the link idle when it opened, sets WorkFlag.
+    void FormActivate();
+    // btnReadClick / btnWriteClick: true when a request was sent.
+    bool btnReadClick(const cmdsingle::CmdInput &in);
+    bool btnWriteClick(const cmdsingle::CmdInput &in);
+
+    // The owner routine: completes the last log line and fills the value rows of a read.
+    void CmdSingleResponse(SLONG RX_CHK_RS, const LinkAnswer &answer);
+
+    bool portOk() const { return blCommPortOkFlag1; }
+    const QString &statusText() const { return status_; }
+    const QStringList &log() const { return log_; }
+    // Value rows 1..10; empty rows hold empty texts.
+    const QVector<cmdsingle::GridRow> &grid() const { return grid_; }
+    const TAByte &rdCmdBuf() const { return RdCmdBuf; }
+    const TAByte &wrCmdBuf() const { return WrCmdBuf; }
+
+  signals:
+    void statusChanged(const QString &text);
+    void logLineAdded(const QString &line);
+    // Text appended to the last log line.
+    void logTextAppended(const QString &text);
+    void gridChanged();
+
+  private:
+    bool sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &in, TAByte &buf);
+    void FillGrid(const TAByte &request, const LinkAnswer &answer);
+
+    Globals &g_;
+    TfmPublic &pub_;
+    TAByte WrCmdBuf = TAByte(8, 0);
+    TAByte RdCmdBuf = TAByte(8, 0);
+    bool blCommPortOkFlag1 = false;
+    QString status_;
+    QStringList log_;
+    QVector<cmdsingle::GridRow> grid_ = QVector<cmdsingle::GridRow>(kGridRows);
+};

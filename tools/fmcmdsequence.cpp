@@ -1,0 +1,239 @@
+#include "fmcmdsequence.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "cmdsequence_controller.h"
+#include "widgetnames.h"
+
+using toolsui::label;
+using toolsui::named;
+
+namespace {
+const QString kSeqFilter = QStringLiteral("seq files(*.seq)");
+}  // namespace
+
+TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
+    : QDialog(parent), logic_(new CmdSequenceController(g, pub, this)) {
+    setObjectName(QStringLiteral("fmCmdSequence"));
+    setWindowTitle(QStringLiteral("Velmora - Commmand Sequence"));
+    resize(880, 700);
+
+    strgdCmd = named(new QTableWidget(CMD_NUMS, 5), "strgdCmd");
+    strgdCmd->setHorizontalHeaderLabels({QStringLiteral("Index"), QStringLiteral("Choose"),
+                                         QStringLiteral("Command"), QStringLiteral("CRC"),
+                                         QStringLiteral("Delay(ms) before send")});
+    strgdCmd->verticalHeader()->hide();
+    strgdCmd->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    strgdCmd->horizontalHeader()->setSectionResizeMode(ColCommand, QHeaderView::Stretch);
+    strgdCmd->horizontalHeader()->setSectionResizeMode(ColDelay, QHeaderView::ResizeToContents);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (int r = 0; r < CMD_NUMS; ++r) {
+        auto *index = new QTableWidgetItem(QString::number(r + 1));
+        index->setFlags(Qt::ItemIsEnabled);
+        strgdCmd->setItem(r, ColIndex, index);
+        auto *choose = new QTableWidgetItem;
+        choose->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        strgdCmd->setItem(r, ColChoose, choose);
+        auto *command = new QTableWidgetItem;
+        command->setFont(fixed);
+        strgdCmd->setItem(r, ColCommand, command);
+        auto *crc = new QTableWidgetItem;
+        crc->setFlags(Qt::ItemIsEnabled);
+        crc->setFont(fixed);
+        strgdCmd->setItem(r, ColCrc, crc);
+        strgdCmd->setItem(r, ColDelay, new QTableWidgetItem);
+    }
+    lblCmdHint = label("lblCmdHint", "Divide By Space/Without CRC");
+    lblDelayHint = label("lblDelayHint", "50ms < delay < 12hour");
+
+    btnStart = named(new QPushButton(QStringLiteral("Start")), "btnStart");
+    btnStop = named(new QPushButton(QStringLiteral("Stop")), "btnStop");
+    btnStop->setEnabled(false);
+    btnClrCmd = named(new QPushButton(QStringLiteral("Clear")), "btnClrCmd");
+    btnSave = named(new QPushButton(QStringLiteral("Save")), "btnSave");
+    btnLoad = named(new QPushButton(QStringLiteral("Load")), "btnLoad");
+
+    lblSta = named(new QLabel, "lblSta");
+    QFont staFont = lblSta->font();
+    staFont.setPointSizeF(staFont.pointSizeF() * 1.6);
+    staFont.setUnderline(true);
+    staFont.setBold(true);
+    lblSta->setFont(staFont);
+    lblSta->setVisible(false);
+
+    gbStatus = named(new QGroupBox(QStringLiteral("Status")), "gbStatus");
+    lblSendCtCap = label("lblSendCtCap", "Send:");
+    lblModErrCtCap = label("lblModErrCtCap", "Modbus Err:");
+    lblCrcErrCtCap = label("lblCrcErrCtCap", "CRC Err:");
+    lblTmOutCtCap = label("lblTmOutCtCap", "Time Out:");
+    lblOverlapCap = label("lblOverlapCap", "Overlap");
+    lblSendCt = label("lblSendCt", "0");
+    lblModErrCt = label("lblModErrCt", "0");
+    lblCrcErrCt = label("lblCrcErrCt", "0");
+    lblTmOutCt = label("lblTmOutCt", "0");
+    lblOverlap = label("lblOverlap", "0");
+    auto *counters = new QFormLayout(gbStatus);
+    counters->addRow(lblSendCtCap, lblSendCt);
+    counters->addRow(lblModErrCtCap, lblModErrCt);
+    counters->addRow(lblCrcErrCtCap, lblCrcErrCt);
+    counters->addRow(lblTmOutCtCap, lblTmOutCt);
+    counters->addRow(lblOverlapCap, lblOverlap);
+
+    Memo1 = named(new QPlainTextEdit, "Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setFont(fixed);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ckbHistoryEn = named(new QCheckBox(QStringLiteral("Display Communication History")), "ckbHistoryEn");
+
+    auto *hints = new QHBoxLayout;
+    hints->addWidget(lblCmdHint);
+    hints->addStretch(1);
+    hints->addWidget(lblDelayHint);
+    auto *left = new QVBoxLayout;
+    left->addWidget(strgdCmd, 1);
+    left->addLayout(hints);
+
+    auto *right = new QVBoxLayout;
+    for (QPushButton *b : {btnStart, btnStop, btnClrCmd, btnSave, btnLoad}) right->addWidget(b);
+    right->addWidget(lblSta);
+    right->addWidget(gbStatus);
+    right->addStretch(1);
+
+    auto *upper = new QHBoxLayout;
+    upper->addLayout(left, 1);
+    upper->addLayout(right);
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(upper, 3);
+    top->addWidget(ckbHistoryEn);
+    top->addWidget(Memo1, 1);
+
+    askFile = [this](bool save) {
+        QFileDialog dialog(this);
+        dialog.setNameFilter(kSeqFilter);
+        if (save) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("seq"));
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        } else {
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        }
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
+    };
+    showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+
+    connect(strgdCmd, &QTableWidget::itemChanged, this, &TfmCmdSequence::cellEdited);
+    connect(btnStart, &QPushButton::clicked, logic_, &CmdSequenceController::btnStartClick);
+    connect(btnStop, &QPushButton::clicked, logic_, &CmdSequenceController::btnStopClick);
+    connect(btnClrCmd, &QPushButton::clicked, logic_, &CmdSequenceController::btnClrCmdClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfmCmdSequence::btnSaveClick);
+    connect(btnLoad, &QPushButton::clicked, this, &TfmCmdSequence::btnLoadClick);
+    connect(ckbHistoryEn, &QCheckBox::toggled, logic_, &CmdSequenceController::setHistoryEnabled);
+    connect(logic_, &CmdSequenceController::rowsChanged, this, &TfmCmdSequence::showRows);
+    connect(logic_, &CmdSequenceController::staChanged, this, &TfmCmdSequence::showSta);
+    connect(logic_, &CmdSequenceController::countersChanged, this, &TfmCmdSequence::showCounters);
+    connect(logic_, &CmdSequenceController::runningChanged, this, &TfmCmdSequence::showRunning);
+    connect(logic_, &CmdSequenceController::memoChanged, this,
+            [this] { Memo1->setPlainText(logic_->memo().join(QLatin1Char('\n'))); });
+    showRows();
+}
+
+TfmCmdSequence::~TfmCmdSequence() = default;
+
+void TfmCmdSequence::hideEvent(QHideEvent *event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous()) logic_->FormClose();  // not when merely minimised
+}
+
+void TfmCmdSequence::showRows() {
+    filling_ = true;
+    const cmdseq::SeqRows &rows = logic_->rows();
+    for (int r = 0; r < CMD_NUMS; ++r) {
+        const cmdseq::SeqRow &row = rows[size_t(r)];
+        strgdCmd->item(r, ColChoose)->setCheckState(row.chosen ? Qt::Checked : Qt::Unchecked);
+        strgdCmd->item(r, ColCommand)->setText(row.command);
+        strgdCmd->item(r, ColCrc)->setText(row.crc);
+        strgdCmd->item(r, ColDelay)->setText(row.delay);
+    }
+    filling_ = false;
+}
+
+void TfmCmdSequence::cellEdited(QTableWidgetItem *item) {
+    if (filling_) return;
+    const int r = item->row();
+    switch (item->column()) {
+        case ColChoose:
+            logic_->setChosen(r, item->checkState() == Qt::Checked);
+            break;
+        case ColCommand:
+            logic_->setCommand(r, item->text());
+            break;
+        case ColDelay:
+            logic_->setDelay(r, item->text());
+            break;
+        default:
+            break;
+    }
+}
+
+void TfmCmdSequence::showSta() {
+    lblSta->setVisible(logic_->staVisible());
+    lblSta->setText(logic_->staText());
+    lblSta->setToolTip(logic_->portError());
+    switch (logic_->staColor()) {
+        case CmdSequenceController::StaColor::WindowText:
+            lblSta->setStyleSheet(QString());
+            break;
+        case CmdSequenceController::StaColor::Red:
+            lblSta->setStyleSheet(QStringLiteral("color: red;"));
+            break;
+        case CmdSequenceController::StaColor::Lime:
+            lblSta->setStyleSheet(QStringLiteral("color: lime;"));
+            break;
+    }
+}
+
+void TfmCmdSequence::showCounters() {
+    lblSendCt->setText(logic_->sendCtText());
+    lblModErrCt->setText(logic_->modErrCtText());
+    lblCrcErrCt->setText(logic_->crcErrCtText());
+    lblTmOutCt->setText(logic_->tmOutCtText());
+    lblOverlap->setText(logic_->overlapText());
+}
+
+void TfmCmdSequence::showRunning(bool running) {
+    for (QWidget *w : std::initializer_list<QWidget *>{btnStart, btnClrCmd, strgdCmd, btnSave, btnLoad})
+        w->setEnabled(!running);
+    btnStop->setEnabled(running);
+}
+
+void TfmCmdSequence::btnSaveClick() {
+    const QString error = logic_->saveError();
+    if (!error.isEmpty()) {
+        showMessage(error);
+        return;
+    }
+    const QString path = askFile(true);
+    if (path.isEmpty()) return;
+    if (!logic_->saveTo(path)) showMessage(QStringLiteral("Cannot write %1.").arg(path));
+}
+
+void TfmCmdSequence::btnLoadClick() {
+    const QString path = askFile(false);
+    if (!path.isEmpty()) logic_->loadFrom(path);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// TfmCmdSequence: the Command Sequence window; shows the controller's rows, status, counters and
+// history, and forwards the user's edits and clicks.
+#include <QDialog>
+
+#include <functional>
+
+#include "globals.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class CmdSequenceController;
+class TfmPublic;
+
+class TfmCmdSequence : public QDialog {
+    Q_OBJECT
+  public:
+    enum Column { ColIndex = 0, ColChoose = 1, ColCommand = 2, ColCrc = 3, ColDelay = 4 };
+
+    TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent = nullptr);
+    ~TfmCmdSequence() override;
+
+    CmdSequenceController &controller() { return *logic_; }
+
+    // The file dialogs and the message box; replaceable so that tests need no modal window.
+    // askFile(save) returns the chosen path or an empty string.
+    std::function<QString(bool save)> askFile;
+    std::function<void(const QString &text)> showMessage;
+
+    QTableWidget *strgdCmd;
+    QLabel *lblCmdHint, *lblDelayHint;
+    QPushButton *btnStart, *btnStop, *btnClrCmd, *btnSave, *btnLoad;
+    QLabel *lblSta;
+    QGroupBox *gbStatus;
+    QLabel *lblSendCtCap, *lblModErrCtCap, *lblCrcErrCtCap, *lblTmOutCtCap, *lblOverlapCap;
+    QLabel *lblSendCt, *lblModErrCt, *lblCrcErrCt, *lblTmOutCt, *lblOverlap;
+    QPlainTextEdit *Memo1;
+    QCheckBox *ckbHistoryEn;
+
+  protected:
+    void hideEvent(QHideEvent *event) override;
+
+  private:
+    void showRows();
+    void showSta();
+    void showCounters();
+    void showRunning(bool running);
+    void cellEdited(QTableWidgetItem *item);
+    void btnSaveClick();
+    void btnLoadClick();
+
+    CmdSequenceController *logic_;
+    bool filling_ = false;
+};

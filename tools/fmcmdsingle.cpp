@@ -1,0 +1,157 @@
+#include "fmcmdsingle.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "cmdsingle_controller.h"
+#include "widgetnames.h"
+
+using toolsui::label;
+using toolsui::named;
+
+TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
+    : QDialog(parent), logic_(new CmdSingleController(g, pub, this)) {
+    setObjectName(QStringLiteral("fmCmdSingle"));
+    setWindowTitle(QStringLiteral("Velmora - Command Single"));
+    resize(660, 640);
+
+    lblID = label("lblID", "ID");
+    spedID = named(new QSpinBox, "spedID");
+    spedID->setRange(1, 255);
+    spedID->setValue(1);
+    spedID->setToolTip(QStringLiteral("Drive ID"));
+
+    lblAddr = label("lblAddr", "Address");
+    edAddr = named(new QLineEdit(QStringLiteral("2400")), "edAddr");
+    edAddr->setToolTip(QStringLiteral("Parameters Modbus Address"));
+    rdbtnPara = named(new QRadioButton(QStringLiteral("Para")), "rdbtnPara");
+    rdbtnHex = named(new QRadioButton(QStringLiteral("Comm")), "rdbtnHex");
+    rdbtnHex->setChecked(true);
+
+    lblWrDatHex = label("lblWrDatHex", "Hex");
+    edWrDatHex = named(new QLineEdit, "edWrDatHex");
+    edWrDatHex->setToolTip(QStringLiteral("Data To Write In Hex"));
+    lblWrDatDec = label("lblWrDatDec", "Dec");
+    edWrDatDec = named(new QLineEdit, "edWrDatDec");
+    edWrDatDec->setToolTip(QStringLiteral("Data To Write In Decimal"));
+    btnWrite = named(new QPushButton(QStringLiteral("Write")), "btnWrite");
+
+    lblRdDatLen = label("lblRdDatLen", "Length");
+    spedRdDatLen = named(new QSpinBox, "spedRdDatLen");
+    spedRdDatLen->setRange(1, cmdsingle::kMaxReadLength);
+    spedRdDatLen->setValue(1);
+    lblInWord = label("lblInWord", "in word");
+    btnRead = named(new QPushButton(QStringLiteral("Read")), "btnRead");
+
+    strgdValue = named(new QTableWidget(CmdSingleController::kGridRows, 4), "strgdValue");
+    strgdValue->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Data(Hex)"),
+                                           QStringLiteral("Data(Dec)"), QStringLiteral("Data(Bin)")});
+    strgdValue->verticalHeader()->hide();
+    strgdValue->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    strgdValue->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    strgdValue->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int r = 0; r < strgdValue->rowCount(); ++r)
+        for (int c = 0; c < strgdValue->columnCount(); ++c) strgdValue->setItem(r, c, new QTableWidgetItem);
+
+    Memo1 = named(new QPlainTextEdit, "Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->clear();
+
+    staBar = named(new QStatusBar, "staBar");
+    staBar->setSizeGripEnabled(false);
+    staPanel0 = named(new QLabel, "staPanel0");
+    staPanel1 = named(new QLabel, "staPanel1");
+    staBar->addWidget(staPanel0, 1);
+    staBar->addWidget(staPanel1, 1);
+
+    auto *entries = new QGridLayout;
+    entries->addWidget(lblID, 0, 0);
+    entries->addWidget(spedID, 0, 1);
+    entries->addWidget(lblAddr, 0, 2);
+    entries->addWidget(edAddr, 0, 3);
+    entries->addWidget(rdbtnPara, 0, 4);
+    entries->addWidget(rdbtnHex, 0, 5);
+    entries->addWidget(lblWrDatHex, 1, 0);
+    entries->addWidget(edWrDatHex, 1, 1);
+    entries->addWidget(lblWrDatDec, 1, 2);
+    entries->addWidget(edWrDatDec, 1, 3);
+    entries->addWidget(btnWrite, 1, 5);
+    entries->addWidget(lblRdDatLen, 2, 0);
+    entries->addWidget(spedRdDatLen, 2, 1);
+    entries->addWidget(lblInWord, 2, 2);
+    entries->addWidget(btnRead, 2, 5);
+
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(entries);
+    top->addWidget(strgdValue, 3);
+    top->addWidget(Memo1, 2);
+    top->addWidget(staBar);
+
+    edWrDatHex->installEventFilter(this);
+    edWrDatDec->installEventFilter(this);
+    connect(btnRead, &QPushButton::clicked, this, [this] { logic_->btnReadClick(input()); });
+    connect(btnWrite, &QPushButton::clicked, this, [this] { logic_->btnWriteClick(input()); });
+    connect(logic_, &CmdSingleController::statusChanged, staPanel0, &QLabel::setText);
+    connect(logic_, &CmdSingleController::logLineAdded, Memo1, &QPlainTextEdit::appendPlainText);
+    connect(logic_, &CmdSingleController::logTextAppended, this, &TfmCmdSingle::appendToLastLine);
+    connect(logic_, &CmdSingleController::gridChanged, this, &TfmCmdSingle::showGrid);
+}
+
+TfmCmdSingle::~TfmCmdSingle() = default;
+
+cmdsingle::CmdInput TfmCmdSingle::input() const {
+    cmdsingle::CmdInput in;
+    in.id = spedID->value();
+    in.addr = edAddr->text();
+    in.paraMode = rdbtnPara->isChecked();
+    in.wrDatHex = edWrDatHex->text();
+    in.wrDatDec = edWrDatDec->text();
+    in.rdDatLen = spedRdDatLen->value();
+    return in;
+}
+
+void TfmCmdSingle::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) logic_->FormActivate();  // not when merely restored from minimised
+}
+
+bool TfmCmdSingle::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == edWrDatHex)
+            edWrDatDec->clear();  // edWrDatHexEnter
+        else if (watched == edWrDatDec)
+            edWrDatHex->clear();  // edWrDatDecEnter
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmCmdSingle::showGrid() {
+    const QVector<cmdsingle::GridRow> &rows = logic_->grid();
+    for (int r = 0; r < rows.size(); ++r) {
+        const cmdsingle::GridRow &row = rows[r];
+        const QString cells[] = {row.address, row.hex, row.dec, row.bin};
+        for (int c = 0; c < 4; ++c) strgdValue->item(r, c)->setText(cells[c]);
+    }
+}
+
+void TfmCmdSingle::appendToLastLine(const QString &text) {
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}

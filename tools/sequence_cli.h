@@ -1,0 +1,16 @@
+#pragma once
+// The command-line run of a sequence file: the chosen rows, cyclically, on the program's own link.
+#include <QString>
+#include <QTextStream>
+
+#include "globals.h"
+
+class TfmPublic;
+
+// Loads and checks `seqFile` (a bad row: names it and its check text on `err`, returns 2, sends
+// nothing), opens the port from g.StSwPr (failure: the port's message, returns 2), runs until
+// `durationSeconds` have passed or SIGINT arrives, then prints
+// "sent=N modbus_errors=N crc_errors=N timeouts=N overlaps=N" on `out` and returns 0.
+// Needs a running QCoreApplication on the calling thread.
+int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double durationSeconds,
+                   QTextStream &out, QTextStream &err);

@@ -1,0 +1,126 @@
+#include "sequence_file.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <cctype>
+
+#include "inifile.h"
+#include "modbus.h"
+
+namespace cmdseq {
+
+namespace {
+constexpr const char *kSecCommands = "COMMAND SEQUENCE";
+constexpr const char *kSecDelays = "TIME DELAY";
+constexpr const char *kKeyEnable = "ENABLE";
+
+QByteArray commandKey(int i) {
+    return QByteArray("COMMAND") + QByteArray::number(i).rightJustified(2, '0');
+}
+QByteArray delayKey(int i) {
+    return QByteArray("DELAY") + QByteArray::number(i).rightJustified(2, '0');
+}
+
+// An item read as hexadecimal; false when it is not a hexadecimal number (or too long for 32 bits).
+bool parseHexItem(const QString &item, uint *out) {
+    if (item.isEmpty() || item.size() > 8) return false;
+    for (QChar c : item)
+        if (c.unicode() > 0x7F || !std::isxdigit(static_cast<unsigned char>(c.toLatin1()))) return false;
+    bool ok = false;
+    *out = item.toUInt(&ok, 16);
+    return ok;
+}
+
+bool parseDelay(const QString &text, long long *out) {
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch()) return false;
+    bool ok = false;
+    *out = t.toLongLong(&ok, 10);
+    return ok;
+}
+}  // namespace
+
+UBYTE CmdVrf(UBYTE IDX, SeqRows &rows, SequenceState &seq) {
+    if (IDX > CMD_NUMS - 1) return kCmdBadIndex;
+    SeqRow &row = rows[IDX];
+    static const QRegularExpression sep(QStringLiteral("[\\s,]+"));
+    const QStringList items = row.command.split(sep, Qt::SkipEmptyParts);
+    if (items.size() != 6) return kCmdBadLength;
+
+    std::array<UBYTE, 8> frame{};
+    for (int n = 0; n < 6; ++n) {
+        uint v = 0;
+        if (!parseHexItem(items[n], &v)) return kCmdNotHex;
+        if (v > 0xFF) return kCmdAboveFF;
+        frame[size_t(n)] = UBYTE(v);
+    }
+    long long delay = 0;
+    if (!parseDelay(row.delay, &delay)) return kCmdBadDelay;
+    if (delay < kMinDelayMs || delay > kMaxDelayMs) return kCmdDelayRange;
+
+    const UWORD crc = CrcCalc(5, frame.data());
+    frame[6] = UBYTE(crc & 0xFF);
+    frame[7] = UBYTE(crc >> 8);
+    seq.TxCmdAry[IDX] = frame;
+    row.crc = byteList(std::span<const UBYTE>(frame).subspan(6, 2)).trimmed();
+    return kCmdOk;
+}
+
+UBYTE AllCmdVrf(SeqRows &rows, SequenceState &seq, int *failedRow) {
+    bool any = false;
+    for (int i = 0; i < CMD_NUMS; ++i) {
+        if (!rows[size_t(i)].chosen) continue;
+        any = true;
+        const UBYTE code = CmdVrf(UBYTE(i), rows, seq);
+        if (code != kCmdOk) {
+            if (failedRow) *failedRow = i;
+            return code;
+        }
+    }
+    return any ? kCmdOk : kNoneChosen;
+}
+
+int rowDelayMs(const SeqRow &row) {
+    long long d = 0;
+    if (!parseDelay(row.delay, &d)) return kMinDelayMs;
+    return int(std::clamp<long long>(d, kMinDelayMs, kMaxDelayMs));
+}
+
+void clearRows(SeqRows &rows) {
+    rows.fill(SeqRow{});
+}
+
+bool saveSeqFile(const QString &path, const SeqRows &rows) {
+    IniFile ini(path);
+    long enable = 0;
+    for (int i = 0; i < CMD_NUMS; ++i) {
+        const SeqRow &row = rows[size_t(i)];
+        ini.writeString(kSecCommands, commandKey(i).constData(), row.chosen ? row.command : QString());
+        if (row.chosen) enable |= 1L << i;
+    }
+    ini.writeBytes(kSecCommands, kKeyEnable,
+                   '$' + QByteArray::number(qlonglong(enable), 16).toUpper().rightJustified(4, '0'));
+    for (int i = 0; i < CMD_NUMS; ++i) {
+        const SeqRow &row = rows[size_t(i)];
+        ini.writeString(kSecDelays, delayKey(i).constData(), row.chosen ? row.delay : QString());
+    }
+    return ini.save();
+}
+
+void loadSeqFile(const QString &path, SeqRows &rows) {
+    clearRows(rows);
+    const IniFile ini(path);
+    const long enable = ini.readInteger(kSecCommands, kKeyEnable, 0);
+    for (int i = 0; i < CMD_NUMS; ++i) {
+        if (!(enable & (1L << i))) continue;
+        SeqRow &row = rows[size_t(i)];
+        row.chosen = true;
+        row.command = QString::fromLocal8Bit(ini.readBytes(kSecCommands, commandKey(i).constData()));
+        row.delay = QString::fromLocal8Bit(ini.readBytes(kSecDelays, delayKey(i).constData()));
+    }
+}
+
+}  // namespace cmdseq
