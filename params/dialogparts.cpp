@@ -1,0 +1,49 @@
+#include "dialogparts.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+void markAsDataText(QWidget *w) {
+    w->setProperty(kDataTextProperty, true);
+}
+
+QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QHBoxLayout *okCancelRow(QDialog *dlg, QPushButton **ok, QPushButton **cancel, bool okCloses) {
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    *ok = new QPushButton(QStringLiteral("Ok"), dlg);
+    (*ok)->setObjectName(QStringLiteral("btnOk"));
+    (*ok)->setDefault(true);
+    (*ok)->setMinimumWidth(88);
+    *cancel = new QPushButton(QStringLiteral("Cancel"), dlg);
+    (*cancel)->setObjectName(QStringLiteral("btnCancel"));
+    (*cancel)->setMinimumWidth(88);
+    row->addWidget(*ok);
+    row->addWidget(*cancel);
+    if (okCloses) QObject::connect(*ok, &QPushButton::clicked, dlg, [dlg] { dlg->done(kMrOk); });
+    QObject::connect(*cancel, &QPushButton::clicked, dlg, [dlg] { dlg->done(kMrCancel); });
+    return row;
+}
+
+QTableWidget *makeStringGrid(const QString &objectName, const QStringList &titles, int rows,
+                             QWidget *parent) {
+    auto *grid = new QTableWidget(rows, int(titles.size()), parent);
+    grid->setObjectName(objectName);
+    for (int c = 0; c < titles.size(); ++c)
+        grid->setHorizontalHeaderItem(c, new QTableWidgetItem(titles.at(c)));
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    return grid;
+}

@@ -1,0 +1,92 @@
+#include "app.h"
+
+#include <QLabel>
+
+#include "choicedialogs.h"
+#include "dialogparts.h"
+#include "fmabout.h"
+#include "fmcmdsequence.h"
+#include "fmcmdsingle.h"
+#include "fmcomset.h"
+#include "fmcover.h"
+#include "fminput.h"
+#include "fmmain.h"
+#include "fmoption.h"
+#include "fmparamag.h"
+#include "fmprogress.h"
+#include "fmscope.h"
+#include "fmwrsel.h"
+#include "languageservice.h"
+#include "shellsettings.h"
+#include "tfmpublic.h"
+
+template <typename T, typename... Args>
+std::unique_ptr<T> App::create(Args &&...args) {
+    auto w = std::make_unique<T>(std::forward<Args>(args)...);
+    order_ << w->objectName();
+    return w;
+}
+
+App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(parent), g_(g), options_(options) {
+    // The language files are found against the current directory, which the main window's
+    // creation (window 3) reads into CurDir.
+    language_ = std::make_unique<LanguageService>(QString(), tables_);
+
+    fmCover_ = create<TfmCover>(options_.splashMs);
+    fmPublic_ = std::make_unique<TfmPublic>(g_);
+    fmPublic_->setObjectName(QStringLiteral("fmPublic"));
+    order_ << fmPublic_->objectName();
+    fmMain_ = create<TfmMain>(g_, *language_);
+    language_->setBaseDir(g_.CurDir);
+    fmOption_ = create<TfmOption>(g_);
+    applyPortOverride();
+    fmCmdSequence_ = create<TfmCmdSequence>(g_, *fmPublic_);
+    fmCmdSingle_ = create<TfmCmdSingle>(g_, *fmPublic_);
+    fmScope_ = create<TfmScope>(g_, *fmPublic_);
+    fmParaMag_ = create<TfmParaMag>(g_, *fmPublic_, tables_);
+    FmAbout_ = create<TFmAbout>(readHomePage(config2Path(g_.CurDir)));
+    FmClsFl_ = create<TFmClsFl>();
+    FmComSet_ = create<TFmComSet>(g_.CurDir);
+    FmCpMd_ = create<TFmCpMd>();
+    FmInput_ = create<TFmInput>();
+    FmWrSel_ = create<TFmWrSel>();
+    FmSave_ = create<TFmSave>();
+    FmWrFin_ = create<TFmWrFin>();
+    FmWrSet_ = create<TFmWrSet>();
+    FmProgress_ = create<TFmProgress>();
+
+    markToolDataTexts();
+    language_->setForms(translatedWindows());
+    language_->setBtnCapHandler([this] { fmParaMag_->SetBtnCap(); });
+    fmMain_->setWindows({fmCmdSequence_.get(), fmCmdSingle_.get(), fmScope_.get(), fmParaMag_.get(),
+                         fmOption_.get(), FmAbout_.get()});
+    connect(fmCover_.get(), &TfmCover::mainWindowRequested, fmMain_.get(), &QWidget::showMaximized);
+    connect(fmMain_.get(), &TfmMain::programEnd, this, &App::programEnd);
+    connect(fmOption_.get(), &TfmOption::settingsReloaded, this, &App::applyPortOverride);
+}
+
+App::~App() = default;
+
+void App::start() {
+    // Once its delay has passed the splash has shown the main window and stays hidden.
+    if (fmCover_->tmDelay.isActive()) fmCover_->show();
+}
+
+void App::markToolDataTexts() {
+    // Port state, run state and counters show values: a language change must not overwrite them.
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             fmCmdSingle_->staPanel0, fmCmdSingle_->staPanel1, fmCmdSequence_->lblSta,
+             fmCmdSequence_->lblSendCt, fmCmdSequence_->lblModErrCt, fmCmdSequence_->lblCrcErrCt,
+             fmCmdSequence_->lblTmOutCt, fmCmdSequence_->lblOverlap})
+        markAsDataText(w);
+}
+
+void App::applyPortOverride() {
+    if (!options_.portOverride.isEmpty()) g_.StSwPr.STRCOMPORT = options_.portOverride;
+}
+
+QList<QWidget *> App::translatedWindows() const {
+    return {FmAbout_.get(),     FmClsFl_.get(),       FmComSet_.get(), FmCpMd_.get(),   FmInput_.get(),
+            fmParaMag_.get(),   FmSave_.get(),        FmWrFin_.get(),  FmWrSel_.get(),  FmWrSet_.get(),
+            fmCmdSingle_.get(), fmCmdSequence_.get(), fmMain_.get(),   fmOption_.get(), FmProgress_.get()};
+}

@@ -1,0 +1,202 @@
+#include "fmmain.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolTip>
+#include <QtDebug>
+
+#include "languageservice.h"
+#include "pictures.h"
+#include "shellsettings.h"
+
+namespace {
+
+// The empty work area of the main window: a quiet gradient with the program's emblem.
+class MainBackdrop : public QWidget {
+  public:
+    explicit MainBackdrop(QWidget *parent) : QWidget(parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        QLinearGradient bg(0, 0, 0, height());
+        bg.setColorAt(0, QColor(0xf4, 0xf7, 0xfc));
+        bg.setColorAt(1, QColor(0xdc, 0xe5, 0xf3));
+        p.fillRect(rect(), bg);
+        const QIcon logo = pictures::svgIcon(pictures::kLogo, 160);
+        const QRect mark(width() / 2 - 80, height() / 2 - 110, 160, 160);
+        p.setOpacity(0.18);
+        logo.paint(&p, mark);
+        p.setOpacity(0.35);
+        QFont f = font();
+        f.setPixelSize(36);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0x17, 0x40, 0x8f));
+        p.drawText(QRect(0, mark.bottom() + 16, width(), 48), Qt::AlignCenter,
+                   PRODUCT_NAME + QLatin1Char(' ') + VER_STR1);
+    }
+};
+
+QAction *namedAction(QMenu *menu, const char *name, const char *text) {
+    QAction *a = menu->addAction(QString::fromLatin1(text));
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+QMenu *namedMenu(QMenuBar *bar, QMenu *parent, const char *name, const char *title) {
+    QMenu *m =
+        parent ? parent->addMenu(QString::fromLatin1(title)) : bar->addMenu(QString::fromLatin1(title));
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+QFrame *divider(QWidget *parent, const char *name) {
+    auto *d = new QFrame(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setFrameShape(QFrame::VLine);
+    d->setFrameShadow(QFrame::Sunken);
+    d->setFixedSize(12, 44);
+    return d;
+}
+
+}  // namespace
+
+bool PictureToolButton::event(QEvent *e) {
+    if (e->type() == QEvent::ToolTip) {
+        QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), text(), this);
+        return true;
+    }
+    return QToolButton::event(e);
+}
+
+TfmMain::TfmMain(Globals &g, LanguageService &language, QWidget *parent)
+    : QMainWindow(parent), g_(g), language_(language) {
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QStringLiteral("Velmora - Main"));
+    setWindowIcon(pictures::svgIcon(pictures::kLogo, 64));
+    resize(1024, 768);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    buildMenu();
+    buildToolBar();
+    setCentralWidget(new MainBackdrop(this));
+
+    // FormCreate: the process's current directory, against which every data file is found. It is
+    // kept whole whatever its length: a shortened path would name another directory.
+    g_.CurDir = QDir::currentPath();
+}
+
+void TfmMain::buildMenu() {
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu *file = namedMenu(bar, nullptr, "mnLv1File", "File");
+    mnLv2Open = namedAction(file, "mnLv2Open", "Open");
+    mnLv2Save = namedAction(file, "mnLv2Save", "Save");
+    mnLv2Divider1 = file->addSeparator();
+    mnLv2Divider1->setObjectName(QStringLiteral("mnLv2Divider1"));
+    mnLv2Exit = namedAction(file, "mnLv2Exit", "Exit");  // the File items have no action
+
+    QMenu *tool = namedMenu(bar, nullptr, "mnLv1Tool", "Tool");
+    mnLv2CmdSeq = namedAction(tool, "mnLv2CmdSeq", "Cmd Sequence");
+    mnLv2CmdSgl = namedAction(tool, "mnLv2CmdSgl", "Cmd Single");
+    mnLv2Scope = namedAction(tool, "mnLv2Scope", "Scope");
+    mnLv2ParaMan = namedAction(tool, "mnLv2ParaMan", "Para Manage");
+    connect(mnLv2CmdSeq, &QAction::triggered, this, [this] { showModal(windows_.cmdSequence); });
+    connect(mnLv2CmdSgl, &QAction::triggered, this, [this] { showModal(windows_.cmdSingle); });
+    connect(mnLv2Scope, &QAction::triggered, this, [this] { showModal(windows_.scope); });
+    connect(mnLv2ParaMan, &QAction::triggered, this, [this] { showModal(windows_.paraMag); });
+
+    QMenu *option = namedMenu(bar, nullptr, "mnLv1Option", "Option");
+    QMenu *language = namedMenu(bar, option, "mnLv2Language", "Language");
+    mnLv3SpCn = namedAction(language, "mnLv3SpCn", "Simple Chinese");
+    mnLv3Eng = namedAction(language, "mnLv3Eng", "English");
+    auto *group = new QActionGroup(this);
+    mnLv3SpCn->setData(0);  // tag: the language id
+    mnLv3Eng->setData(1);
+    for (QAction *a : {mnLv3SpCn, mnLv3Eng}) {
+        a->setCheckable(true);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { prcMnSetLangClick(a); });
+    }
+    mnLv2Setting = namedAction(option, "mnLv2Setting", "Setting");
+    connect(mnLv2Setting, &QAction::triggered, this, [this] { showModal(windows_.option); });
+
+    QMenu *help = namedMenu(bar, nullptr, "mnLv1Help", "Help");
+    mnLv2About = namedAction(help, "mnLv2About", "About");
+    connect(mnLv2About, &QAction::triggered, this, [this] { showModal(windows_.about); });
+}
+
+void TfmMain::buildToolBar() {
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(48, 48));
+    ToolBar1->toggleViewAction()->setEnabled(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    const auto button = [this](const char *name, const QString &picture, const char *caption,
+                               QAction *opens) {
+        auto *b = new PictureToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromLatin1(caption));
+        b->setIcon(pictures::svgIcon(picture, 48));
+        b->setIconSize(QSize(48, 48));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, opens, &QAction::trigger);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    ToolButton1 = button("ToolButton1", pictures::kCmdSequence, "Cmd Sequence", mnLv2CmdSeq);
+    ToolButton2 = divider(ToolBar1, "ToolButton2");
+    ToolBar1->addWidget(ToolButton2);
+    ToolButton3 = button("ToolButton3", pictures::kCmdSingle, "Cmd Single", mnLv2CmdSgl);
+    ToolButton4 = divider(ToolBar1, "ToolButton4");
+    ToolBar1->addWidget(ToolButton4);
+    ToolButton5 = button("ToolButton5", pictures::kScope, "Scope", mnLv2Scope);
+    ToolButton6 = divider(ToolBar1, "ToolButton6");
+    ToolBar1->addWidget(ToolButton6);
+    ToolButton7 = button("ToolButton7", pictures::kParaMag, "Para Manage", mnLv2ParaMan);
+}
+
+void TfmMain::showModal(QDialog *w) {
+    if (w) w->exec();
+}
+
+void TfmMain::prcMnSetLangClick(QAction *item) {
+    prcMnSetLang(UBYTE(item->data().toInt()));
+}
+
+void TfmMain::prcMnSetLang(UBYTE LANG_ID) {
+    g_.UbLangId = LANG_ID;
+    (LANG_ID == 0 ? mnLv3SpCn : mnLv3Eng)->setChecked(true);
+    language_.prcSetLanguage(LANG_ID);
+}
+
+void TfmMain::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TfmMain::FormShow() {
+    prcMnSetLang(readLanguageId(config2Path(g_.CurDir)));
+}
+
+void TfmMain::closeEvent(QCloseEvent *event) {
+    const QString path = config2Path(g_.CurDir);
+    if (!writeLanguageId(path, g_.UbLangId)) qWarning().noquote() << "Cannot store the language in" << path;
+    event->accept();
+    emit programEnd();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Main window: menus and toolbar that open the tool windows and dialogs modally; it restores the
+// stored language when shown and stores it when closed, which ends the program.
+#include <QMainWindow>
+#include <QToolButton>
+
+#include "globals.h"
+
+class LanguageService;
+class QAction;
+class QDialog;
+class QFrame;
+class QMenu;
+class QToolBar;
+
+// A toolbar button showing only its picture; its caption is the tooltip, so it follows the language.
+class PictureToolButton : public QToolButton {
+    Q_OBJECT
+  public:
+    using QToolButton::QToolButton;
+
+  protected:
+    bool event(QEvent *e) override;
+};
+
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+  public:
+    TfmMain(Globals &g, LanguageService &language, QWidget *parent = nullptr);
+
+    // The windows the menus and toolbar open; set once all windows exist.
+    struct Windows {
+        QDialog *cmdSequence = nullptr;
+        QDialog *cmdSingle = nullptr;
+        QDialog *scope = nullptr;
+        QDialog *paraMag = nullptr;
+        QDialog *option = nullptr;
+        QDialog *about = nullptr;
+    };
+    void setWindows(const Windows &w) { windows_ = w; }
+
+    // prcMnSetLangClick with the item of `LANG_ID`: selects and applies that language.
+    void prcMnSetLang(UBYTE LANG_ID);
+
+    QAction *mnLv2Open, *mnLv2Save, *mnLv2Divider1, *mnLv2Exit;
+    QAction *mnLv2CmdSeq, *mnLv2CmdSgl, *mnLv2Scope, *mnLv2ParaMan;
+    QAction *mnLv3SpCn, *mnLv3Eng, *mnLv2Setting, *mnLv2About;
+    QToolBar *ToolBar1;
+    PictureToolButton *ToolButton1, *ToolButton3, *ToolButton5, *ToolButton7;
+    QFrame *ToolButton2, *ToolButton4, *ToolButton6;
+
+  signals:
+    // The main window was closed and the language stored: the program ends.
+    void programEnd();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void buildMenu();
+    void buildToolBar();
+    void FormShow();
+    void prcMnSetLangClick(QAction *item);
+    static void showModal(QDialog *w);
+
+    Globals &g_;
+    LanguageService &language_;
+    Windows windows_;
+};

@@ -1,0 +1,254 @@
+#include "fmoption.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "comportcombo.h"
+#include "dialogparts.h"
+#include "inifile.h"
+#include "settings.h"
+#include "shellsettings.h"
+
+namespace {
+
+QComboBox *choice(const char *name, const QStringList &items, QWidget *parent) {
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems(items);
+    return c;
+}
+
+QSpinBox *spin(const char *name, int lo, int hi, QWidget *parent) {
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(lo, hi);
+    return s;
+}
+
+QFormLayout *pageForm(QWidget *page) {
+    auto *form = new QFormLayout(page);
+    form->setContentsMargins(18, 16, 18, 16);
+    form->setHorizontalSpacing(14);
+    form->setVerticalSpacing(10);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return form;
+}
+
+}  // namespace
+
+DirectoryEdit::DirectoryEdit(QWidget *parent) : QWidget(parent), edit_(new QLineEdit(this)) {
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(4);
+    auto *browse = new QToolButton(this);  // unnamed: "..." needs no translation
+    browse->setText(QStringLiteral("..."));
+    lay->addWidget(edit_, 1);
+    lay->addWidget(browse);
+    connect(browse, &QToolButton::clicked, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, QString(), edit_->text());
+        if (!dir.isEmpty()) edit_->setText(dir);
+    });
+}
+
+QString DirectoryEdit::text() const {
+    return edit_->text();
+}
+void DirectoryEdit::setText(const QString &dir) {
+    edit_->setText(dir);
+}
+
+TfmOption::TfmOption(Globals &g, QWidget *parent) : QDialog(parent), g_(g) {
+    setObjectName(QStringLiteral("fmOption"));
+    setWindowTitle(QStringLiteral("Velmora - Option"));
+    resize(497, 359);
+    showMessage = [this](const QString &text) { QMessageBox::warning(this, windowTitle(), text); };
+
+    pgOption = new QTabWidget(this);
+    pgOption->setObjectName(QStringLiteral("pgOption"));
+    tbComm = buildCommPage();
+    tbCmdSeq = new QWidget;
+    tbCmdSeq->setObjectName(QStringLiteral("tbCmdSeq"));
+    tbCmdSgl = buildCmdSglPage();
+    tbScope = buildScopePage();
+    tbParaMag = new QWidget;
+    tbParaMag->setObjectName(QStringLiteral("tbParaMag"));
+    pgOption->addTab(tbComm, QStringLiteral("Communication"));
+    pgOption->addTab(tbCmdSeq, QStringLiteral("Command Sequence"));
+    pgOption->addTab(tbCmdSgl, QStringLiteral("Command Single"));
+    pgOption->addTab(tbScope, QStringLiteral("Scope"));
+    pgOption->addTab(tbParaMag, QStringLiteral("Parameters Manage"));
+    // Only the first page is shown; the others are loaded and saved all the same.
+    for (int i = 1; i < pgOption->count(); ++i) {
+        pgOption->setTabVisible(i, false);
+        pgOption->widget(i)->setEnabled(false);
+    }
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(12, 12, 12, 12);
+    lay->setSpacing(10);
+    lay->addWidget(pgOption, 1);
+    lay->addLayout(okCancelRow(this, &btnOk, &btnCancel, false));
+    disconnect(btnCancel, nullptr, this, nullptr);
+    connect(btnOk, &QPushButton::clicked, this, &TfmOption::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfmOption::btnCancelClick);
+
+    FormCreate();
+}
+
+QWidget *TfmOption::buildCommPage() {
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tbComm"));
+    QFormLayout *form = pageForm(page);
+    cbbComPort = new ComPortComboBox(page);
+    cbbComPort->setObjectName(QStringLiteral("cbbComPort"));
+    cbbBaudRate = choice("cbbBaudRate",
+                         {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
+                          QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")},
+                         page);
+    cbbParity = choice("cbbParity", {}, page);
+    cbbDatabits = choice("cbbDatabits", {QStringLiteral("8"), QStringLiteral("7")}, page);
+    cbbStopbits = choice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, page);
+    form->addRow(namedLabel(QStringLiteral("lblComPort"), QStringLiteral("Com Port:"), page), cbbComPort);
+    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), page), cbbBaudRate);
+    form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), page), cbbParity);
+    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), page), cbbDatabits);
+    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), page), cbbStopbits);
+    return page;
+}
+
+QWidget *TfmOption::buildCmdSglPage() {
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tbCmdSgl"));
+    QFormLayout *form = pageForm(page);
+    cbbTreatErr = choice("cbbTreatErr", {QStringLiteral("Ignore"), QStringLiteral("Retry")}, page);
+    spedRetryTime = spin("spedRetryTime", kRetryTimeMin, kRetryTimeMax, page);
+    form->addRow(namedLabel(QStringLiteral("lblTreatErr"), QStringLiteral("Wrong Response:"), page),
+                 cbbTreatErr);
+    form->addRow(namedLabel(QStringLiteral("lblRetryTime"), QStringLiteral("Retry Times:"), page),
+                 spedRetryTime);
+    auto *errors = new QGroupBox(QStringLiteral("Wrong Response Means"), page);
+    errors->setObjectName(QStringLiteral("gbErrEn"));
+    auto *el = new QVBoxLayout(errors);
+    const auto check = [errors, el](const char *name, const char *text) {
+        auto *c = new QCheckBox(QString::fromLatin1(text), errors);
+        c->setObjectName(QString::fromLatin1(name));
+        el->addWidget(c);
+        return c;
+    };
+    cbbModErrEn = check("cbbModErrEn", "Modbus Error");
+    cbbCrcErrEn = check("cbbCrcErrEn", "CRC Error");
+    cbbNoResErrEn = check("cbbNoResErrEn", "No Response");
+    form->addRow(errors);
+    return page;
+}
+
+QWidget *TfmOption::buildScopePage() {
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tbScope"));
+    QFormLayout *form = pageForm(page);
+    dedDatSave = new DirectoryEdit(page);
+    dedDatSave->setObjectName(QStringLiteral("dedDatSave"));
+    spedFileSize = spin("spedFileSize", kFileSizeMin, kFileSizeMax, page);
+    spedDiskSpace = spin("spedDiskSpace", kDiskSpaceMin, kDiskSpaceMax, page);
+    cbbSpaceFull = choice("cbbSpaceFull", {QStringLiteral("0. Clean"), QStringLiteral("1. FIFO")}, page);
+    edCommInterval = new QLineEdit(page);
+    edCommInterval->setObjectName(QStringLiteral("edCommInterval"));
+    form->addRow(namedLabel(QStringLiteral("lblDatSave"), QStringLiteral("Data Directory:"), page),
+                 dedDatSave);
+    form->addRow(namedLabel(QStringLiteral("lblFileSize"), QStringLiteral("File Size (MB):"), page),
+                 spedFileSize);
+    form->addRow(namedLabel(QStringLiteral("lblDiskSpace"), QStringLiteral("Disk Space (MB):"), page),
+                 spedDiskSpace);
+    form->addRow(namedLabel(QStringLiteral("lblSpaceFull"), QStringLiteral("When Space Full:"), page),
+                 cbbSpaceFull);
+    form->addRow(namedLabel(QStringLiteral("lblCommInterval"), QStringLiteral("Comm Interval (ms):"), page),
+                 edCommInterval);
+    return page;
+}
+
+void TfmOption::FormCreate() {
+    cbbParity->addItems(commaListItems(STRLIST_CBB_PARITY));
+    {
+        const IniFile CfgFile(configPath(g_.CurDir));
+        LoadPara(CfgFile, g_.CurDir, g_.StSwPr);
+    }
+    showFields(optionFieldsFrom(g_.StSwPr));
+}
+
+OptionFields TfmOption::fields() const {
+    OptionFields f;
+    f.comPort = cbbComPort->currentText();
+    f.baudRate = cbbBaudRate->currentIndex();
+    f.parity = cbbParity->currentIndex();
+    f.dataBits = cbbDatabits->currentIndex();
+    f.stopBits = cbbStopbits->currentIndex();
+    f.treatErr = cbbTreatErr->currentIndex();
+    f.retryTime = spedRetryTime->value();
+    f.modErrEn = cbbModErrEn->isChecked();
+    f.crcErrEn = cbbCrcErrEn->isChecked();
+    f.noResErrEn = cbbNoResErrEn->isChecked();
+    f.directory = dedDatSave->text();
+    f.fileSize = spedFileSize->value();
+    f.diskSpace = spedDiskSpace->value();
+    f.spaceFull = cbbSpaceFull->currentIndex();
+    f.commInterval = edCommInterval->text();
+    return f;
+}
+
+void TfmOption::showFields(const OptionFields &f) {
+    cbbComPort->setEditText(f.comPort);
+    cbbBaudRate->setCurrentIndex(f.baudRate);
+    cbbParity->setCurrentIndex(f.parity);
+    cbbDatabits->setCurrentIndex(f.dataBits);
+    cbbStopbits->setCurrentIndex(f.stopBits);
+    cbbTreatErr->setCurrentIndex(f.treatErr);
+    spedRetryTime->setValue(f.retryTime);
+    cbbModErrEn->setChecked(f.modErrEn);
+    cbbCrcErrEn->setChecked(f.crcErrEn);
+    cbbNoResErrEn->setChecked(f.noResErrEn);
+    dedDatSave->setText(f.directory);
+    spedFileSize->setValue(f.fileSize);
+    spedDiskSpace->setValue(f.diskSpace);
+    cbbSpaceFull->setCurrentIndex(f.spaceFull);
+    edCommInterval->setText(f.commInterval);
+}
+
+void TfmOption::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    pgOption->setCurrentIndex(0);  // FormShow
+}
+
+void TfmOption::btnOkClick() {
+    const OptionFields f = fields();
+    if (const int code = optionPageChecks(f, freeSpace)) {
+        showMessage(SETERRDESP[size_t(code)]);
+        return;
+    }
+    const QString path = configPath(g_.CurDir);
+    if (!writeOptionFile(path, f)) {
+        showMessage(QStringLiteral("Cannot write %1. The settings were not saved.").arg(path));
+        return;
+    }
+    {
+        const IniFile CfgFile(path);
+        LoadPara(CfgFile, g_.CurDir, g_.StSwPr);
+    }
+    emit settingsReloaded();
+    done(kMrOk);
+}
+
+void TfmOption::btnCancelClick() {
+    done(kMrCancel);
+}

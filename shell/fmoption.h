@@ -1,0 +1,76 @@
+#pragma once
+// Option dialog: shows the settings of config/config.ini and writes them back on "Ok".
+// Its creation loads config.ini into StSwPr; "Cancel" keeps both the file and StSwPr.
+#include <QDialog>
+
+#include <functional>
+
+#include "globals.h"
+#include "optionlogic.h"
+
+class ComPortComboBox;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+// A directory text field with a browse button.
+class DirectoryEdit : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DirectoryEdit(QWidget *parent = nullptr);
+    QString text() const;
+    void setText(const QString &dir);
+    QLineEdit *edit() const { return edit_; }
+
+  private:
+    QLineEdit *edit_;
+};
+
+class TfmOption : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TfmOption(Globals &g, QWidget *parent = nullptr);
+
+    OptionFields fields() const;
+    void showFields(const OptionFields &f);
+
+    // btnOkClick / btnCancelClick.
+    void btnOkClick();
+    void btnCancelClick();
+
+    // How a failed check or write is told to the user; tests replace it.
+    std::function<void(const QString &)> showMessage;
+    // Free space of a directory's volume; tests replace it.
+    FreeSpaceFn freeSpace = freeBytesOf;
+
+    QTabWidget *pgOption;
+    QWidget *tbComm, *tbCmdSeq, *tbCmdSgl, *tbScope, *tbParaMag;
+    ComPortComboBox *cbbComPort;
+    QComboBox *cbbBaudRate, *cbbParity, *cbbDatabits, *cbbStopbits;
+    QComboBox *cbbTreatErr;
+    QSpinBox *spedRetryTime;
+    QCheckBox *cbbModErrEn, *cbbCrcErrEn, *cbbNoResErrEn;
+    DirectoryEdit *dedDatSave;
+    QSpinBox *spedFileSize, *spedDiskSpace;
+    QComboBox *cbbSpaceFull;
+    QLineEdit *edCommInterval;
+    QPushButton *btnOk = nullptr, *btnCancel = nullptr;
+
+  signals:
+    // StSwPr has been reloaded from the file just written.
+    void settingsReloaded();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    QWidget *buildCommPage();
+    QWidget *buildCmdSglPage();
+    QWidget *buildScopePage();
+    void FormCreate();
+
+    Globals &g_;
+};

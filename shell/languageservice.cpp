@@ -1,0 +1,23 @@
+#include "languageservice.h"
+
+#include "languagefile.h"
+#include "translator.h"
+
+LanguageService::LanguageService(QString baseDir, LangTables &tables)
+    : baseDir_(std::move(baseDir)), tables_(tables) {}
+
+void LanguageService::setForms(const QList<QWidget *> &forms) {
+    forms_.clear();
+    for (QWidget *f : forms) forms_ << f;
+}
+
+void LanguageService::prcSetLanguage(UBYTE LANG_ID) {
+    const LanguageFile file(languageFilePath(baseDir_, LANG_ID), languageCodec(LANG_ID));
+    ++loadCount_;
+    lastFile_ = file.path();
+    for (const QPointer<QWidget> &form : forms_)
+        if (form) prcSetFormLang(form, file);
+    tables_.ConstStr = file.table(QStringLiteral("Strings"), QStringLiteral("ConstStr"));
+    if (setBtnCap_) setBtnCap_();
+    tables_.Msg = file.table(QStringLiteral("Messages"), QStringLiteral("Msg"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Applies a language to the translated windows and reloads ConstStr and Msg (prcSetLanguage).
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "langtables.h"
+#include "types.h"
+
+class LanguageService {
+  public:
+    LanguageService(QString baseDir, LangTables &tables);
+
+    // The directory holding config/ with the language files.
+    void setBaseDir(const QString &dir) { baseDir_ = dir; }
+    // The translated windows in the order they are processed.
+    void setForms(const QList<QWidget *> &forms);
+    // Called between loading ConstStr and Msg (the Parameters window's SetBtnCap).
+    void setBtnCapHandler(std::function<void()> handler) { setBtnCap_ = std::move(handler); }
+
+    // 0 selects the Chinese file, any other value the English file.
+    void prcSetLanguage(UBYTE LANG_ID);
+
+    const QString &baseDir() const { return baseDir_; }
+    // Files opened so far and the last one, for diagnostics and tests.
+    int loadCount() const { return loadCount_; }
+    const QString &lastFile() const { return lastFile_; }
+
+  private:
+    QString baseDir_;
+    LangTables &tables_;
+    QList<QPointer<QWidget>> forms_;
+    std::function<void()> setBtnCap_;
+    int loadCount_ = 0;
+    QString lastFile_;
+};

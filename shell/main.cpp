@@ -1,0 +1,98 @@
+// velmora: the desktop program. Options: --simulated-drive, --splash-ms N.
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <memory>
+
+#include "app.h"
+#include "drivesim.h"
+#include "globals.h"
+
+namespace {
+
+// True when Qt can show windows here: an X or Wayland display, or an explicitly chosen platform.
+bool displayAvailable(int argc, char **argv) {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrncmp(argv[i], "-platform=", 10) == 0) return true;
+    return false;
+}
+
+// Options of the command line; --help and --version print and exit from process().
+struct Options {
+    QCommandLineParser parser;
+    QCommandLineOption simulated{
+        QStringLiteral("simulated-drive"),
+        QStringLiteral("Talk to a built-in simulated drive instead of the stored port.")};
+    QCommandLineOption splash{QStringLiteral("splash-ms"),
+                              QStringLiteral("How long the splash window stays, in ms (default 5000)."),
+                              QStringLiteral("ms"), QStringLiteral("5000")};
+    Options() {
+        parser.setApplicationDescription(
+            QStringLiteral("Velmora: Modbus RTU engineering tool for AC motor drives."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(simulated);
+        parser.addOption(splash);
+    }
+};
+
+bool asksForInfoOnly(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char *flag : {"-h", "--help", "--help-all", "-v", "--version"})
+            if (qstrcmp(argv[i], flag) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (asksForInfoOnly(argc, argv)) {
+        QCoreApplication info(argc, argv);
+        QCoreApplication::setApplicationVersion(VER_STR1);
+        Options().parser.process(info);  // prints and exits
+    }
+    if (!displayAvailable(argc, argv)) {
+        std::fputs(
+            "velmora: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+            "Start it from a desktop session, under xvfb-run, or with QT_QPA_PLATFORM=offscreen.\n",
+            stderr);
+        return 2;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmora"));
+    QApplication::setApplicationVersion(VER_STR1);
+    // The main window's close handler ends the program; hiding the splash must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Options cli;
+    cli.parser.process(application);
+    AppOptions options;
+    bool ok = false;
+    options.splashMs = cli.parser.value(cli.splash).toInt(&ok);
+    if (!ok || options.splashMs < 0) {
+        std::fputs("velmora: --splash-ms needs a number of milliseconds, 0 or more.\n", stderr);
+        return 1;
+    }
+
+    std::unique_ptr<sim::DriveSim> drive;
+    if (cli.parser.isSet(cli.simulated)) {
+        drive = std::make_unique<sim::DriveSim>();
+        QString error;
+        if (!drive->start(&error)) {
+            std::fprintf(stderr, "velmora: the simulated drive did not start: %s\n", qPrintable(error));
+            return 1;
+        }
+        options.portOverride = drive->slavePath();
+        std::fprintf(stderr, "velmora: simulated drive on %s\n", qPrintable(options.portOverride));
+    }
+
+    Globals g;
+    App app(g, options);
+    QObject::connect(&app, &App::programEnd, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    app.start();
+    return application.exec();
+}

@@ -1,0 +1,91 @@
+// velmora_screenshots OUTDIR: grabs the splash, the main window in English and in Chinese, the Option and
+// About dialogs, and the Parameters Manage and Scope windows, into OUTDIR/*.png. Run it from the directory
+// that holds config/.
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdio>
+
+#include "app.h"
+#include "fmabout.h"
+#include "fmcover.h"
+#include "fmmain.h"
+#include "fmoption.h"
+#include "fmparamag.h"
+#include "fmscope.h"
+#include "globals.h"
+
+namespace {
+
+bool save(const QPixmap &pm, const QString &file) {
+    const bool ok = pm.save(file);
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(file));
+    return ok;
+}
+
+bool grabTo(QWidget *w, const QString &file) {
+    QApplication::processEvents();
+    return save(w->grab(), file);
+}
+
+// The main window with its Tool menu open: popups are windows of their own, so the menu is grabbed
+// separately and drawn where it drops down.
+bool grabMainWithMenu(TfmMain *main, const QString &file) {
+    QMenuBar *bar = main->menuBar();
+    QMenu *tool = main->findChild<QMenu *>(QStringLiteral("mnLv1Tool"));
+    const QRect item = bar->actionGeometry(tool->menuAction());
+    tool->popup(bar->mapToGlobal(item.bottomLeft()));
+    QApplication::processEvents();
+    QPixmap shot = main->grab();
+    QPainter p(&shot);
+    p.drawPixmap(bar->mapTo(main, item.bottomLeft()), tool->grab());
+    p.end();
+    tool->hide();
+    return save(shot, file);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: velmora_screenshots OUTDIR (run from the directory that holds config/)\n", stderr);
+        return 1;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    Globals g;
+    App app(g, AppOptions{3600 * 1000, {}});
+    bool ok = grabTo(app.fmCover(), out + QStringLiteral("/splash.png"));
+    TfmMain *main = app.fmMain();
+    main->resize(1024, 768);
+    main->show();
+    for (const auto &[lang, suffix] : {std::pair{UBYTE(1), "english"}, std::pair{UBYTE(0), "chinese"}}) {
+        main->prcMnSetLang(lang);
+        QApplication::processEvents();
+        ok &= grabMainWithMenu(main, out + QStringLiteral("/main-%1.png").arg(QLatin1String(suffix)));
+        for (QWidget *dialog :
+             {static_cast<QWidget *>(app.fmOption()), static_cast<QWidget *>(app.FmAbout())}) {
+            dialog->show();
+            const QString name =
+                dialog == app.fmOption() ? QStringLiteral("option") : QStringLiteral("about");
+            ok &= grabTo(dialog, out + QStringLiteral("/%1-%2.png").arg(name, QLatin1String(suffix)));
+            dialog->hide();
+        }
+    }
+    main->prcMnSetLang(1);
+    for (QWidget *w : {static_cast<QWidget *>(app.fmParaMag()), static_cast<QWidget *>(app.fmScope())}) {
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1100, 720);
+        w->show();
+        ok &= grabTo(w, out + QLatin1Char('/') + w->objectName().toLower() + QStringLiteral(".png"));
+        w->hide();
+    }
+    main->hide();  // hidden, not closed: the stored language stays as it was
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,315 @@
+// Start-up of the whole program: the creation order of the 18 windows, the splash, the stored
+// language, the shipped language files against the live windows, and the port of a simulated run.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app.h"
+#include "comportcombo.h"
+#include "drivesim.h"
+#include "fmcover.h"
+#include "fmmain.h"
+#include "fmoption.h"
+#include "fmparamag.h"
+#include "inifile.h"
+#include "languagefile.h"
+#include "languageservice.h"
+#include "modbus.h"
+#include "shellsettings.h"
+#include "shelltestfiles.h"
+#include "tfmpublic.h"
+#include "translator.h"
+
+namespace {
+
+constexpr int kLongSplash = 3600 * 1000;
+
+// Every window's translatable texts, "section/key=text".
+QStringList snapshot(const App &app) {
+    QStringList out;
+    for (QWidget *w : app.translatedWindows())
+        for (const TranslationEntry &e : translationEntries(w))
+            out << w->objectName() + '/' + e.key + '=' + e.text;
+    return out;
+}
+
+int countKeys(QWidget *form, const QString &prefix) {
+    int n = 0;
+    for (const TranslationEntry &e : translationEntries(form)) n += e.key.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+class TstApp : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+    void createsEveryWindowInOrder();
+    void splashShowsMainOnce();
+    void languageRestoredAndStored_data();
+    void languageRestoredAndStored();
+    void menuChoiceStoredOnClose();
+    void fileMenuDoesNothing();
+    void switchingLanguagesTwiceGivesSameTexts();
+    void treeAndGridKeyCounts();
+    void languageFilesComplete_data();
+    void languageFilesComplete();
+    void openFileCaptionFromConstStr();
+    void simulatedPortStaysForTheRun();
+    void simulatedDriveAnswersOnTheSharedPort();
+
+  private:
+    QString config2() const { return config2Path(dir_->path()); }
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString startDir_;
+};
+
+void TstApp::init() {
+    startDir_ = QDir::currentPath();
+    dir_ = std::make_unique<QTemporaryDir>();
+    const QString src = QStringLiteral(VELMORA_SOURCE_DIR "/config/");
+    QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("config"))));
+    for (const char *name : {"english.ini", "simple chinese.ini"})
+        QVERIFY(QFile::copy(src + name, dir_->filePath(QStringLiteral("config/")) + name));
+    QVERIFY(QDir::setCurrent(dir_->path()));
+}
+
+void TstApp::cleanup() {
+    QDir::setCurrent(startDir_);
+}
+
+void TstApp::createsEveryWindowInOrder() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    const QStringList expected = {"fmCover",     "fmPublic", "fmMain",    "fmOption", "fmCmdSequence",
+                                  "fmCmdSingle", "fmScope",  "fmParaMag", "FmAbout",  "FmClsFl",
+                                  "FmComSet",    "FmCpMd",   "FmInput",   "FmWrSel",  "FmSave",
+                                  "FmWrFin",     "FmWrSet",  "FmProgress"};
+    QCOMPARE(app.creationOrder(), expected);
+    QStringList translated;
+    for (QWidget *w : app.translatedWindows()) translated << w->objectName();
+    QCOMPARE(translated, (QStringList{"FmAbout", "FmClsFl", "FmComSet", "FmCpMd", "FmInput", "fmParaMag",
+                                      "FmSave", "FmWrFin", "FmWrSel", "FmWrSet", "fmCmdSingle",
+                                      "fmCmdSequence", "fmMain", "fmOption", "FmProgress"}));
+    QCOMPARE(g.CurDir, QDir::currentPath());
+    // The Option dialog's creation loaded the settings (no config.ini: the defaults).
+    QCOMPARE(g.StSwPr.STRDIR, g.CurDir);
+    QVERIFY(g.link.WorkFlag);  // set by the Command Sequence window's creation
+    for (QWidget *w : app.translatedWindows()) QVERIFY(!w->isVisible());
+}
+
+void TstApp::splashShowsMainOnce() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    QVERIFY(app.fmCover()->tmDelay.isActive());  // enabled at creation
+    app.start();
+    QVERIFY(app.fmCover()->isVisible());
+    QVERIFY(!app.fmMain()->isVisible());
+    QCOMPARE(app.fmCover()->size(), QSize(425, 281));
+    app.fmCover()->tmDelay.start(30);
+    QTRY_VERIFY_WITH_TIMEOUT(app.fmMain()->isVisible(), 5000);
+    QVERIFY(!app.fmCover()->isVisible());
+    QVERIFY(!app.fmCover()->tmDelay.isActive());
+    QVERIFY(app.fmMain()->windowState() & Qt::WindowMaximized);
+    app.start();  // too late: the splash does not come back
+    QVERIFY(!app.fmCover()->isVisible());
+}
+
+void TstApp::languageRestoredAndStored_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("lang");
+    QTest::newRow("id=1") << QByteArray("[Language]\nid=1\n") << 1;
+    QTest::newRow("id=0") << QByteArray("[Language]\nid=0\n") << 0;
+    QTest::newRow("id=5") << QByteArray("[Language]\nid=5\n") << 1;
+    QTest::newRow("key missing") << QByteArray("[Serial]\nBaudrate=9600\n") << 0;
+    QTest::newRow("file missing") << QByteArray() << 0;
+}
+
+void TstApp::languageRestoredAndStored() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, lang);
+    if (!content.isEmpty()) writeFile(config2(), content);
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    QSignalSpy ended(&app, &App::programEnd);
+    app.fmMain()->show();
+    QCOMPARE(int(g.UbLangId), lang);
+    QCOMPARE(app.fmMain()->mnLv3Eng->isChecked(), lang == 1);
+    QCOMPARE(app.fmMain()->mnLv3SpCn->isChecked(), lang == 0);
+    QCOMPARE(app.fmMain()->windowTitle(),
+             lang == 1 ? QStringLiteral("Velmora - Main") : QStringLiteral("Velmora - 主界面"));
+    QCOMPARE(app.fmMain()->mnLv2Scope->text(),
+             lang == 1 ? QStringLiteral("Scope") : QStringLiteral("示波器"));
+    QCOMPARE(app.language().loadCount(), 1);
+    QVERIFY(app.fmMain()->close());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(IniFile(config2()).readInteger("Language", "id", -1), long(lang));
+    if (content.contains("Serial"))
+        QCOMPARE(IniFile(config2()).readString("Serial", "Baudrate"), QStringLiteral("9600"));
+}
+
+void TstApp::menuChoiceStoredOnClose() {
+    writeFile(config2(), "[Language]\nid=0\n");
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    app.fmMain()->show();
+    app.fmMain()->mnLv3Eng->trigger();
+    QCOMPARE(int(g.UbLangId), 1);
+    QCOMPARE(app.fmMain()->windowTitle(), QStringLiteral("Velmora - Main"));
+    QVERIFY(app.language().lastFile().endsWith(QStringLiteral("english.ini")));
+    app.fmMain()->close();
+    QCOMPARE(IniFile(config2()).readInteger("Language", "id", -1), 1L);
+}
+
+void TstApp::fileMenuDoesNothing() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    QSignalSpy ended(&app, &App::programEnd);
+    TfmMain *main = app.fmMain();
+    main->show();
+    for (QAction *a : {main->mnLv2Open, main->mnLv2Save, main->mnLv2Exit}) a->trigger();
+    QVERIFY(main->isVisible());
+    QCOMPARE(ended.count(), 0);
+    for (QWidget *w : app.translatedWindows())
+        if (w != main) QVERIFY(!w->isVisible());
+    QVERIFY(main->mnLv2Divider1->isSeparator());
+}
+
+void TstApp::switchingLanguagesTwiceGivesSameTexts() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    TfmMain *main = app.fmMain();
+    main->prcMnSetLang(1);
+    const QStringList english = snapshot(app);
+    const LangTables englishTables = app.tables();
+    main->prcMnSetLang(1);
+    QCOMPARE(snapshot(app), english);
+    main->prcMnSetLang(0);
+    const QStringList chinese = snapshot(app);
+    QVERIFY(chinese != english);
+    main->prcMnSetLang(0);
+    QCOMPARE(snapshot(app), chinese);
+    main->prcMnSetLang(1);
+    QCOMPARE(snapshot(app), english);
+    QCOMPARE(app.tables().ConstStr, englishTables.ConstStr);
+    QCOMPARE(app.tables().Msg, englishTables.Msg);
+    QCOMPARE(app.language().loadCount(), 5);
+}
+
+void TstApp::treeAndGridKeyCounts() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    TfmParaMag *pm = app.fmParaMag();
+    const QString tree = QStringLiteral("tvGpDesp.Items.TopLvlItems[");
+    QCOMPARE(countKeys(pm, tree), 3);
+    pm->tvGpDesp->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Extra")}));
+    QCOMPARE(countKeys(pm, tree), 3);
+    QCOMPARE(countKeys(pm, QStringLiteral("StrGridF1.Columns.Items[")), 10);
+    QCOMPARE(countKeys(pm, QStringLiteral("StrGridDr.Columns.Items[")), 13);
+    QCOMPARE(countKeys(pm, QStringLiteral("StrGridComp.Columns.Items[")), 11);
+    QWidget *single = app.translatedWindows().at(10);
+    QCOMPARE(single->objectName(), QStringLiteral("fmCmdSingle"));
+    QCOMPARE(countKeys(single, QStringLiteral("strgdValue.Columns.Items[")), 4);
+}
+
+void TstApp::languageFilesComplete_data() {
+    QTest::addColumn<int>("lang");
+    QTest::newRow("english") << 1;
+    QTest::newRow("simple chinese") << 0;
+}
+
+// Every translatable component of the 15 live windows has its keys in the shipped file, and the
+// file holds the code tables the program uses.
+void TstApp::languageFilesComplete() {
+    QFETCH(int, lang);
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    const LanguageFile file(
+        QStringLiteral(VELMORA_SOURCE_DIR "/config/") + languageName(UBYTE(lang)) + ".ini",
+        languageCodec(UBYTE(lang)));
+    QVERIFY(file.exists());
+    const QString absent = QStringLiteral("\x01absent");
+    QStringList missing;
+    for (QWidget *w : app.translatedWindows())
+        for (const TranslationEntry &e : translationEntries(w))
+            if (file.text(w->objectName(), e.key, absent) == absent)
+                missing << w->objectName() + '/' + e.key + '=' + e.text;
+    if (!missing.isEmpty()) qWarning().noquote() << "missing keys:\n" + missing.join('\n');
+    QVERIFY(missing.isEmpty());
+    const QStringList constStr = file.table(QStringLiteral("Strings"), QStringLiteral("ConstStr"));
+    const QStringList msg = file.table(QStringLiteral("Messages"), QStringLiteral("Msg"));
+    QCOMPARE(constStr.size(), 2);
+    QCOMPARE(msg.size(), 7);
+    for (const QString &t : constStr + msg) QVERIFY(!t.isEmpty());
+    if (lang == 0) {
+        // Decoded as GBK: real Chinese characters, no replacement characters.
+        QCOMPARE(constStr.at(0), QStringLiteral("打开文件1"));
+        for (const QString &t : msg) QVERIFY(!t.contains(QChar::ReplacementCharacter));
+    }
+}
+
+void TstApp::openFileCaptionFromConstStr() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    app.fmMain()->prcMnSetLang(0);
+    QCOMPARE(app.fmParaMag()->btnOpenFile->text(), QStringLiteral("打开文件1"));
+    app.fmParaMag()->logic().File1ReadFlag = true;
+    app.fmParaMag()->SetBtnCap();
+    QCOMPARE(app.fmParaMag()->btnOpenFile->text(), QStringLiteral("打开文件2"));
+    app.fmParaMag()->logic().File2ReadFlag = true;
+    app.fmParaMag()->SetBtnCap();
+    QCOMPARE(app.fmParaMag()->btnOpenFile->text(), QString());
+}
+
+void TstApp::simulatedPortStaysForTheRun() {
+    writeFile(configPath(dir_->path()), "[COMMUNICATION]\nComPort=/dev/ttyUSB9\n");
+    Globals g;
+    App app(g, AppOptions{kLongSplash, QStringLiteral("/dev/pts/42")});
+    QCOMPARE(g.StSwPr.STRCOMPORT, QStringLiteral("/dev/pts/42"));
+    TfmOption *option = app.fmOption();
+    QCOMPARE(option->cbbComPort->currentText(), QStringLiteral("/dev/ttyUSB9"));
+    option->freeSpace = [](const QString &) { return qint64(-1); };
+    option->btnOkClick();
+    QCOMPARE(g.StSwPr.STRCOMPORT, QStringLiteral("/dev/pts/42"));
+    QCOMPARE(IniFile(configPath(dir_->path())).readString("COMMUNICATION", "ComPort"),
+             QStringLiteral("/dev/ttyUSB9"));
+}
+
+// The run's port points at the in-process simulator: the shared port opens on it and the drive
+// answers a read of the group count (0x2111).
+void TstApp::simulatedDriveAnswersOnTheSharedPort() {
+    sim::DriveSim drive;
+    QString error;
+    QVERIFY2(drive.start(&error), qPrintable(error));
+    Globals g;
+    App app(g, AppOptions{kLongSplash, drive.slavePath()});
+    TfmPublic *pub = app.fmPublic();
+    std::atomic<SLONG> result{-1};
+    std::atomic<UWORD> groups{0};
+    pub->setOwner(TASK_SCOPE, [&](SLONG cls, const LinkAnswer &answer) {
+        groups = UWORD(answer.RxBuf[3] << 8 | answer.RxBuf[4]);
+        result = cls;
+    });
+    try {
+        pub->OpenComPort();
+    } catch (const ComPortError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    g.link.WorkFlag = true;
+    const TAByte frame = buildRequest(1, 3, 0x2111, 1);
+    pub->send(TASK_SCOPE, frame);
+    QTRY_COMPARE_WITH_TIMEOUT(result.load(), RX_CHK_PASS, 5000);
+    QCOMPARE(groups.load(), drive.reg(0x2111));
+    QVERIFY(groups.load() > 0);
+    pub->CloseComPort();
+}
+
+QTEST_MAIN(TstApp)
+#include "tst_app.moc"
