@@ -15,8 +15,9 @@ step() { echo; echo "\$ velmora-cli $*"; "$cli" "$@" || echo "(exit status $?)";
 step read "${opts[@]}" --addr 2111                  # number of parameter groups
 step read "${opts[@]}" --addr 2504                  # drive type and model
 step read "${opts[@]}" --para 0 --count 10          # group 0, parameters 00-00 .. 00-09
-step read "${opts[@]}" --addr 2410 --count 9        # monitor variables
 step write "${opts[@]}" --para 102 --value 1000     # 01-02
 step read "${opts[@]}" --para 102
 step read "${opts[@]}" --addr 7FFF                  # no such register: exception answer
 step read "${opts[@]}" --id 9 --addr 2111           # nobody answers station 9
+echo; echo "demo: waiting 6 s for the simulated motor to start..."; sleep 6
+step read "${opts[@]}" --addr 2410 --count 9        # monitor variables 0..8 of a running motor

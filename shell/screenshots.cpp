@@ -1,7 +1,14 @@
 // velmora_screenshots OUTDIR: grabs the splash, the main window in English and in Chinese, the Option and
-// About dialogs, and the Parameters Manage and Scope windows, into OUTDIR/*.png. Run it from the directory
+// About dialogs, the Parameters Manage and Scope windows, and the two command tools at work against the
+// simulated drive, into OUTDIR/*.png. Run it from the directory
 // that holds config/.
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +18,10 @@
 #include <cstdio>
 
 #include "app.h"
+#include "cmdsequence_controller.h"
+#include "drivesim.h"
+#include "fmcmdsequence.h"
+#include "fmcmdsingle.h"
 #include "fmabout.h"
 #include "fmcover.h"
 #include "fmmain.h"
@@ -48,6 +59,50 @@ bool grabMainWithMenu(TfmMain *main, const QString &file) {
     return save(shot, file);
 }
 
+// Runs the event loop for `ms` milliseconds so that exchanges with the simulator finish.
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The two command tools at work against the simulated drive.
+bool grabTools(App &app, const QString &out) {
+    TfmCmdSingle *single = app.fmCmdSingle();
+    single->show();
+    settle(100);
+    single->edAddr->setText(QStringLiteral("0000"));
+    single->spedRdDatLen->setValue(10);
+    single->btnRead->click();
+    settle(300);
+    single->edAddr->setText(QStringLiteral("2111"));
+    single->spedRdDatLen->setValue(1);
+    single->btnRead->click();
+    settle(300);
+    bool ok = grabTo(single, out + QStringLiteral("/cmdsingle.png"));
+    single->hide();
+
+    TfmCmdSequence *sequence = app.fmCmdSequence();
+    CmdSequenceController &c = sequence->controller();
+    c.setChosen(0, true);
+    c.setCommand(0, QStringLiteral("01 03 21 11 00 01"));
+    c.setDelay(0, QStringLiteral("100"));
+    c.setChosen(2, true);
+    c.setCommand(2, QStringLiteral("01 03 24 10 00 09"));
+    c.setDelay(2, QStringLiteral("250"));
+    c.setChosen(4, true);
+    c.setCommand(4, QStringLiteral("01 03 7F FF 00 01"));
+    c.setDelay(4, QStringLiteral("300"));
+    sequence->show();
+    sequence->ckbHistoryEn->setChecked(true);
+    sequence->btnStart->click();
+    settle(1500);
+    ok &= grabTo(sequence, out + QStringLiteral("/cmdsequence.png"));
+    sequence->btnStop->click();
+    sequence->hide();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -59,8 +114,12 @@ int main(int argc, char **argv) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
+    sim::DriveSim drive;
+    QString error;
+    if (!drive.start(&error)) std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+
     Globals g;
-    App app(g, AppOptions{3600 * 1000, {}});
+    App app(g, AppOptions{3600 * 1000, drive.slavePath()});
     bool ok = grabTo(app.fmCover(), out + QStringLiteral("/splash.png"));
     TfmMain *main = app.fmMain();
     main->resize(1024, 768);
@@ -86,6 +145,7 @@ int main(int argc, char **argv) {
         ok &= grabTo(w, out + QLatin1Char('/') + w->objectName().toLower() + QStringLiteral(".png"));
         w->hide();
     }
+    ok &= grabTools(app, out);
     main->hide();  // hidden, not closed: the stored language stays as it was
     return ok ? 0 : 1;
 }

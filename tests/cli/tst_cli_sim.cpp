@@ -1,0 +1,120 @@
+// velmora-cli against the drive simulator: exit status per result class, argument checks, and the
+// port options taken from config/config.ini in the current directory.
+#include <QtTest>
+
+#include "drivesim.h"
+
+namespace {
+const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
+
+struct Run {
+    int code;
+    QString out;
+    QString err;
+};
+}  // namespace
+
+class TestCliSim : public QObject {
+    Q_OBJECT
+    sim::DriveSim drive_;
+    QTemporaryDir cwd_;
+
+    Run run(const QStringList &args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(cwd_.path());
+        p.start(kCli, args);
+        if (!p.waitForFinished(10000)) return {-1, {}, QStringLiteral("did not finish")};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(drive_.start(&error), qPrintable(error));
+    }
+
+    void cleanup() { drive_.setFault(sim::Fault::None); }
+
+    void resultClasses_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("addr");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("pass") << int(sim::Fault::None) << "2111" << 0 << "";
+        QTest::newRow("no answer") << int(sim::Fault::NoAnswer) << "2111" << 3 << ".........No Response. Time Out";
+        QTest::newRow("crc error") << int(sim::Fault::BadCrc) << "2111" << 4 << " (CRC Error)";
+        QTest::newRow("exception") << int(sim::Fault::Exception) << "2111" << 5 << " (Modbus Error)";
+        QTest::newRow("unknown register") << int(sim::Fault::None) << "7FFF" << 5 << " (Modbus Error)";
+        QTest::newRow("extra bytes") << int(sim::Fault::ExtraBytes) << "2111" << 6 << ".........";
+    }
+    void resultClasses()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, addr);
+        QFETCH(int, code);
+        QFETCH(QString, ending);
+        drive_.setFault(sim::Fault(fault));
+        const Run r = run({"read", "--port", drive_.slavePath(), "--addr", addr});
+        QCOMPARE(r.code, code);
+        const QString line = r.out.split(u'\n').value(0);
+        if (!ending.isEmpty()) QVERIFY2(line.endsWith(ending), qPrintable(line));
+        if (code == 0) QVERIFY(r.out.contains(QStringLiteral("2111H\t0010H\t16\t0000 0000 0001 0000 ")));
+    }
+
+    void writeOutsideLimitsIsRefused()
+    {
+        const Run ok = run({"write", "--port", drive_.slavePath(), "--para", "100", "--value-hex", "1388"});
+        QCOMPARE(ok.code, 0);
+        QCOMPARE(drive_.reg(0x0100), quint16(0x1388));
+        const Run bad = run({"write", "--port", drive_.slavePath(), "--para", "100", "--value", "65535"});
+        QCOMPARE(bad.code, 5);
+        QVERIFY(bad.out.contains(QStringLiteral("Receive 01 86 03 ")));
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no address") << QStringList{"read", "--port", "/dev/null"} << "--addr";
+        QTest::newRow("address too long") << QStringList{"read", "--addr", "12345"} << "invalid address";
+        QTest::newRow("para out of range") << QStringList{"read", "--para", "10000"} << "invalid parameter";
+        QTest::newRow("count 11") << QStringList{"read", "--addr", "0", "--count", "11"} << "--count";
+        QTest::newRow("value 65536") << QStringList{"write", "--addr", "0", "--value", "65536"} << "invalid value";
+        QTest::newRow("hex value 5 digits") << QStringList{"write", "--addr", "0", "--value-hex", "10000"} << "invalid value";
+        QTest::newRow("baud") << QStringList{"read", "--addr", "0", "--baud", "300"} << "--baud";
+        QTest::newRow("id 0") << QStringList{"read", "--addr", "0", "--id", "0"} << "--id";
+        QTest::newRow("missing device") << QStringList{"read", "--addr", "0", "--port", "/dev/velmora-none"}
+                                        << "Cannot open /dev/velmora-none";
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const quint64 before = drive_.requestsServed();
+        if (!args.contains(QStringLiteral("--port"))) args << "--port" << drive_.slavePath();
+        const Run r = run(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(drive_.requestsServed(), before);
+    }
+
+    void portOptionsFromConfigFile()
+    {
+        QVERIFY(QDir(cwd_.path()).mkpath(QStringLiteral("config")));
+        QFile f(cwd_.filePath(QStringLiteral("config/config.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[COMMUNICATION]\nComPort=" + drive_.slavePath().toLocal8Bit() + "\nBaudRate=5\n");
+        f.close();
+        const Run r = run({"read", "--addr", "2504"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains(QStringLiteral("2504H\t")));
+        QVERIFY(QFile::remove(f.fileName()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliSim)
+#include "tst_cli_sim.moc"
