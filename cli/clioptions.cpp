@@ -6,8 +6,7 @@ namespace {
 
 constexpr std::array<int, 6> kBauds = {4800, 9600, 19200, 38400, 57600, 115200};
 
-bool parseInt(const QString &text, int *out)
-{
+bool parseInt(const QString &text, int *out) {
     bool ok = false;
     const int v = text.toInt(&ok, 10);
     if (ok) *out = v;
@@ -16,8 +15,7 @@ bool parseInt(const QString &text, int *out)
 
 }  // namespace
 
-QString cliUsage()
-{
+QString cliUsage() {
     return QStringLiteral(
         "usage:\n"
         "  velmora-cli read  --port DEV [port options] [--id 1] (--addr HEX | --para NNNN) [--count 1..10]\n"
@@ -29,8 +27,7 @@ QString cliUsage()
         "Port options not given come from config/config.ini in the current directory.\n");
 }
 
-std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr &defaults, QString *error)
-{
+std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr &defaults, QString *error) {
     CliOptions o;
     o.port = defaults;
     if (args.isEmpty()) {
@@ -38,9 +35,12 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         return std::nullopt;
     }
     const QString &cmd = args[0];
-    if (cmd == QLatin1String("read")) o.command = CliOptions::Command::Read;
-    else if (cmd == QLatin1String("write")) o.command = CliOptions::Command::Write;
-    else if (cmd == QLatin1String("sequence")) o.command = CliOptions::Command::Sequence;
+    if (cmd == QLatin1String("read"))
+        o.command = CliOptions::Command::Read;
+    else if (cmd == QLatin1String("write"))
+        o.command = CliOptions::Command::Write;
+    else if (cmd == QLatin1String("sequence"))
+        o.command = CliOptions::Command::Sequence;
     else {
         *error = QStringLiteral("unknown command '%1'").arg(cmd);
         return std::nullopt;
@@ -138,23 +138,23 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         return std::nullopt;
     }
     switch (o.command) {
-    case CliOptions::Command::Read:
-    case CliOptions::Command::Write:
-        if (!haveAddr) {
-            *error = QStringLiteral("give --addr HEX or --para NNNN");
-            return std::nullopt;
-        }
-        if (o.command == CliOptions::Command::Write && !haveValue) {
-            *error = QStringLiteral("give --value-hex HEX or --value DEC");
-            return std::nullopt;
-        }
-        break;
-    case CliOptions::Command::Sequence:
-        if (o.seqFile.isEmpty() || !haveDuration) {
-            *error = QStringLiteral("give FILE.seq and --duration SECONDS");
-            return std::nullopt;
-        }
-        break;
+        case CliOptions::Command::Read:
+        case CliOptions::Command::Write:
+            if (!haveAddr) {
+                *error = QStringLiteral("give --addr HEX or --para NNNN");
+                return std::nullopt;
+            }
+            if (o.command == CliOptions::Command::Write && !haveValue) {
+                *error = QStringLiteral("give --value-hex HEX or --value DEC");
+                return std::nullopt;
+            }
+            break;
+        case CliOptions::Command::Sequence:
+            if (o.seqFile.isEmpty() || !haveDuration) {
+                *error = QStringLiteral("give FILE.seq and --duration SECONDS");
+                return std::nullopt;
+            }
+            break;
     }
     return o;
 }

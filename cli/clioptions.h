@@ -10,9 +10,9 @@
 struct CliOptions {
     enum class Command { Read, Write, Sequence };
     Command command = Command::Read;
-    TStSwPr port;            // line settings: config.ini, then the options given
+    TStSwPr port;  // line settings: config.ini, then the options given
     int id = 1;
-    bool paraMode = false;   // --para NNNN instead of --addr HEX
+    bool paraMode = false;  // --para NNNN instead of --addr HEX
     QString addr;
     int count = 1;
     QString valueHex;

@@ -9,8 +9,7 @@
 #include "singlecommand.h"
 #include "tfmpublic.h"
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -7,35 +7,39 @@
 #include "modbus.h"
 #include "tfmpublic.h"
 
-int exitCodeOf(SLONG RX_CHK_RS)
-{
+int exitCodeOf(SLONG RX_CHK_RS) {
     switch (RX_CHK_RS) {
-    case RX_CHK_PASS: return kExitPass;
-    case RX_CHK_NULL: return kExitNoAnswer;
-    case RX_CHK_CRC_ERR: return kExitCrc;
-    case RX_CHK_MOD_ERR1:
-    case RX_CHK_MOD_ERR2: return kExitModbus;
-    default: return kExitOther;
+        case RX_CHK_PASS:
+            return kExitPass;
+        case RX_CHK_NULL:
+            return kExitNoAnswer;
+        case RX_CHK_CRC_ERR:
+            return kExitCrc;
+        case RX_CHK_MOD_ERR1:
+        case RX_CHK_MOD_ERR2:
+            return kExitModbus;
+        default:
+            return kExitOther;
     }
 }
 
 namespace {
 // Names the entry that made the request invalid, checking in the order the request is built.
-QString invalidEntry(const CliOptions &o)
-{
+QString invalidEntry(const CliOptions &o) {
     if (o.paraMode && cmdsingle::GetAddrPara(o.addr) >= cmdsingle::kInvalidPara)
         return QStringLiteral("invalid parameter number '%1': --para takes 0 to 9999").arg(o.addr);
     if (!o.paraMode && cmdsingle::GetAddrHex(o.addr) >= cmdsingle::kInvalidHex)
         return QStringLiteral("invalid address '%1': --addr takes 1 to 4 hexadecimal digits").arg(o.addr);
     if (!o.valueHex.isEmpty())
-        return QStringLiteral("invalid value '%1': --value-hex takes 1 to 4 hexadecimal digits").arg(o.valueHex);
-    if (!o.valueDec.isEmpty()) return QStringLiteral("invalid value '%1': --value takes 0 to 65535").arg(o.valueDec);
+        return QStringLiteral("invalid value '%1': --value-hex takes 1 to 4 hexadecimal digits")
+            .arg(o.valueHex);
+    if (!o.valueDec.isEmpty())
+        return QStringLiteral("invalid value '%1': --value takes 0 to 65535").arg(o.valueDec);
     return QStringLiteral("invalid request");
 }
 }  // namespace
 
-int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err)
-{
+int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
     const TEmWrRd mode = o.command == CliOptions::Command::Write ? MD_WRITE : MD_READ;
     cmdsingle::CmdInput in;
     in.id = o.id;
@@ -77,6 +81,7 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err)
     loop.exec();
 
     out << line << "\n";
-    for (const cmdsingle::GridRow &r : rows) out << r.address << '\t' << r.hex << '\t' << r.dec << '\t' << r.bin << "\n";
+    for (const cmdsingle::GridRow &r : rows)
+        out << r.address << '\t' << r.hex << '\t' << r.dec << '\t' << r.bin << "\n";
     return exitCodeOf(result);
 }

@@ -5,7 +5,14 @@
 #include "clioptions.h"
 
 // Exit status of a finished exchange.
-enum CliExit { kExitPass = 0, kExitUsage = 2, kExitNoAnswer = 3, kExitCrc = 4, kExitModbus = 5, kExitOther = 6 };
+enum CliExit {
+    kExitPass = 0,
+    kExitUsage = 2,
+    kExitNoAnswer = 3,
+    kExitCrc = 4,
+    kExitModbus = 5,
+    kExitOther = 6
+};
 
 int exitCodeOf(SLONG RX_CHK_RS);
 

@@ -76,8 +76,7 @@ constexpr std::array<MonitorVar, 64> kMonitorVars = {{
     {"ABS(T1-T2) NTC", "oC", 0x0108},
 }};
 
-std::array<QString, 64> makeCstStr1()
-{
+std::array<QString, 64> makeCstStr1() {
     std::array<QString, 64> out;
     for (size_t i = 0; i < kMonitorVars.size(); ++i) {
         const MonitorVar &v = kMonitorVars[i];
@@ -87,15 +86,13 @@ std::array<QString, 64> makeCstStr1()
     return out;
 }
 
-std::array<UWORD, 64> makeStaAttr()
-{
+std::array<UWORD, 64> makeStaAttr() {
     std::array<UWORD, 64> out{};
     for (size_t i = 0; i < kMonitorVars.size(); ++i) out[i] = kMonitorVars[i].attr;
     return out;
 }
 
-std::array<QString, 16> makeBinStr()
-{
+std::array<QString, 16> makeBinStr() {
     std::array<QString, 16> out;
     for (int i = 0; i < 16; ++i) out[i] = QString::number(i, 2).rightJustified(4, u'0');
     return out;
@@ -135,10 +132,11 @@ const std::array<QString, 16> GPDESP = {
 const std::array<QString, 64> CSTSTR1 = makeCstStr1();
 const std::array<UWORD, 64> STAATTR = makeStaAttr();
 
-BOOL I2B(SLONG INT_IN) { return INT_IN != 0; }
+BOOL I2B(SLONG INT_IN) {
+    return INT_IN != 0;
+}
 
-QString IntToBinStr(UWORD WD_IN)
-{
+QString IntToBinStr(UWORD WD_IN) {
     QString out;
     out.reserve(20);
     for (int shift = 12; shift >= 0; shift -= 4) {
@@ -148,8 +146,7 @@ QString IntToBinStr(UWORD WD_IN)
     return out;
 }
 
-QStringList commaListItems(const QString &list)
-{
+QStringList commaListItems(const QString &list) {
     QStringList items = list.split(u',');
     for (QString &s : items) s = s.trimmed();
     return items;

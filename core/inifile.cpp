@@ -13,8 +13,7 @@ struct IniFile::Impl {
     CSimpleIniA ini{false, false, false};  // no UTF-8 conversion, single keys, no multi-line
 };
 
-IniFile::IniFile(QString path) : path_(std::move(path)), d_(std::make_unique<Impl>())
-{
+IniFile::IniFile(QString path) : path_(std::move(path)), d_(std::make_unique<Impl>()) {
     d_->ini.SetSpaces(false);
     QFile f(path_);
     if (f.open(QIODevice::ReadOnly)) {
@@ -25,25 +24,21 @@ IniFile::IniFile(QString path) : path_(std::move(path)), d_(std::make_unique<Imp
 
 IniFile::~IniFile() = default;
 
-bool IniFile::hasKey(const char *section, const char *key) const
-{
+bool IniFile::hasKey(const char *section, const char *key) const {
     return d_->ini.GetValue(section, key, nullptr) != nullptr;
 }
 
-QByteArray IniFile::readBytes(const char *section, const char *key, const QByteArray &def) const
-{
+QByteArray IniFile::readBytes(const char *section, const char *key, const QByteArray &def) const {
     const char *v = d_->ini.GetValue(section, key, nullptr);
     return v ? QByteArray(v) : def;
 }
 
-QString IniFile::readString(const char *section, const char *key, const QString &def) const
-{
+QString IniFile::readString(const char *section, const char *key, const QString &def) const {
     const char *v = d_->ini.GetValue(section, key, nullptr);
     return v ? QString::fromLocal8Bit(v) : def;
 }
 
-bool IniFile::parseInteger(const QByteArray &text, long *out)
-{
+bool IniFile::parseInteger(const QByteArray &text, long *out) {
     QByteArray t = text.trimmed();
     bool neg = false;
     if (t.startsWith('-') || t.startsWith('+')) {
@@ -70,23 +65,20 @@ bool IniFile::parseInteger(const QByteArray &text, long *out)
     return true;
 }
 
-long IniFile::readInteger(const char *section, const char *key, long def) const
-{
+long IniFile::readInteger(const char *section, const char *key, long def) const {
     const char *v = d_->ini.GetValue(section, key, nullptr);
     long out = def;
     if (v && parseInteger(QByteArray(v), &out)) return out;
     return def;
 }
 
-bool IniFile::readBool(const char *section, const char *key, bool def) const
-{
+bool IniFile::readBool(const char *section, const char *key, bool def) const {
     const char *v = d_->ini.GetValue(section, key, nullptr);
     if (!v) return def;
     return v[0] == '1';
 }
 
-QStringList IniFile::sectionKeys(const char *section) const
-{
+QStringList IniFile::sectionKeys(const char *section) const {
     CSimpleIniA::TNamesDepend keys;
     d_->ini.GetAllKeys(section, keys);
     keys.sort(CSimpleIniA::Entry::LoadOrder());
@@ -95,28 +87,23 @@ QStringList IniFile::sectionKeys(const char *section) const
     return out;
 }
 
-void IniFile::writeBytes(const char *section, const char *key, const QByteArray &value)
-{
+void IniFile::writeBytes(const char *section, const char *key, const QByteArray &value) {
     d_->ini.SetValue(section, key, value.constData());
 }
 
-void IniFile::writeString(const char *section, const char *key, const QString &value)
-{
+void IniFile::writeString(const char *section, const char *key, const QString &value) {
     writeBytes(section, key, value.toLocal8Bit());
 }
 
-void IniFile::writeInteger(const char *section, const char *key, long value)
-{
+void IniFile::writeInteger(const char *section, const char *key, long value) {
     writeBytes(section, key, QByteArray::number(qlonglong(value)));
 }
 
-void IniFile::writeBool(const char *section, const char *key, bool value)
-{
+void IniFile::writeBool(const char *section, const char *key, bool value) {
     writeBytes(section, key, value ? "1" : "0");
 }
 
-bool IniFile::save()
-{
+bool IniFile::save() {
     const QFileInfo fi(path_);
     QDir().mkpath(fi.absolutePath());
     std::string out;

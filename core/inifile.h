@@ -8,9 +8,8 @@
 
 #include <memory>
 
-
 class IniFile {
-public:
+  public:
     explicit IniFile(QString path);
     ~IniFile();
     IniFile(const IniFile &) = delete;
@@ -41,7 +40,7 @@ public:
     // Parses an integer the way readInteger does; nullopt-like false on failure.
     static bool parseInteger(const QByteArray &text, long *out);
 
-private:
+  private:
     struct Impl;
     QString path_;
     bool loaded_ = false;

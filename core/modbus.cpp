@@ -2,8 +2,7 @@
 
 #include <QDateTime>
 
-UWORD CrcCalc(UBYTE CNT, const UBYTE *P)
-{
+UWORD CrcCalc(UBYTE CNT, const UBYTE *P) {
     UWORD crc = 0xFFFF;
     for (int i = 0; i <= CNT; ++i) {
         crc ^= P[i];
@@ -12,21 +11,18 @@ UWORD CrcCalc(UBYTE CNT, const UBYTE *P)
     return crc;
 }
 
-UBYTE expectedAnswerLength(std::span<const UBYTE> request)
-{
+UBYTE expectedAnswerLength(std::span<const UBYTE> request) {
     if (request.size() >= 6 && request[1] == 3) return UBYTE(5 + 2 * request[5]);
     return 8;
 }
 
-void appendCrc(TAByte &frame)
-{
+void appendCrc(TAByte &frame) {
     const UWORD crc = CrcCalc(UBYTE(frame.size() - 1), frame);
     frame.push_back(UBYTE(crc & 0xFF));
     frame.push_back(UBYTE(crc >> 8));
 }
 
-TAByte buildRequest(UBYTE slave, UBYTE function, UWORD address, UWORD countOrValue)
-{
+TAByte buildRequest(UBYTE slave, UBYTE function, UWORD address, UWORD countOrValue) {
     TAByte frame{slave,
                  function,
                  UBYTE(address >> 8),
@@ -37,8 +33,7 @@ TAByte buildRequest(UBYTE slave, UBYTE function, UWORD address, UWORD countOrVal
     return frame;
 }
 
-SLONG classifyExchange(SLONG RX_STA, SLONG RxdCnt, UBYTE RxCntExpect, std::span<const UBYTE> buf)
-{
+SLONG classifyExchange(SLONG RX_STA, SLONG RxdCnt, UBYTE RxCntExpect, std::span<const UBYTE> buf) {
     if (RX_STA == RX_STA_OT && RxdCnt == 0) return RX_CHK_NULL;
     if (RxdCnt == 5) {
         const UWORD crc = CrcCalc(2, buf.data());
@@ -59,8 +54,7 @@ SLONG classifyExchange(SLONG RX_STA, SLONG RxdCnt, UBYTE RxCntExpect, std::span<
     return RX_CHK_OTHER_ERR;
 }
 
-QString byteList(std::span<const UBYTE> bytes)
-{
+QString byteList(std::span<const UBYTE> bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     QString out;
     out.reserve(int(bytes.size()) * 3);
@@ -72,7 +66,6 @@ QString byteList(std::span<const UBYTE> bytes)
     return out;
 }
 
-QString logTimeStamp()
-{
+QString logTimeStamp() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
 }

@@ -9,7 +9,9 @@
 
 // CRC over P[0] .. P[CNT] inclusive: CNT is the index of the last covered byte, not a count.
 UWORD CrcCalc(UBYTE CNT, const UBYTE *P);
-inline UWORD CrcCalc(UBYTE CNT, const TAByte &P) { return CrcCalc(CNT, P.data()); }
+inline UWORD CrcCalc(UBYTE CNT, const TAByte &P) {
+    return CrcCalc(CNT, P.data());
+}
 
 // Length of the complete answer to an 8-byte request: 5 + 2 × byte 5 (modulo 256) for function 3,
 // 8 for every other function code.

@@ -3,11 +3,12 @@
 #include "inifile.h"
 
 namespace {
-long inRange(long v, long lo, long hi, long def) { return (v < lo || v > hi) ? def : v; }
+long inRange(long v, long lo, long hi, long def) {
+    return (v < lo || v > hi) ? def : v;
+}
 }  // namespace
 
-void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out)
-{
+void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out) {
     out.STRCOMPORT = CfgFile.readString("COMMUNICATION", "ComPort", cfg::DEFAULT_COM_PORT);
     out.ENBAUDRATE = TSimpleBaudRate(inRange(CfgFile.readInteger("COMMUNICATION", "BaudRate", 1), 0, 5, 1));
     out.ENPARITY = SLONG(inRange(CfgFile.readInteger("COMMUNICATION", "Parity", 0), 0, 2, 0));
@@ -26,16 +27,14 @@ void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out)
     out.SLCOMMINTERVAL = SLONG(CfgFile.readInteger("SCOPE", "CommInterval", 50));
 }
 
-TStSwPr loadSettings(const QString &path, const QString &CurDir)
-{
+TStSwPr loadSettings(const QString &path, const QString &CurDir) {
     const IniFile CfgFile(path);
     TStSwPr s;
     LoadPara(CfgFile, CurDir, s);
     return s;
 }
 
-void SavePara(IniFile &CfgFile, const TStSwPr &in, const QString &commIntervalText)
-{
+void SavePara(IniFile &CfgFile, const TStSwPr &in, const QString &commIntervalText) {
     CfgFile.writeString("COMMUNICATION", "ComPort", in.STRCOMPORT);
     CfgFile.writeInteger("COMMUNICATION", "BaudRate", in.ENBAUDRATE);
     CfgFile.writeInteger("COMMUNICATION", "Parity", in.ENPARITY);

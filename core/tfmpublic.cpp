@@ -6,9 +6,8 @@
 
 // Lives on the link thread: the port, the answer time-out and the receive path.
 class LinkPort : public QObject {
-public:
-    LinkPort(TfmPublic &owner, LinkState &link) : owner_(owner), link_(link)
-    {
+  public:
+    LinkPort(TfmPublic &owner, LinkState &link) : owner_(owner), link_(link) {
         tmCommTmOut_.setSingleShot(true);
         tmCommTmOut_.setTimerType(Qt::PreciseTimer);
         tmCommTmOut_.setInterval(100);
@@ -18,8 +17,7 @@ public:
     }
 
     // Returns an empty string on success, else the error, with its code in `code`.
-    QString open(const TStSwPr &s, QSerialPort::SerialPortError *code)
-    {
+    QString open(const TStSwPr &s, QSerialPort::SerialPortError *code) {
         close();
         applyPortSettings(serial_, s);
         if (!serial_.open(QIODevice::ReadWrite)) {
@@ -33,14 +31,12 @@ public:
         return {};
     }
 
-    void close()
-    {
+    void close() {
         if (serial_.isOpen()) serial_.close();
         owner_.open_ = false;
     }
 
-    void doSend(UBYTE task, std::array<UBYTE, 8> frame)
-    {
+    void doSend(UBYTE task, std::array<UBYTE, 8> frame) {
         link_.CommTask = task;
         std::copy(frame.begin(), frame.end(), link_.TxBuf.begin());
         link_.RxCntExpect = expectedAnswerLength(frame);
@@ -53,9 +49,8 @@ public:
         }
     }
 
-private:
-    void CommRxDatHandle()
-    {
+  private:
+    void CommRxDatHandle() {
         const QByteArray data = serial_.readAll();
         SLONG cnt = link_.RxdCnt.load();
         for (char c : data) {
@@ -69,15 +64,13 @@ private:
         }
     }
 
-    void tmCommTmOutTimer()
-    {
+    void tmCommTmOutTimer() {
         tmCommTmOut_.stop();
         emit owner_.tmCommTmOutFired();
         CommRxDatOpe(RX_STA_OT);
     }
 
-    void CommRxDatOpe(SLONG RX_STA)
-    {
+    void CommRxDatOpe(SLONG RX_STA) {
         if (!link_.WorkFlag.load()) return;
         LinkAnswer answer;
         answer.RxBuf = link_.RxBuf;
@@ -88,8 +81,7 @@ private:
         owner_.dispatch(link_.CommTask.load(), cls, answer);
     }
 
-    void onError(QSerialPort::SerialPortError error)
-    {
+    void onError(QSerialPort::SerialPortError error) {
         if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
             error != QSerialPort::WriteError)
             return;
@@ -110,14 +102,13 @@ ComPortError::ComPortError(QString device, QSerialPort::SerialPortError code, QS
     : std::runtime_error(describeOpenError(device, code, reason).toStdString()),
       device_(std::move(device)),
       code_(code),
-      reason_(std::move(reason))
-{
+      reason_(std::move(reason)) {}
+
+QString ComPortError::message() const {
+    return describeOpenError(device_, code_, reason_);
 }
 
-QString ComPortError::message() const { return describeOpenError(device_, code_, reason_); }
-
-TfmPublic::TfmPublic(Globals &g, QObject *parent) : QObject(parent), g_(g)
-{
+TfmPublic::TfmPublic(Globals &g, QObject *parent) : QObject(parent), g_(g) {
     thread_.setObjectName(QStringLiteral("link"));
     port_ = new LinkPort(*this, g_.link);
     port_->moveToThread(&thread_);
@@ -130,15 +121,14 @@ TfmPublic::TfmPublic(Globals &g, QObject *parent) : QObject(parent), g_(g)
     tmScopeShd.start();
 }
 
-TfmPublic::~TfmPublic()
-{
-    QMetaObject::invokeMethod(port_, [p = port_] { p->close(); }, Qt::BlockingQueuedConnection);
+TfmPublic::~TfmPublic() {
+    QMetaObject::invokeMethod(
+        port_, [p = port_] { p->close(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
 
-void TfmPublic::OpenComPort()
-{
+void TfmPublic::OpenComPort() {
     Q_ASSERT(QThread::currentThread() != &thread_);
     QString error;
     QSerialPort::SerialPortError code = QSerialPort::NoError;
@@ -148,35 +138,32 @@ void TfmPublic::OpenComPort()
     if (!error.isEmpty()) throw ComPortError(settings.STRCOMPORT, code, error);
 }
 
-void TfmPublic::CloseComPort()
-{
-    QMetaObject::invokeMethod(port_, [p = port_] { p->close(); }, Qt::BlockingQueuedConnection);
+void TfmPublic::CloseComPort() {
+    QMetaObject::invokeMethod(
+        port_, [p = port_] { p->close(); }, Qt::BlockingQueuedConnection);
 }
 
-void TfmPublic::setOwner(UBYTE task, OwnerRoutine routine, OwnerThread where)
-{
+void TfmPublic::setOwner(UBYTE task, OwnerRoutine routine, OwnerThread where) {
     if (task >= owners_.size()) return;
     std::lock_guard lock(ownersMutex_);
     owners_[task] = Owner{std::move(routine), where};
 }
 
-TfmPublic::Owner TfmPublic::ownerFor(UBYTE task) const
-{
+TfmPublic::Owner TfmPublic::ownerFor(UBYTE task) const {
     if (task >= owners_.size()) return {};
     std::lock_guard lock(ownersMutex_);
     return owners_[task];
 }
 
-void TfmPublic::send(UBYTE task, std::span<const UBYTE> frame)
-{
+void TfmPublic::send(UBYTE task, std::span<const UBYTE> frame) {
     std::array<UBYTE, 8> f{};
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), f.size()), f.begin());
     g_.link.CommIdleFlag = false;
-    QMetaObject::invokeMethod(port_, [p = port_, task, f] { p->doSend(task, f); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        port_, [p = port_, task, f] { p->doSend(task, f); }, Qt::QueuedConnection);
 }
 
-void TfmPublic::dispatch(UBYTE task, SLONG cls, const LinkAnswer &answer)
-{
+void TfmPublic::dispatch(UBYTE task, SLONG cls, const LinkAnswer &answer) {
     Owner owner = ownerFor(task);
     if (!owner.routine) {
         g_.link.CommIdleFlag = true;

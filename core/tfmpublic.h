@@ -33,7 +33,7 @@ class LinkPort;
 
 // Raised by OpenComPort when the device cannot be opened.
 class ComPortError : public std::runtime_error {
-public:
+  public:
     ComPortError(QString device, QSerialPort::SerialPortError code, QString reason);
     const QString &device() const { return device_; }
     QSerialPort::SerialPortError code() const { return code_; }
@@ -41,7 +41,7 @@ public:
     // A sentence for the user: device, the system's reason and what to do.
     QString message() const;
 
-private:
+  private:
     QString device_;
     QSerialPort::SerialPortError code_;
     QString reason_;
@@ -59,7 +59,7 @@ using OwnerRoutine = std::function<void(SLONG RX_CHK_RS, const LinkAnswer &answe
 
 class TfmPublic : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class OwnerThread { Ui, Link };
 
     explicit TfmPublic(Globals &g, QObject *parent = nullptr);
@@ -81,7 +81,7 @@ public:
     // Schedule tick of the Scope's connect and initialise phases, on the UI thread.
     QTimer tmScopeShd;
 
-signals:
+  signals:
     // Emitted on the link thread each time the answer time-out fires (tmCommTmOutTimer).
     void tmCommTmOutFired();
     // The port failed while open (adapter unplugged, I/O error); it has been closed.
@@ -89,7 +89,7 @@ signals:
     // Each tick of tmScopeShd; the Scope's ScopeShd connects here.
     void scopeShdTick();
 
-private:
+  private:
     friend class LinkPort;
     struct Owner {
         OwnerRoutine routine;

@@ -11,8 +11,7 @@
 #include <algorithm>
 #endif
 
-void raiseCurrentThreadPriority()
-{
+void raiseCurrentThreadPriority() {
 #ifdef Q_OS_LINUX
     sched_param sp{};
     sp.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));

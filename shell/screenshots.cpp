@@ -4,15 +4,15 @@
 // that holds config/.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTableWidget>
-#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -20,9 +20,9 @@
 #include "app.h"
 #include "cmdsequence_controller.h"
 #include "drivesim.h"
+#include "fmabout.h"
 #include "fmcmdsequence.h"
 #include "fmcmdsingle.h"
-#include "fmabout.h"
 #include "fmcover.h"
 #include "fmmain.h"
 #include "fmoption.h"

@@ -7,8 +7,7 @@
 namespace cmdsingle {
 
 namespace {
-bool parseHexDigits(const QString &text, uint *out)
-{
+bool parseHexDigits(const QString &text, uint *out) {
     if (text.isEmpty()) return false;
     for (QChar c : text)
         if (c.unicode() > 0x7F || !std::isxdigit(static_cast<unsigned char>(c.toLatin1()))) return false;
@@ -17,27 +16,26 @@ bool parseHexDigits(const QString &text, uint *out)
     return ok;
 }
 
-QString hex4(uint v) { return QStringLiteral("%1H").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+QString hex4(uint v) {
+    return QStringLiteral("%1H").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
 }  // namespace
 
-SLONG GetAddrPara(const QString &text)
-{
+SLONG GetAddrPara(const QString &text) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok, 10);
     if (!ok || v < 0 || v > 9999) return kInvalidPara;
     return v;
 }
 
-SLONG GetAddrHex(const QString &text)
-{
+SLONG GetAddrHex(const QString &text) {
     if (text.size() > 4) return kInvalidHex;
     uint v = 0;
     if (!parseHexDigits(text, &v) || v > 0xFFFF) return kInvalidHex;
     return SLONG(v);
 }
 
-bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD)
-{
+bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD) {
     ARY_WD.assign(8, 0);
     if (in.id < 1 || in.id > 255) return false;
     ARY_WD[0] = UBYTE(in.id);
@@ -81,27 +79,29 @@ bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD)
     return true;
 }
 
-QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp)
-{
+QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp) {
     return QLatin1Char('[') + timeStamp + QStringLiteral("]  Send ") + byteList(frame) +
            QStringLiteral(".........");
 }
 
-QString responseText(SLONG RX_CHK_RS, std::span<const UBYTE> rx, UBYTE RxCntExpect)
-{
+QString responseText(SLONG RX_CHK_RS, std::span<const UBYTE> rx, UBYTE RxCntExpect) {
     const auto first = [&](size_t n) { return rx.first(std::min(n, rx.size())); };
     switch (RX_CHK_RS) {
-    case RX_CHK_PASS: return QStringLiteral("Receive ") + byteList(first(RxCntExpect));
-    case RX_CHK_CRC_ERR: return QStringLiteral("Receive ") + byteList(first(RxCntExpect)) + QStringLiteral(" (CRC Error)");
-    case RX_CHK_MOD_ERR1:
-    case RX_CHK_MOD_ERR2: return QStringLiteral("Receive ") + byteList(first(5)) + QStringLiteral(" (Modbus Error)");
-    case RX_CHK_NULL: return QStringLiteral("No Response. Time Out");
-    default: return {};
+        case RX_CHK_PASS:
+            return QStringLiteral("Receive ") + byteList(first(RxCntExpect));
+        case RX_CHK_CRC_ERR:
+            return QStringLiteral("Receive ") + byteList(first(RxCntExpect)) + QStringLiteral(" (CRC Error)");
+        case RX_CHK_MOD_ERR1:
+        case RX_CHK_MOD_ERR2:
+            return QStringLiteral("Receive ") + byteList(first(5)) + QStringLiteral(" (Modbus Error)");
+        case RX_CHK_NULL:
+            return QStringLiteral("No Response. Time Out");
+        default:
+            return {};
     }
 }
 
-QVector<GridRow> FillGrid(std::span<const UBYTE> request, std::span<const UBYTE> answer)
-{
+QVector<GridRow> FillGrid(std::span<const UBYTE> request, std::span<const UBYTE> answer) {
     QVector<GridRow> rows;
     if (request.size() < 6 || answer.size() < 3) return rows;
     int n = std::min<int>(answer[2] / 2, request[5]);

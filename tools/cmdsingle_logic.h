@@ -17,12 +17,12 @@ constexpr int kMaxReadLength = 10;
 
 // What the user typed into the window's fields.
 struct CmdInput {
-    int id = 1;              // spedID
-    QString addr;            // edAddr
-    bool paraMode = false;   // rdbtnPara checked, else rdbtnHex
-    QString wrDatHex;        // edWrDatHex
-    QString wrDatDec;        // edWrDatDec
-    int rdDatLen = 1;        // spedRdDatLen
+    int id = 1;             // spedID
+    QString addr;           // edAddr
+    bool paraMode = false;  // rdbtnPara checked, else rdbtnHex
+    QString wrDatHex;       // edWrDatHex
+    QString wrDatDec;       // edWrDatDec
+    int rdDatLen = 1;       // spedRdDatLen
 };
 
 // edAddr as a parameter number 0..9999; kInvalidPara otherwise.

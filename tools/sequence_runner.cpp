@@ -2,7 +2,6 @@
 
 #include "threadpriority.h"
 
-
 #include "cmdsingle_logic.h"
 #include "modbus.h"
 #include "tfmpublic.h"
@@ -44,7 +43,6 @@ struct SequenceRunner::Accounting {
     std::mutex mutex;
     std::function<void(SLONG, const QString &)> answered;  // guarded by mutex
 };
-
 
 SequenceRunner::Plan SequenceRunner::planOf(const cmdseq::SeqRows &rows) {
     Plan plan;

@@ -22,14 +22,12 @@ struct Case {
     int exchanges;
 };
 
-double percentile(std::vector<double> v, double p)
-{
+double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[size_t(p * double(v.size() - 1))];
 }
 
-void runCase(const Case &c, TfmPublic::OwnerThread where)
-{
+void runCase(const Case &c, TfmPublic::OwnerThread where) {
     sim::DriveSim drive;
     QString error;
     if (!drive.start(&error)) {
@@ -49,10 +47,13 @@ void runCase(const Case &c, TfmPublic::OwnerThread where)
 
     QEventLoop loop;
     std::atomic<SLONG> result{-1};
-    pub.setOwner(TASK_CMD_SINGLE, [&](SLONG cls, const LinkAnswer &) {
-        result = cls;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }, where);
+    pub.setOwner(
+        TASK_CMD_SINGLE,
+        [&](SLONG cls, const LinkAnswer &) {
+            result = cls;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        },
+        where);
 
     const TAByte request = buildRequest(1, 3, reg::MONITOR_BASE, UWORD(c.registers));
     std::vector<double> ms;
@@ -77,8 +78,7 @@ void runCase(const Case &c, TfmPublic::OwnerThread where)
 
 }  // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::printf("One exchange (read of n registers) against the paced simulator, 8N2 (11 bits/char).\n");
     std::printf("%-22s %-9s %6s  %8s  %8s  %8s  %8s  %5s  %s\n", "case", "owner", "count", "floor ms",

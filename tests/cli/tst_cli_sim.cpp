@@ -19,8 +19,7 @@ class TestCliSim : public QObject {
     sim::DriveSim drive_;
     QTemporaryDir cwd_;
 
-    Run run(const QStringList &args)
-    {
+    Run run(const QStringList &args) {
         QProcess p;
         p.setWorkingDirectory(cwd_.path());
         p.start(kCli, args);
@@ -29,30 +28,28 @@ class TestCliSim : public QObject {
                 QString::fromUtf8(p.readAllStandardError())};
     }
 
-private slots:
-    void initTestCase()
-    {
+  private slots:
+    void initTestCase() {
         QString error;
         QVERIFY2(drive_.start(&error), qPrintable(error));
     }
 
     void cleanup() { drive_.setFault(sim::Fault::None); }
 
-    void resultClasses_data()
-    {
+    void resultClasses_data() {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("addr");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("ending");
         QTest::newRow("pass") << int(sim::Fault::None) << "2111" << 0 << "";
-        QTest::newRow("no answer") << int(sim::Fault::NoAnswer) << "2111" << 3 << ".........No Response. Time Out";
+        QTest::newRow("no answer") << int(sim::Fault::NoAnswer) << "2111" << 3
+                                   << ".........No Response. Time Out";
         QTest::newRow("crc error") << int(sim::Fault::BadCrc) << "2111" << 4 << " (CRC Error)";
         QTest::newRow("exception") << int(sim::Fault::Exception) << "2111" << 5 << " (Modbus Error)";
         QTest::newRow("unknown register") << int(sim::Fault::None) << "7FFF" << 5 << " (Modbus Error)";
         QTest::newRow("extra bytes") << int(sim::Fault::ExtraBytes) << "2111" << 6 << ".........";
     }
-    void resultClasses()
-    {
+    void resultClasses() {
         QFETCH(int, fault);
         QFETCH(QString, addr);
         QFETCH(int, code);
@@ -65,8 +62,7 @@ private slots:
         if (code == 0) QVERIFY(r.out.contains(QStringLiteral("2111H\t0010H\t16\t0000 0000 0001 0000 ")));
     }
 
-    void writeOutsideLimitsIsRefused()
-    {
+    void writeOutsideLimitsIsRefused() {
         const Run ok = run({"write", "--port", drive_.slavePath(), "--para", "100", "--value-hex", "1388"});
         QCOMPARE(ok.code, 0);
         QCOMPARE(drive_.reg(0x0100), quint16(0x1388));
@@ -75,23 +71,23 @@ private slots:
         QVERIFY(bad.out.contains(QStringLiteral("Receive 01 86 03 ")));
     }
 
-    void badArguments_data()
-    {
+    void badArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("no address") << QStringList{"read", "--port", "/dev/null"} << "--addr";
         QTest::newRow("address too long") << QStringList{"read", "--addr", "12345"} << "invalid address";
         QTest::newRow("para out of range") << QStringList{"read", "--para", "10000"} << "invalid parameter";
         QTest::newRow("count 11") << QStringList{"read", "--addr", "0", "--count", "11"} << "--count";
-        QTest::newRow("value 65536") << QStringList{"write", "--addr", "0", "--value", "65536"} << "invalid value";
-        QTest::newRow("hex value 5 digits") << QStringList{"write", "--addr", "0", "--value-hex", "10000"} << "invalid value";
+        QTest::newRow("value 65536") << QStringList{"write", "--addr", "0", "--value", "65536"}
+                                     << "invalid value";
+        QTest::newRow("hex value 5 digits")
+            << QStringList{"write", "--addr", "0", "--value-hex", "10000"} << "invalid value";
         QTest::newRow("baud") << QStringList{"read", "--addr", "0", "--baud", "300"} << "--baud";
         QTest::newRow("id 0") << QStringList{"read", "--addr", "0", "--id", "0"} << "--id";
         QTest::newRow("missing device") << QStringList{"read", "--addr", "0", "--port", "/dev/velmora-none"}
                                         << "Cannot open /dev/velmora-none";
     }
-    void badArguments()
-    {
+    void badArguments() {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
         const quint64 before = drive_.requestsServed();
@@ -102,8 +98,7 @@ private slots:
         QCOMPARE(drive_.requestsServed(), before);
     }
 
-    void portOptionsFromConfigFile()
-    {
+    void portOptionsFromConfigFile() {
         QVERIFY(QDir(cwd_.path()).mkpath(QStringLiteral("config")));
         QFile f(cwd_.filePath(QStringLiteral("config/config.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly));

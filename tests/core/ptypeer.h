@@ -12,9 +12,8 @@
 #include <unistd.h>
 
 class PtyPeer {
-public:
-    PtyPeer()
-    {
+  public:
+    PtyPeer() {
         char name[128] = {};
         if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
         termios t{};
@@ -23,8 +22,7 @@ public:
         ::tcsetattr(slave_, TCSANOW, &t);
         path_ = QString::fromLocal8Bit(name);
     }
-    ~PtyPeer()
-    {
+    ~PtyPeer() {
         if (master_ >= 0) ::close(master_);
         if (slave_ >= 0) ::close(slave_);
     }
@@ -35,8 +33,7 @@ public:
     const QString &path() const { return path_; }
 
     // Reads until `n` bytes arrived or `timeoutMs` passed.
-    QByteArray read(int n, int timeoutMs = 2000)
-    {
+    QByteArray read(int n, int timeoutMs = 2000) {
         QByteArray out;
         QElapsedTimer t;
         t.start();
@@ -51,7 +48,7 @@ public:
     }
     void write(const QByteArray &bytes) { (void)!::write(master_, bytes.constData(), size_t(bytes.size())); }
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     QString path_;

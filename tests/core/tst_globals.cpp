@@ -5,9 +5,8 @@
 
 class TestGlobals : public QObject {
     Q_OBJECT
-private slots:
-    void intToBinStr_data()
-    {
+  private slots:
+    void intToBinStr_data() {
         QTest::addColumn<int>("word");
         QTest::addColumn<QString>("text");
         QTest::newRow("0x1234") << 0x1234 << QStringLiteral("0001 0010 0011 0100 ");
@@ -15,22 +14,19 @@ private slots:
         QTest::newRow("0") << 0 << QStringLiteral("0000 0000 0000 0000 ");
         QTest::newRow("0x8001") << 0x8001 << QStringLiteral("1000 0000 0000 0001 ");
     }
-    void intToBinStr()
-    {
+    void intToBinStr() {
         QFETCH(int, word);
         QFETCH(QString, text);
         QCOMPARE(IntToBinStr(UWORD(word)), text);
     }
 
-    void i2b()
-    {
+    void i2b() {
         QVERIFY(I2B(0x80));
         QVERIFY(!I2B(0));
         QVERIFY(I2B(-1));
     }
 
-    void monitorTable()
-    {
+    void monitorTable() {
         const QSet<int> empty{9, 10, 11, 12, 13, 34, 38};
         for (int i = 0; i < 64; ++i) {
             if (empty.contains(i))
@@ -47,14 +43,12 @@ private slots:
         QCOMPARE(STAATTR[63], UWORD(0x0108));
     }
 
-    void groupNames()
-    {
+    void groupNames() {
         for (const QString &g : GPDESP) QCOMPARE(g.size(), 20);
         QCOMPARE(GPDESP[13], QStringLiteral("13 - RAM Map        "));
     }
 
-    void errorTexts()
-    {
+    void errorTexts() {
         QCOMPARE(BINSTR[5], QStringLiteral("0101"));
         QCOMPARE(SETERRDESP[SET_ERR_TB_SCOPE_1],
                  QStringLiteral("[TabSheet Scope Set Error]:Directory Specified Dose Not Exists."));

@@ -14,8 +14,7 @@ struct Call {
     bool onUiThread;
 };
 
-QByteArray frame(TAByte body)
-{
+QByteArray frame(TAByte body) {
     appendCrc(body);
     return QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size()));
 }
@@ -28,16 +27,14 @@ class TestLink : public QObject {
     std::unique_ptr<PtyPeer> peer_;
     std::vector<Call> calls_;
 
-    void sendRead(int count)
-    {
+    void sendRead(int count) {
         const TAByte req = buildRequest(1, 3, 0x2410, UWORD(count));
         pub_->send(TASK_CMD_SINGLE, req);
         QCOMPARE(peer_->read(8), frame({1, 3, 0x24, 0x10, 0, UBYTE(count)}));
     }
 
-private slots:
-    void init()
-    {
+  private slots:
+    void init() {
         g_ = std::make_unique<Globals>();
         g_->link.WorkFlag = true;
         peer_ = std::make_unique<PtyPeer>();
@@ -51,15 +48,13 @@ private slots:
         pub_->OpenComPort();
         QVERIFY(pub_->isOpen());
     }
-    void cleanup()
-    {
+    void cleanup() {
         pub_.reset();
         peer_.reset();
         g_.reset();
     }
 
-    void openMissingDevice()
-    {
+    void openMissingDevice() {
         g_->StSwPr.STRCOMPORT = QStringLiteral("/dev/velmora-no-such-port");
         try {
             pub_->OpenComPort();
@@ -72,8 +67,7 @@ private slots:
         QVERIFY(!pub_->isOpen());
     }
 
-    void openTwiceKeepsOnePortWithCurrentSettings()
-    {
+    void openTwiceKeepsOnePortWithCurrentSettings() {
         g_->StSwPr.ENBAUDRATE = BDRT_115200;
         g_->StSwPr.ENSTOPBITS = 1;
         pub_->OpenComPort();
@@ -87,8 +81,7 @@ private slots:
         QCOMPARE(peer_->read(1, 50), QByteArray());  // the request went out once
     }
 
-    void answerInSeveralChunks()
-    {
+    void answerInSeveralChunks() {
         sendRead(3);
         const QByteArray answer = frame({1, 3, 6, 0, 1, 0, 2, 0, 3});
         QSignalSpy timeouts(pub_.get(), &TfmPublic::tmCommTmOutFired);
@@ -99,14 +92,14 @@ private slots:
         peer_->write(answer.mid(7));
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_PASS);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(calls_[0].answer.RxBuf.data()), answer.size()), answer);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(calls_[0].answer.RxBuf.data()), answer.size()),
+                 answer);
         QTest::qWait(150);
         QCOMPARE(timeouts.count(), 0);  // a complete answer stops the time-out
         QCOMPARE(calls_.size(), size_t(1));
     }
 
-    void exceptionEndsAtTimeOutOnce()
-    {
+    void exceptionEndsAtTimeOutOnce() {
         QElapsedTimer t;
         t.start();
         QSignalSpy timeouts(pub_.get(), &TfmPublic::tmCommTmOutFired);
@@ -120,8 +113,7 @@ private slots:
         QCOMPARE(calls_.size(), size_t(1));
     }
 
-    void silentPeerTimesOutOnce()
-    {
+    void silentPeerTimesOutOnce() {
         QSignalSpy timeouts(pub_.get(), &TfmPublic::tmCommTmOutFired);
         sendRead(1);
         QVERIFY(!g_->link.CommIdleFlag);
@@ -132,8 +124,7 @@ private slots:
         QVERIFY(g_->link.CommIdleFlag);
     }
 
-    void lateAnswerIsCountedFromZero()
-    {
+    void lateAnswerIsCountedFromZero() {
         sendRead(1);
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_NULL);
@@ -142,16 +133,14 @@ private slots:
         QCOMPARE(calls_[1].cls, RX_CHK_PASS);
     }
 
-    void overlongAnswerEndsAsOtherError()
-    {
+    void overlongAnswerEndsAsOtherError() {
         sendRead(1);
         peer_->write(frame({1, 3, 2, 0x12, 0x34}) + QByteArray("\x55\x66", 2));
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_OTHER_ERR);
     }
 
-    void answerLongerThanRxBufIsNeverStoredBeyondIt()
-    {
+    void answerLongerThanRxBufIsNeverStoredBeyondIt() {
         sendRead(40);  // expects 85 bytes, more than RxBuf holds
         TAByte body{1, 3, 80};
         for (int i = 0; i < 80; ++i) body.push_back(UBYTE(i));
@@ -162,8 +151,7 @@ private slots:
         QCOMPARE(int(calls_[0].answer.RxCntExpect), 85);
     }
 
-    void workFlagClearDropsTheExchange()
-    {
+    void workFlagClearDropsTheExchange() {
         g_->link.WorkFlag = false;
         QSignalSpy timeouts(pub_.get(), &TfmPublic::tmCommTmOutFired);
         sendRead(1);
@@ -175,8 +163,7 @@ private slots:
         QCOMPARE(g_->link.RxdCnt.load(), 7);
     }
 
-    void noOwnerMakesTheLinkIdle()
-    {
+    void noOwnerMakesTheLinkIdle() {
         pub_->send(0, buildRequest(1, 3, 0, 1));
         QCOMPARE(peer_->read(8).size(), 8);
         QVERIFY(!g_->link.CommIdleFlag);
@@ -184,8 +171,7 @@ private slots:
         QVERIFY(calls_.empty());
     }
 
-    void sendFromWorkerThreadOwnerRunsOnUiThread()
-    {
+    void sendFromWorkerThreadOwnerRunsOnUiThread() {
         std::thread worker([this] { pub_->send(TASK_CMD_SINGLE, buildRequest(1, 6, 0x0102, 0x0304)); });
         worker.join();
         const QByteArray req = peer_->read(8);
@@ -196,11 +182,10 @@ private slots:
         QVERIFY(calls_[0].onUiThread);
     }
 
-    void linkThreadOwnerSetsIdleWithoutUiThread()
-    {
+    void linkThreadOwnerSetsIdleWithoutUiThread() {
         std::atomic<int> seen{-1};
-        pub_->setOwner(TASK_SEQUENCE, [&](SLONG cls, const LinkAnswer &) { seen = cls; },
-                       TfmPublic::OwnerThread::Link);
+        pub_->setOwner(
+            TASK_SEQUENCE, [&](SLONG cls, const LinkAnswer &) { seen = cls; }, TfmPublic::OwnerThread::Link);
         pub_->send(TASK_SEQUENCE, buildRequest(1, 3, 0, 1));
         QCOMPARE(peer_->read(8).size(), 8);
         peer_->write(frame({1, 3, 2, 0, 7}));

@@ -5,14 +5,12 @@
 #include "settings.h"
 
 namespace {
-void writeFile(const QString &path, const QByteArray &text)
-{
+void writeFile(const QString &path, const QByteArray &text) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
 }
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -23,9 +21,8 @@ class TestSettings : public QObject {
     QTemporaryDir dir_;
     QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
-private slots:
-    void missingFileGivesDefaults()
-    {
+  private slots:
+    void missingFileGivesDefaults() {
         const TStSwPr s = loadSettings(path("none.ini"), QStringLiteral("/start"));
         QCOMPARE(s.STRCOMPORT, cfg::DEFAULT_COM_PORT);
         QCOMPARE(s.ENBAUDRATE, BDRT_9600);
@@ -38,8 +35,7 @@ private slots:
         QCOMPARE(s.SLCOMMINTERVAL, 50);
     }
 
-    void onlyBaudRate()
-    {
+    void onlyBaudRate() {
         writeFile(path("baud.ini"), "[COMMUNICATION]\nBaudRate=3\n[SCOPE]\nDirectory=\n");
         const TStSwPr s = loadSettings(path("baud.ini"), QStringLiteral("/start"));
         QCOMPARE(s.ENBAUDRATE, BDRT_38400);
@@ -50,21 +46,24 @@ private slots:
         QCOMPARE(s.STRDIR, QStringLiteral("/start"));  // empty Directory
     }
 
-    void valueRules_data()
-    {
+    void valueRules_data() {
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<int>("baud");
         QTest::addColumn<int>("parity");
         QTest::addColumn<bool>("modErr");
-        QTest::newRow("case-insensitive keys") << QByteArray("[communication]\nbaudrate=5\nPARITY=2\n") << 5 << 2 << false;
-        QTest::newRow("unparsable gives default") << QByteArray("[COMMUNICATION]\nBaudRate=fast\nParity=1x\n") << 1 << 0 << false;
-        QTest::newRow("out of range gives default") << QByteArray("[COMMUNICATION]\nBaudRate=9\nParity=7\n") << 1 << 0 << false;
+        QTest::newRow("case-insensitive keys")
+            << QByteArray("[communication]\nbaudrate=5\nPARITY=2\n") << 5 << 2 << false;
+        QTest::newRow("unparsable gives default")
+            << QByteArray("[COMMUNICATION]\nBaudRate=fast\nParity=1x\n") << 1 << 0 << false;
+        QTest::newRow("out of range gives default")
+            << QByteArray("[COMMUNICATION]\nBaudRate=9\nParity=7\n") << 1 << 0 << false;
         QTest::newRow("hex integer") << QByteArray("[COMMUNICATION]\nBaudRate=$4\n") << 4 << 0 << false;
-        QTest::newRow("bool starts with 1") << QByteArray("[COMMAND SINGLE]\nModErrEn=10\n") << 1 << 0 << true;
-        QTest::newRow("bool 'true' is false") << QByteArray("[COMMAND SINGLE]\nModErrEn=true\n") << 1 << 0 << false;
+        QTest::newRow("bool starts with 1")
+            << QByteArray("[COMMAND SINGLE]\nModErrEn=10\n") << 1 << 0 << true;
+        QTest::newRow("bool 'true' is false")
+            << QByteArray("[COMMAND SINGLE]\nModErrEn=true\n") << 1 << 0 << false;
     }
-    void valueRules()
-    {
+    void valueRules() {
         QFETCH(QByteArray, entries);
         QFETCH(int, baud);
         QFETCH(int, parity);
@@ -76,8 +75,7 @@ private slots:
         QCOMPARE(s.BLMODERREN, modErr);
     }
 
-    void saveKeepsOtherEntriesAndReadsBackSpellings()
-    {
+    void saveKeepsOtherEntriesAndReadsBackSpellings() {
         const QString p = path("save.ini");
         writeFile(p, "[COMMUNICATION]\nComPort=/dev/ttyUSB0\nExtra=keep me\n[MINE]\nA=1\n");
         TStSwPr s = loadSettings(p, QString());
@@ -104,8 +102,7 @@ private slots:
         QCOMPARE(back.SLCOMMINTERVAL, 75);
     }
 
-    void sectionKeysInFileOrder()
-    {
+    void sectionKeysInFileOrder() {
         writeFile(path("keys.ini"), "[Strings]\nConstStr[1]=b\nConstStr[0]=a\nNote=x\n");
         const IniFile f(path("keys.ini"));
         QCOMPARE(f.sectionKeys("strings"), QStringList({"ConstStr[1]", "ConstStr[0]", "Note"}));
