@@ -14,16 +14,19 @@ void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out) {
     out.ENPARITY = SLONG(inRange(CfgFile.readInteger("COMMUNICATION", "Parity", 0), 0, 2, 0));
     out.ENDATABITS = SLONG(inRange(CfgFile.readInteger("COMMUNICATION", "DataBits", 0), 0, 1, 0));
     out.ENSTOPBITS = SLONG(inRange(CfgFile.readInteger("COMMUNICATION", "StopBits", 1), 0, 1, 1));
-    out.SLTREATERR = SLONG(CfgFile.readInteger("COMMAND SINGLE", "TreatErr", 0));
-    out.SLRETRYTIME = SLONG(CfgFile.readInteger("COMMAND SINGLE", "RetryTime", 3));
+    out.SLTREATERR = SLONG(inRange(CfgFile.readInteger("COMMAND SINGLE", "TreatErr", 0), 0, 1, 0));
+    out.SLRETRYTIME = SLONG(inRange(CfgFile.readInteger("COMMAND SINGLE", "RetryTime", 3), cfg::kRetryTimeMin,
+                                    cfg::kRetryTimeMax, 3));
     out.BLMODERREN = CfgFile.readBool("COMMAND SINGLE", "ModErrEn", false);
     out.BLCRCERREN = CfgFile.readBool("COMMAND SINGLE", "CrcErrEn", false);
     out.BLNORESERREN = CfgFile.readBool("COMMAND SINGLE", "NoResErrEn", false);
     out.STRDIR = CfgFile.readString("SCOPE", "Directory", CurDir);
     if (out.STRDIR.isEmpty()) out.STRDIR = CurDir;
-    out.SLFILESIZE = SLONG(CfgFile.readInteger("SCOPE", "FileSize", 5));
-    out.SLDISKSPACE = SLONG(CfgFile.readInteger("SCOPE", "DiskSpace", 2097152));
-    out.SLSPACEFULL = SLONG(CfgFile.readInteger("SCOPE", "SpaceFull", 1));
+    out.SLFILESIZE =
+        SLONG(inRange(CfgFile.readInteger("SCOPE", "FileSize", 5), cfg::kFileSizeMin, cfg::kFileSizeMax, 5));
+    out.SLDISKSPACE = SLONG(inRange(CfgFile.readInteger("SCOPE", "DiskSpace", 2097152), cfg::kDiskSpaceMin,
+                                    cfg::kDiskSpaceMax, 2097152));
+    out.SLSPACEFULL = SLONG(inRange(CfgFile.readInteger("SCOPE", "SpaceFull", 1), 0, 1, 1));
     out.SLCOMMINTERVAL = SLONG(CfgFile.readInteger("SCOPE", "CommInterval", 50));
 }
 

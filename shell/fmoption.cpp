@@ -133,7 +133,7 @@ QWidget *TfmOption::buildCmdSglPage() {
     page->setObjectName(QStringLiteral("tbCmdSgl"));
     QFormLayout *form = pageForm(page);
     cbbTreatErr = choice("cbbTreatErr", {QStringLiteral("Ignore"), QStringLiteral("Retry")}, page);
-    spedRetryTime = spin("spedRetryTime", kRetryTimeMin, kRetryTimeMax, page);
+    spedRetryTime = spin("spedRetryTime", cfg::kRetryTimeMin, cfg::kRetryTimeMax, page);
     form->addRow(namedLabel(QStringLiteral("lblTreatErr"), QStringLiteral("Wrong Response:"), page),
                  cbbTreatErr);
     form->addRow(namedLabel(QStringLiteral("lblRetryTime"), QStringLiteral("Retry Times:"), page),
@@ -160,8 +160,8 @@ QWidget *TfmOption::buildScopePage() {
     QFormLayout *form = pageForm(page);
     dedDatSave = new DirectoryEdit(page);
     dedDatSave->setObjectName(QStringLiteral("dedDatSave"));
-    spedFileSize = spin("spedFileSize", kFileSizeMin, kFileSizeMax, page);
-    spedDiskSpace = spin("spedDiskSpace", kDiskSpaceMin, kDiskSpaceMax, page);
+    spedFileSize = spin("spedFileSize", cfg::kFileSizeMin, cfg::kFileSizeMax, page);
+    spedDiskSpace = spin("spedDiskSpace", cfg::kDiskSpaceMin, cfg::kDiskSpaceMax, page);
     cbbSpaceFull = choice("cbbSpaceFull", {QStringLiteral("0. Clean"), QStringLiteral("1. FIFO")}, page);
     edCommInterval = new QLineEdit(page);
     edCommInterval->setObjectName(QStringLiteral("edCommInterval"));
@@ -189,39 +189,39 @@ void TfmOption::FormCreate() {
 
 OptionFields TfmOption::fields() const {
     OptionFields f;
-    f.comPort = cbbComPort->currentText();
-    f.baudRate = cbbBaudRate->currentIndex();
-    f.parity = cbbParity->currentIndex();
-    f.dataBits = cbbDatabits->currentIndex();
-    f.stopBits = cbbStopbits->currentIndex();
-    f.treatErr = cbbTreatErr->currentIndex();
-    f.retryTime = spedRetryTime->value();
-    f.modErrEn = cbbModErrEn->isChecked();
-    f.crcErrEn = cbbCrcErrEn->isChecked();
-    f.noResErrEn = cbbNoResErrEn->isChecked();
-    f.directory = dedDatSave->text();
-    f.fileSize = spedFileSize->value();
-    f.diskSpace = spedDiskSpace->value();
-    f.spaceFull = cbbSpaceFull->currentIndex();
+    f.s.STRCOMPORT = cbbComPort->currentText();
+    f.s.ENBAUDRATE = TSimpleBaudRate(cbbBaudRate->currentIndex());
+    f.s.ENPARITY = cbbParity->currentIndex();
+    f.s.ENDATABITS = cbbDatabits->currentIndex();
+    f.s.ENSTOPBITS = cbbStopbits->currentIndex();
+    f.s.SLTREATERR = cbbTreatErr->currentIndex();
+    f.s.SLRETRYTIME = spedRetryTime->value();
+    f.s.BLMODERREN = cbbModErrEn->isChecked();
+    f.s.BLCRCERREN = cbbCrcErrEn->isChecked();
+    f.s.BLNORESERREN = cbbNoResErrEn->isChecked();
+    f.s.STRDIR = dedDatSave->text();
+    f.s.SLFILESIZE = spedFileSize->value();
+    f.s.SLDISKSPACE = spedDiskSpace->value();
+    f.s.SLSPACEFULL = cbbSpaceFull->currentIndex();
     f.commInterval = edCommInterval->text();
     return f;
 }
 
 void TfmOption::showFields(const OptionFields &f) {
-    cbbComPort->setEditText(f.comPort);
-    cbbBaudRate->setCurrentIndex(f.baudRate);
-    cbbParity->setCurrentIndex(f.parity);
-    cbbDatabits->setCurrentIndex(f.dataBits);
-    cbbStopbits->setCurrentIndex(f.stopBits);
-    cbbTreatErr->setCurrentIndex(f.treatErr);
-    spedRetryTime->setValue(f.retryTime);
-    cbbModErrEn->setChecked(f.modErrEn);
-    cbbCrcErrEn->setChecked(f.crcErrEn);
-    cbbNoResErrEn->setChecked(f.noResErrEn);
-    dedDatSave->setText(f.directory);
-    spedFileSize->setValue(f.fileSize);
-    spedDiskSpace->setValue(f.diskSpace);
-    cbbSpaceFull->setCurrentIndex(f.spaceFull);
+    cbbComPort->setEditText(f.s.STRCOMPORT);
+    cbbBaudRate->setCurrentIndex(f.s.ENBAUDRATE);
+    cbbParity->setCurrentIndex(f.s.ENPARITY);
+    cbbDatabits->setCurrentIndex(f.s.ENDATABITS);
+    cbbStopbits->setCurrentIndex(f.s.ENSTOPBITS);
+    cbbTreatErr->setCurrentIndex(f.s.SLTREATERR);
+    spedRetryTime->setValue(f.s.SLRETRYTIME);
+    cbbModErrEn->setChecked(f.s.BLMODERREN);
+    cbbCrcErrEn->setChecked(f.s.BLCRCERREN);
+    cbbNoResErrEn->setChecked(f.s.BLNORESERREN);
+    dedDatSave->setText(f.s.STRDIR);
+    spedFileSize->setValue(f.s.SLFILESIZE);
+    spedDiskSpace->setValue(f.s.SLDISKSPACE);
+    cbbSpaceFull->setCurrentIndex(f.s.SLSPACEFULL);
     edCommInterval->setText(f.commInterval);
 }
 

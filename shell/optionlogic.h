@@ -6,29 +6,12 @@
 
 #include "globals.h"
 
-// What the Option dialog's fields hold: item indexes of the choices, spin values, check states, texts.
+// What the Option dialog's fields hold: the settings record (item indexes of the choices, spin values,
+// check states, texts) and CommInterval as typed, which is written back unchanged.
 struct OptionFields {
-    QString comPort;
-    int baudRate = BDRT_9600;
-    int parity = 0;
-    int dataBits = 0;
-    int stopBits = 1;
-    int treatErr = 0;
-    int retryTime = 3;
-    bool modErrEn = false;
-    bool crcErrEn = false;
-    bool noResErrEn = false;
-    QString directory;
-    int fileSize = 5;
-    int diskSpace = 2097152;
-    int spaceFull = 1;
+    TStSwPr s;
     QString commInterval = QStringLiteral("50");
 };
-
-// Field ranges; a stored value outside them is shown (and saved again) as its default.
-constexpr int kRetryTimeMin = 1, kRetryTimeMax = 5;
-constexpr int kFileSizeMin = 1, kFileSizeMax = 10;
-constexpr int kDiskSpaceMin = 0, kDiskSpaceMax = 2097152;
 
 OptionFields optionFieldsFrom(const TStSwPr &s);
 

@@ -225,7 +225,7 @@ void TstOptions::tooLittleFreeSpaceRefusesOk() {
     QVERIFY(!QFile::exists(cfg()));
     OptionFields f = option.fields();
     QCOMPARE(optionPageChecks(f, [](const QString &) { return qint64(5) * 1024 * 1024; }), 0);
-    f.fileSize = 6;
+    f.s.SLFILESIZE = 6;
     QCOMPARE(optionPageChecks(f, [](const QString &) { return qint64(5) * 1024 * 1024; }),
              SET_ERR_TB_SCOPE_2);
 }
