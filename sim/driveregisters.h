@@ -8,19 +8,20 @@
 
 #include "motormodel.h"
 #include "paramset.h"
+#include "registers.h"
 
 namespace sim {
 
 // Register-level behaviour of the simulated drive. Not thread-safe: DriveSim locks around it.
 class DriveRegisters {
   public:
-    static constexpr quint16 kGroupCount = 0x2111;
-    static constexpr quint16 kDriveType = 0x2504;
-    static constexpr quint16 kMapSwitch = 0x0D00;
-    static constexpr quint16 kMonitorBase = 0x2410;
+    static constexpr quint16 kGroupCount = reg::GROUP_COUNT;
+    static constexpr quint16 kDriveType = reg::DRIVE_TYPE;
+    static constexpr quint16 kMapSwitch = reg::MAP_SWITCH;
+    static constexpr quint16 kMonitorBase = reg::MONITOR_BASE;
     // Family 3, series 2 ("B"); 380 V class, power index 7 (7.5 kW).
     static constexpr quint16 kDriveTypeValue = 0x320F;
-    static constexpr int kDescriptorWords = 20;
+    static constexpr int kDescriptorWords = reg::DESCRIPTOR_WORDS;
     static constexpr int kMaxReadWords = 125;
 
     explicit DriveRegisters(ParamSet params);

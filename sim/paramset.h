@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "registers.h"
+
 namespace sim {
 
 // One parameter as the drive holds it. Numbers are raw 16-bit register values.
@@ -34,12 +36,12 @@ struct Param {
 // Table of all parameters, group after group, each group's indexes 0..highest without gaps.
 class ParamSet {
   public:
-    static constexpr int kDescriptionBytes = 22;
-    static constexpr int kUnitBytes = 8;
+    static constexpr int kDescriptionBytes = reg::desc::DESCRIPTION_BYTES;
+    static constexpr int kUnitBytes = reg::desc::UNIT_BYTES;
     static constexpr int kMaxGroups = 21;
     static constexpr int kMaxParams = 700;
-    static constexpr int kMapGroup = 13;
-    static constexpr int kMapCount = 9;
+    static constexpr int kMapGroup = reg::MAP_GROUP;
+    static constexpr int kMapCount = reg::MAP_COUNT;
     static constexpr const char *kBuiltInPath = ":/velmora_sim/drive_params.tsv";
 
     // Parses TSV text; on failure returns nullopt and a message naming the line.
