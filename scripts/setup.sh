@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-wqy-microhei
   xvfb xauth
   mbpoll libmodbus-dev
+  ccache
 )
 
 missing=()
