@@ -3,6 +3,9 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QSaveFile>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -122,6 +125,47 @@ void fillGroup(QDomDocument &doc, const QDomElement &sheet, const ParaTable &t, 
     }
 }
 
+// Writes a node and its subtree. Attributes go namespace declarations first, then by name, so the
+// same table always gives the same bytes (the DOM keeps no attribute order).
+void writeNode(QXmlStreamWriter &w, const QDomNode &node) {
+    if (node.isElement()) {
+        const QDomElement e = node.toElement();
+        w.writeStartElement(e.tagName());
+        const QDomNamedNodeMap attrs = e.attributes();
+        std::vector<std::pair<QString, QString>> sorted;
+        for (int i = 0; i < attrs.size(); ++i)
+            sorted.emplace_back(attrs.item(i).nodeName(), attrs.item(i).nodeValue());
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+            const bool nsA = a.first.startsWith(QLatin1String("xmlns"));
+            const bool nsB = b.first.startsWith(QLatin1String("xmlns"));
+            return nsA != nsB ? nsA : a.first < b.first;
+        });
+        for (const auto &[name, value] : sorted) w.writeAttribute(name, value);
+        for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) writeNode(w, c);
+        w.writeEndElement();
+    } else if (node.isCDATASection()) {
+        w.writeCDATA(node.toCDATASection().data());
+    } else if (node.isText()) {
+        w.writeCharacters(node.toText().data());
+    } else if (node.isComment()) {
+        w.writeComment(node.toComment().data());
+    } else if (node.isProcessingInstruction()) {
+        const QDomProcessingInstruction pi = node.toProcessingInstruction();
+        if (pi.target() != QLatin1String("xml")) w.writeProcessingInstruction(pi.target(), pi.data());
+    }
+}
+
+QByteArray serialize(const QDomDocument &doc) {
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    w.writeStartDocument();
+    for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling()) writeNode(w, n);
+    w.writeEndDocument();
+    return out;
+}
+
 }  // namespace
 
 QString paraFileName(const QString &chosen) {
@@ -168,7 +212,7 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
     } catch (const TemplateError &e) {
         return refuse(QStringLiteral("the template does not fit: ") + e.text);
     }
-    return doc.toByteArray(1);
+    return serialize(doc);
 }
 
 ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen, const QString &templatePath) {

@@ -168,8 +168,8 @@ class TestParaFile : public QObject {
         QFETCH(QByteArray, encoding);
         QFETCH(QString, description);
         const QString text = QString::fromUtf8(bytes(table({0})))
-                                 .replace(QStringLiteral("encoding='UTF-8'"),
-                                          QStringLiteral("encoding='%1'").arg(QLatin1String(encoding)))
+                                 .replace(QStringLiteral("encoding=\"UTF-8\""),
+                                          QStringLiteral("encoding=\"%1\"").arg(QLatin1String(encoding)))
                                  .replace(QStringLiteral("参数 00-00"), description);
         // Characters the encoding lacks (the template's Chinese captions) go as character references.
         QString escaped;
