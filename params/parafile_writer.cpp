@@ -112,9 +112,10 @@ void fillGroup(QDomDocument &doc, const QDomElement &sheet, const ParaTable &t, 
     setData(doc, dataCell(rowAt(table, kGroupTitleRow, where), 0, where), groupName(g));
     const QDomNode paraRow = rowAt(table, kGroupParaRow, where);
     for (int f = 1; f < params; ++f) table.appendChild(paraRow.cloneNode(true));
-    for (int f = 0; f < params; ++f, ++idx) {
+    // The parameter rows are the Table's last children, walked in order.
+    QDomNode row = paraRow;
+    for (int f = 0; f < params; ++f, ++idx, row = row.nextSibling()) {
         const ParaRecord &p = t.ParaArray[size_t(idx)];
-        const QDomNode row = childAt(table, kGroupParaRow + f);
         for (int c = 0; c < ParaRecord::kFieldCount; ++c) {
             const QDomElement cell = dataCell(row, c, where);
             if (nodeText(cell) == p.field(c)) continue;
