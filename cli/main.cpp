@@ -1,9 +1,11 @@
-// velmora-cli: Command Single and Command Sequence from the command line, on the program's own link.
+// velmora-cli: Command Single and Command Sequence from the command line, on the program's own link,
+// and the parameter-file commands.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
 #include "cli/clioptions.h"
+#include "cli/paramscli.h"
 #include "cli/singlecommand.h"
 #include "core/settings.h"
 #include "core/tfmpublic.h"
@@ -18,6 +20,8 @@ int main(int argc, char *argv[]) {
         (args.isEmpty() ? err : out) << cliUsage();
         return args.isEmpty() ? kExitUsage : 0;
     }
+
+    if (args[0] == QLatin1String("params")) return runParamsCli(args.mid(1), out, err);
 
     const TStSwPr defaults = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
     QString error;
