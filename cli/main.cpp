@@ -6,10 +6,10 @@
 
 #include "cli/clioptions.h"
 #include "cli/paramscli.h"
+#include "cli/sequence_cli.h"
 #include "cli/singlecommand.h"
 #include "core/settings.h"
 #include "core/tfmpublic.h"
-#include "tools/sequence_cli.h"
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);

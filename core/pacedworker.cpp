@@ -1,0 +1,36 @@
+#include "core/pacedworker.h"
+
+#include "core/threadpriority.h"
+
+void PacedWorker::start(Clock::time_point firstDue, Step step) {
+    stop();
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = false;
+    }
+    thread_ = std::thread(&PacedWorker::run, this, firstDue, std::move(step));
+}
+
+void PacedWorker::stop() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    wake_.notify_all();
+    // The worker's only wait is on wake_, so it ends as soon as a step in progress returns.
+    thread_.join();
+}
+
+void PacedWorker::run(Clock::time_point due, Step step) {
+    raiseCurrentThreadPriority();
+    std::unique_lock lock(mutex_);
+    while (true) {
+        if (wake_.wait_until(lock, due, [this] { return stopRequested_; })) return;
+        lock.unlock();
+        const std::optional<Clock::time_point> next = step(due);
+        lock.lock();
+        if (!next) return;
+        due = *next;
+    }
+}
