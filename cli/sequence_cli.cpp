@@ -14,13 +14,12 @@
 
 int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double durationSeconds,
                    QTextStream &out, QTextStream &err) {
-    if (!QFileInfo(seqFile).isFile()) {
-        err << "velmora-cli: cannot read sequence file " << seqFile << "\n";
+    cmdseq::SeqRows rows;
+    if (const FileResult read = cmdseq::loadSeqFile(seqFile, rows); !read) {
+        err << "velmora-cli: cannot read sequence file: " << read.message << "\n";
         err.flush();
         return kExitUsage;
     }
-    cmdseq::SeqRows rows;
-    cmdseq::loadSeqFile(seqFile, rows);
 
     // Watching from before the start, so that an early Ctrl+C ends the run as soon as it begins.
     SignalWatch watch;

@@ -41,9 +41,17 @@ constexpr int SET_ERR_TB_SCOPE_2 = 2;
 constexpr int kRxBufSize = 64;
 constexpr int kTxBufSize = 16;
 
-// Software settings, filled from config/config.ini (see settings.h).
+// The first serial port of the machine, the default of the port setting.
+#ifdef Q_OS_WIN
+inline const QString kDefaultComPort = QStringLiteral("COM1");
+#else
+inline const QString kDefaultComPort = QStringLiteral("/dev/ttyS0");
+#endif
+
+// Software settings, filled from config/config.ini (see settings.h). The initial values are the
+// defaults of the stored settings: the loader takes them from here.
 struct TStSwPr {
-    QString STRCOMPORT;
+    QString STRCOMPORT = kDefaultComPort;
     TSimpleBaudRate ENBAUDRATE = BDRT_9600;
     SLONG ENPARITY = 0;    // 0 none, 1 odd, 2 even
     SLONG ENDATABITS = 0;  // 0 = 8 bits, 1 = 7 bits
@@ -53,11 +61,11 @@ struct TStSwPr {
     BOOL BLMODERREN = false;
     BOOL BLCRCERREN = false;
     BOOL BLNORESERREN = false;
-    QString STRDIR;
-    SLONG SLFILESIZE = 5;
-    SLONG SLDISKSPACE = 2097152;
-    SLONG SLSPACEFULL = 1;
-    SLONG SLCOMMINTERVAL = 50;
+    QString STRDIR;               // default: the start-up directory (CurDir)
+    SLONG SLFILESIZE = 5;         // largest scope data file, MiB
+    SLONG SLDISKSPACE = 2097152;  // largest disk space for scope data, MiB
+    SLONG SLSPACEFULL = 1;        // 0 clean, 1 first-in-first-out
+    SLONG SLCOMMINTERVAL = 50;    // ms
 };
 
 // State of the one shared Modbus link. RxBuf and TxBuf are written only on the link thread (see

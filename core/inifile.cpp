@@ -4,10 +4,26 @@
 #include <SimpleIni.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cctype>
+
+namespace {
+// Why `bytes` cannot be the 8-bit text of an INI file, or empty when it can. The program writes these
+// files in an 8-bit code page; UTF-16 (every other byte zero) or binary content would be parsed as
+// garbage and then overwritten, so such a file is treated as unreadable instead.
+QString notTextReason(const QByteArray &bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("it is UTF-16 text");
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 0) return QStringLiteral("it holds NUL bytes");
+        // Tab, line feed, vertical tab, form feed, carriage return and the DOS end-of-file mark are
+        // what text editors leave in text; any other control byte means binary content.
+        if (u < 0x20 && !(u >= 0x09 && u <= 0x0D) && u != 0x1A) return QStringLiteral("it holds binary data");
+    }
+    return {};
+}
+}  // namespace
 
 struct IniFile::Impl {
     CSimpleIniA ini{false, false, false};  // no UTF-8 conversion, single keys, no multi-line
@@ -15,11 +31,20 @@ struct IniFile::Impl {
 
 IniFile::IniFile(QString path) : path_(std::move(path)), d_(std::make_unique<Impl>()) {
     d_->ini.SetSpaces(false);
-    QFile f(path_);
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray data = f.readAll();
-        loaded_ = d_->ini.LoadData(data.constData(), size_t(data.size())) >= 0;
+    FileData file = readRegularFile(path_, kMaxIniFileBytes);
+    read_ = file.result;
+    if (!read_) return;
+    if (const QString why = notTextReason(file.bytes); !why.isEmpty()) {
+        read_ = FileResult::failure(FileError::NotText,
+                                    QStringLiteral("%1 is not an INI text file (%2); it was not read.")
+                                        .arg(QDir::toNativeSeparators(path_), why));
+        return;
     }
+    loaded_ = d_->ini.LoadData(file.bytes.constData(), size_t(file.bytes.size())) >= 0;
+    if (!loaded_)
+        read_ = FileResult::failure(
+            FileError::NotText,
+            QStringLiteral("%1 cannot be parsed as an INI file.").arg(QDir::toNativeSeparators(path_)));
 }
 
 IniFile::~IniFile() = default;
@@ -103,14 +128,22 @@ void IniFile::writeBool(const char *section, const char *key, bool value) {
     writeBytes(section, key, value ? "1" : "0");
 }
 
-bool IniFile::save() {
-    const QFileInfo fi(path_);
-    QDir().mkpath(fi.absolutePath());
+FileResult IniFile::save() {
     std::string out;
-    if (d_->ini.Save(out, false) < 0) return false;
-    QFile f(path_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool ok = f.write(out.data(), qint64(out.size())) == qint64(out.size());
-    loaded_ = ok;
-    return ok;
+    if (d_->ini.Save(out, false) < 0)
+        return FileResult::failure(
+            FileError::WriteFailed,
+            QStringLiteral("Cannot write %1: out of memory.").arg(QDir::toNativeSeparators(path_)));
+    QString keptAs;
+    if (unreadable()) {
+        if (FileResult kept = keepAside(path_, &keptAs); !kept) return kept;
+    }
+    FileResult written = writeFileSafely(path_, QByteArray(out.data(), qsizetype(out.size())));
+    if (!written) return written;
+    loaded_ = true;
+    read_ = {};
+    if (!keptAs.isEmpty())
+        written.message = QStringLiteral("%1 could not be read and was kept as %2.")
+                              .arg(QDir::toNativeSeparators(path_), QDir::toNativeSeparators(keptAs));
+    return written;
 }

@@ -1,12 +1,16 @@
 #pragma once
 // An INI file read and written in place: keys and sections matched without regard to case,
 // a missing file, section or key gives the caller's default, writing keeps every other entry.
-// Values are the file's bytes; callers decide their encoding.
+// Values are the file's bytes; callers decide their encoding. Only a regular text file of at most
+// kMaxIniFileBytes is read (see safefile.h); one that exists but cannot be read is "unreadable": it reads
+// as empty, and save() first keeps it beside the new file as <name>.unreadable, so nothing is lost.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+#include "core/safefile.h"
 
 class IniFile {
   public:
@@ -17,6 +21,10 @@ class IniFile {
 
     bool exists() const { return loaded_; }
     const QString &path() const { return path_; }
+    // How reading went: ok, Missing, or why the file that is there could not be used.
+    const FileResult &readResult() const { return read_; }
+    // The file exists but was not read (not a regular file, too large, no permission, not text).
+    bool unreadable() const { return !read_.ok() && read_.error != FileError::Missing; }
 
     bool hasKey(const char *section, const char *key) const;
     QByteArray readBytes(const char *section, const char *key, const QByteArray &def = {}) const;
@@ -34,8 +42,9 @@ class IniFile {
     void writeInteger(const char *section, const char *key, long value);
     void writeBool(const char *section, const char *key, bool value);
 
-    // Writes the file as KEY=VALUE lines, creating its directory if needed. False on failure.
-    bool save();
+    // Writes the file as KEY=VALUE lines through writeFileSafely, creating its directory if needed; an
+    // unreadable old file is kept aside first (the result's message then says where).
+    FileResult save();
 
     // Parses an integer the way readInteger does; nullopt-like false on failure.
     static bool parseInteger(const QByteArray &text, long *out);
@@ -44,5 +53,6 @@ class IniFile {
     struct Impl;
     QString path_;
     bool loaded_ = false;
+    FileResult read_;
     std::unique_ptr<Impl> d_;
 };

@@ -20,6 +20,8 @@ class LanguageFile {
     LanguageFile(const QString &path, const QByteArray &codec);
 
     bool exists() const { return ini_.exists(); }
+    bool unreadable() const { return ini_.unreadable(); }
+    const FileResult &readResult() const { return ini_.readResult(); }
     const QString &path() const { return ini_.path(); }
     // The value of `key`, decoded; `def` when the section or key is missing.
     QString text(const QString &section, const QString &key, const QString &def) const;

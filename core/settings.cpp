@@ -1,56 +1,87 @@
 #include "core/settings.h"
 
+#include <array>
+#include <type_traits>
+
 #include "core/inifile.h"
 
 namespace {
-long inRange(long v, long lo, long hi, long def) {
-    return (v < lo || v > hi) ? def : v;
-}
+using Special = SettingKey::Special;
+
+const std::array<SettingKey, 15> kKeys{{
+    {"COMMUNICATION", "ComPort", "ComPort", &TStSwPr::STRCOMPORT},
+    {"COMMUNICATION", "BaudRate", "BaudRate", &TStSwPr::ENBAUDRATE, BDRT_4800, BDRT_115200},
+    {"COMMUNICATION", "Parity", "Parity", &TStSwPr::ENPARITY, 0, 2},
+    {"COMMUNICATION", "DataBits", "Databits", &TStSwPr::ENDATABITS, 0, 1},
+    {"COMMUNICATION", "StopBits", "Stopbits", &TStSwPr::ENSTOPBITS, 0, 1},
+    {"COMMAND SINGLE", "TreatErr", "TreatErr", &TStSwPr::SLTREATERR, 0, 1},
+    {"COMMAND SINGLE", "RetryTime", "RetryTime", &TStSwPr::SLRETRYTIME, cfg::kRetryTimeMin,
+     cfg::kRetryTimeMax},
+    {"COMMAND SINGLE", "ModErrEn", "ModErrEn", &TStSwPr::BLMODERREN},
+    {"COMMAND SINGLE", "CrcErrEn", "CrcErrEn", &TStSwPr::BLCRCERREN},
+    {"COMMAND SINGLE", "NoResErrEn", "NoResErrEn", &TStSwPr::BLNORESERREN},
+    {"SCOPE", "Directory", "Directory", &TStSwPr::STRDIR, LONG_MIN, LONG_MAX, Special::EmptyIsCurDir},
+    {"SCOPE", "FileSize", "FileSize", &TStSwPr::SLFILESIZE, cfg::kFileSizeMin, cfg::kFileSizeMax},
+    {"SCOPE", "DiskSpace", "DiskSpace", &TStSwPr::SLDISKSPACE, cfg::kDiskSpaceMin, cfg::kDiskSpaceMax},
+    {"SCOPE", "SpaceFull", "SpaceFull", &TStSwPr::SLSPACEFULL, 0, 1},
+    {"SCOPE", "CommInterval", "CommInterval", &TStSwPr::SLCOMMINTERVAL, LONG_MIN, LONG_MAX,
+     Special::WrittenAsText},
+}};
+
+template <typename T>
+constexpr bool kIsInteger = std::is_same_v<T, SLONG> || std::is_same_v<T, TSimpleBaudRate>;
 }  // namespace
 
-void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out) {
-    out.STRCOMPORT = CfgFile.readString("COMMUNICATION", "ComPort", cfg::DEFAULT_COM_PORT);
-    out.ENBAUDRATE = TSimpleBaudRate(inRange(CfgFile.readInteger("COMMUNICATION", "BaudRate", 1), 0, 5, 1));
-    out.ENPARITY = SLONG(inRange(CfgFile.readInteger("COMMUNICATION", "Parity", 0), 0, 2, 0));
-    out.ENDATABITS = SLONG(inRange(CfgFile.readInteger("COMMUNICATION", "DataBits", 0), 0, 1, 0));
-    out.ENSTOPBITS = SLONG(inRange(CfgFile.readInteger("COMMUNICATION", "StopBits", 1), 0, 1, 1));
-    out.SLTREATERR = SLONG(inRange(CfgFile.readInteger("COMMAND SINGLE", "TreatErr", 0), 0, 1, 0));
-    out.SLRETRYTIME = SLONG(inRange(CfgFile.readInteger("COMMAND SINGLE", "RetryTime", 3), cfg::kRetryTimeMin,
-                                    cfg::kRetryTimeMax, 3));
-    out.BLMODERREN = CfgFile.readBool("COMMAND SINGLE", "ModErrEn", false);
-    out.BLCRCERREN = CfgFile.readBool("COMMAND SINGLE", "CrcErrEn", false);
-    out.BLNORESERREN = CfgFile.readBool("COMMAND SINGLE", "NoResErrEn", false);
-    out.STRDIR = CfgFile.readString("SCOPE", "Directory", CurDir);
-    if (out.STRDIR.isEmpty()) out.STRDIR = CurDir;
-    out.SLFILESIZE =
-        SLONG(inRange(CfgFile.readInteger("SCOPE", "FileSize", 5), cfg::kFileSizeMin, cfg::kFileSizeMax, 5));
-    out.SLDISKSPACE = SLONG(inRange(CfgFile.readInteger("SCOPE", "DiskSpace", 2097152), cfg::kDiskSpaceMin,
-                                    cfg::kDiskSpaceMax, 2097152));
-    out.SLSPACEFULL = SLONG(inRange(CfgFile.readInteger("SCOPE", "SpaceFull", 1), 0, 1, 1));
-    out.SLCOMMINTERVAL = SLONG(CfgFile.readInteger("SCOPE", "CommInterval", 50));
+std::span<const SettingKey> settingKeys() {
+    return kKeys;
 }
 
-TStSwPr loadSettings(const QString &path, const QString &CurDir) {
+void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out) {
+    const TStSwPr defaults;
+    for (const SettingKey &k : kKeys) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(out.*member)>;
+                const T def = defaults.*member;
+                if constexpr (std::is_same_v<T, QString>) {
+                    const QString fallback = k.special == Special::EmptyIsCurDir ? CurDir : def;
+                    out.*member = CfgFile.readString(k.section, k.readKey, fallback);
+                    if (k.special == Special::EmptyIsCurDir && (out.*member).isEmpty()) out.*member = CurDir;
+                } else if constexpr (std::is_same_v<T, BOOL>) {
+                    out.*member = CfgFile.readBool(k.section, k.readKey, def);
+                } else {
+                    static_assert(kIsInteger<T>);
+                    const long v = CfgFile.readInteger(k.section, k.readKey, long(def));
+                    out.*member = (v < k.lo || v > k.hi) ? def : T(v);
+                }
+            },
+            k.field);
+    }
+}
+
+TStSwPr loadSettings(const QString &path, const QString &CurDir, FileResult *problem) {
     const IniFile CfgFile(path);
+    if (problem) *problem = CfgFile.unreadable() ? CfgFile.readResult() : FileResult{};
     TStSwPr s;
     LoadPara(CfgFile, CurDir, s);
     return s;
 }
 
 void SavePara(IniFile &CfgFile, const TStSwPr &in, const QString &commIntervalText) {
-    CfgFile.writeString("COMMUNICATION", "ComPort", in.STRCOMPORT);
-    CfgFile.writeInteger("COMMUNICATION", "BaudRate", in.ENBAUDRATE);
-    CfgFile.writeInteger("COMMUNICATION", "Parity", in.ENPARITY);
-    CfgFile.writeInteger("COMMUNICATION", "Databits", in.ENDATABITS);
-    CfgFile.writeInteger("COMMUNICATION", "Stopbits", in.ENSTOPBITS);
-    CfgFile.writeInteger("COMMAND SINGLE", "TreatErr", in.SLTREATERR);
-    CfgFile.writeInteger("COMMAND SINGLE", "RetryTime", in.SLRETRYTIME);
-    CfgFile.writeBool("COMMAND SINGLE", "ModErrEn", in.BLMODERREN);
-    CfgFile.writeBool("COMMAND SINGLE", "CrcErrEn", in.BLCRCERREN);
-    CfgFile.writeBool("COMMAND SINGLE", "NoResErrEn", in.BLNORESERREN);
-    CfgFile.writeString("SCOPE", "Directory", in.STRDIR);
-    CfgFile.writeInteger("SCOPE", "FileSize", in.SLFILESIZE);
-    CfgFile.writeInteger("SCOPE", "DiskSpace", in.SLDISKSPACE);
-    CfgFile.writeInteger("SCOPE", "SpaceFull", in.SLSPACEFULL);
-    CfgFile.writeString("SCOPE", "CommInterval", commIntervalText);
+    for (const SettingKey &k : kKeys) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(in.*member)>;
+                if (k.special == Special::WrittenAsText) {
+                    CfgFile.writeString(k.section, k.writeKey, commIntervalText);
+                } else if constexpr (std::is_same_v<T, QString>) {
+                    CfgFile.writeString(k.section, k.writeKey, in.*member);
+                } else if constexpr (std::is_same_v<T, BOOL>) {
+                    CfgFile.writeBool(k.section, k.writeKey, in.*member);
+                } else {
+                    CfgFile.writeInteger(k.section, k.writeKey, long(in.*member));
+                }
+            },
+            k.field);
+    }
 }

@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth
   mbpoll libmodbus-dev
   ccache
+  clang libclang-rt-14-dev
 )
 
 missing=()

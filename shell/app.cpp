@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <QLabel>
+#include <QMessageBox>
 
 #include "core/tfmpublic.h"
 #include "params/choicedialogs.h"
@@ -38,6 +39,8 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     order_ << fmPublic_->objectName();
     fmMain_ = create<TfmMain>(g_, *language_);
     language_->setBaseDir(g_.CurDir);
+    // Checked before the Option dialog loads config.ini; the user is told once, at start().
+    settingsProblems_ = unreadableSettingsFiles(g_.CurDir);
     fmOption_ = create<TfmOption>(g_);
     applyPortOverride();
     fmCmdSequence_ = create<TfmCmdSequence>(g_, *fmPublic_);
@@ -62,6 +65,8 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
                          fmOption_.get(), FmAbout_.get()});
     connect(fmCover_.get(), &TfmCover::mainWindowRequested, fmMain_.get(), &QWidget::showMaximized);
     connect(fmMain_.get(), &TfmMain::programEnd, this, &App::programEnd);
+    connect(fmMain_.get(), &TfmMain::fileMessage, this, [this](const QString &text) { showMessage(text); });
+    showMessage = [](const QString &text) { QMessageBox::warning(nullptr, PRODUCT_NAME, text); };
     connect(fmOption_.get(), &TfmOption::settingsReloaded, this, &App::applyPortOverride);
 }
 
@@ -70,6 +75,11 @@ App::~App() = default;
 void App::start() {
     // Once its delay has passed the splash has shown the main window and stays hidden.
     if (fmCover_->tmDelay.isActive()) fmCover_->show();
+    if (!settingsProblems_.isEmpty()) {
+        const QString text = settingsProblems_.join(QStringLiteral("\n\n"));
+        settingsProblems_.clear();
+        showMessage(text);
+    }
 }
 
 void App::markToolDataTexts() {

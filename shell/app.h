@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "core/globals.h"
@@ -43,8 +44,12 @@ class App : public QObject {
     App(Globals &g, const AppOptions &options, QObject *parent = nullptr);
     ~App() override;
 
-    // Shows the splash window; its timer then shows the main window.
+    // Shows the splash window; its timer then shows the main window. A settings file that exists but
+    // cannot be read is reported here, once (see unreadableSettingsFiles).
     void start();
+
+    // How the application tells the user about its files; a message box unless replaced (tests).
+    std::function<void(const QString &text)> showMessage;
 
     // Instance names in the order the windows were created.
     const QStringList &creationOrder() const { return order_; }
@@ -77,6 +82,7 @@ class App : public QObject {
 
     Globals &g_;
     AppOptions options_;
+    QStringList settingsProblems_;
     LangTables tables_;
     std::unique_ptr<LanguageService> language_;
     QStringList order_;

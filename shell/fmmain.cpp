@@ -184,7 +184,8 @@ void TfmMain::FormShow() {
 
 void TfmMain::closeEvent(QCloseEvent *event) {
     const QString path = config2Path(g_.CurDir);
-    if (!writeLanguageId(path, g_.UbLangId)) qWarning().noquote() << "Cannot store the language in" << path;
+    if (const FileResult stored = writeLanguageId(path, g_.UbLangId); !stored.message.isEmpty())
+        emit fileMessage(stored.message);
     event->accept();
     emit programEnd();
 }

@@ -52,6 +52,9 @@ class TfmMain : public QMainWindow {
   signals:
     // The main window was closed and the language stored: the program ends.
     void programEnd();
+    // Storing the language on close failed (the old config2.ini is unchanged), or succeeded with a
+    // note to show (an unreadable old file kept aside). Emitted before programEnd.
+    void fileMessage(const QString &message);
 
   protected:
     void showEvent(QShowEvent *event) override;

@@ -238,9 +238,11 @@ void TfmOption::btnOkClick() {
         return;
     }
     const QString path = configPath(g_.CurDir);
-    if (!writeOptionFile(path, f)) {
-        showMessage(QStringLiteral("Cannot write %1. The settings were not saved.").arg(path));
+    if (const FileResult written = writeOptionFile(path, f); !written) {
+        showMessage(written.message + QStringLiteral("\nThe settings were not saved."));
         return;
+    } else if (!written.message.isEmpty()) {
+        showMessage(written.message);  // the unreadable old file was kept aside
     }
     {
         const IniFile CfgFile(path);

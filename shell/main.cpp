@@ -7,7 +7,9 @@
 
 #include "core/globals.h"
 #include "shell/app.h"
+#ifdef VELMORA_WITH_SIM
 #include "sim/drivesim.h"
+#endif
 
 namespace {
 
@@ -78,6 +80,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+#ifdef VELMORA_WITH_SIM
     std::unique_ptr<sim::DriveSim> drive;
     if (cli.parser.isSet(cli.simulated)) {
         drive = std::make_unique<sim::DriveSim>();
@@ -89,6 +92,12 @@ int main(int argc, char **argv) {
         options.portOverride = drive->slavePath();
         std::fprintf(stderr, "velmora: simulated drive on %s\n", qPrintable(options.portOverride));
     }
+#else
+    if (cli.parser.isSet(cli.simulated)) {
+        std::fputs("velmora: this build has no simulated drive (no pseudo-terminals here).\n", stderr);
+        return 1;
+    }
+#endif
 
     Globals g;
     App app(g, options);

@@ -27,7 +27,7 @@ int optionPageChecks(const OptionFields &f, const FreeSpaceFn &freeSpace) {
     return 0;  // Parameters Manage has nothing to check.
 }
 
-bool writeOptionFile(const QString &path, const OptionFields &f) {
+FileResult writeOptionFile(const QString &path, const OptionFields &f) {
     IniFile CfgFile(path);
     SavePara(CfgFile, f.s, f.commInterval);
     return CfgFile.save();

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/globals.h"
+#include "core/safefile.h"
 
 // What the Option dialog's fields hold: the settings record (item indexes of the choices, spin values,
 // check states, texts) and CommInterval as typed, which is written back unchanged.
@@ -25,6 +26,6 @@ qint64 freeBytesOf(const QString &dir);
 // has less free space than one scope data file (FileSize MB).
 int optionPageChecks(const OptionFields &f, const FreeSpaceFn &freeSpace = freeBytesOf);
 
-// Writes every key to the config.ini at `path` in the dialog's order, keeping other entries.
-// False when the file cannot be written.
-bool writeOptionFile(const QString &path, const OptionFields &f);
+// Writes every key to the config.ini at `path` in the dialog's order, keeping other entries. On failure
+// the old file is unchanged; an unreadable old file is kept aside first (see IniFile::save).
+FileResult writeOptionFile(const QString &path, const OptionFields &f);

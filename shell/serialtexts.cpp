@@ -1,29 +1,32 @@
 #include "shell/serialtexts.h"
 
+#include <array>
+
 #include "core/inifile.h"
 
 namespace {
 constexpr const char *kSection = "Serial";
-}
+
+// The keys of the section and the fields they hold; reading and writing both walk this table.
+struct SerialKey {
+    const char *key;
+    QString SerialTexts::*field;
+};
+const std::array<SerialKey, 5> kKeys{{{"ComPort", &SerialTexts::ComPort},
+                                      {"Baudrate", &SerialTexts::Baudrate},
+                                      {"Parity", &SerialTexts::Parity},
+                                      {"Databits", &SerialTexts::Databits},
+                                      {"StopBits", &SerialTexts::StopBits}}};
+}  // namespace
 
 void readSerialTexts(const QString &config2Path, SerialTexts &texts) {
     const IniFile ini(config2Path);
-    const auto read = [&ini](const char *key, QString &field) {
-        field = QString::fromUtf8(ini.readBytes(kSection, key, field.toUtf8()));
-    };
-    read("ComPort", texts.ComPort);
-    read("Baudrate", texts.Baudrate);
-    read("Parity", texts.Parity);
-    read("Databits", texts.Databits);
-    read("StopBits", texts.StopBits);
+    for (const SerialKey &k : kKeys)
+        texts.*k.field = QString::fromUtf8(ini.readBytes(kSection, k.key, (texts.*k.field).toUtf8()));
 }
 
-bool writeSerialTexts(const QString &config2Path, const SerialTexts &texts) {
+FileResult writeSerialTexts(const QString &config2Path, const SerialTexts &texts) {
     IniFile ini(config2Path);
-    ini.writeBytes(kSection, "ComPort", texts.ComPort.toUtf8());
-    ini.writeBytes(kSection, "Baudrate", texts.Baudrate.toUtf8());
-    ini.writeBytes(kSection, "Parity", texts.Parity.toUtf8());
-    ini.writeBytes(kSection, "Databits", texts.Databits.toUtf8());
-    ini.writeBytes(kSection, "StopBits", texts.StopBits.toUtf8());
+    for (const SerialKey &k : kKeys) ini.writeBytes(kSection, k.key, (texts.*k.field).toUtf8());
     return ini.save();
 }

@@ -1,8 +1,10 @@
 #include "sim/paramset.h"
 
 #include <QFile>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include "core/safefile.h"
 
 namespace sim {
 
@@ -157,13 +159,25 @@ std::optional<ParamSet> ParamSet::fromTsv(const QByteArray &utf8, QString *error
 }
 
 std::optional<ParamSet> ParamSet::fromFile(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, 0, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
+    QByteArray bytes;
+    if (path.startsWith(QLatin1Char(':'))) {  // built into the program
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fail(error, 0, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+            return std::nullopt;
+        }
+        bytes = file.readAll();
+    } else {
+        // A FIFO or device (--params /dev/zero) is refused, not read for ever.
+        FileData file = readRegularFile(path, kMaxFileBytes);
+        if (!file.result) {
+            if (error) *error = file.result.message;
+            return std::nullopt;
+        }
+        bytes = std::move(file.bytes);
     }
     QString why;
-    auto set = fromTsv(file.readAll(), &why);
+    auto set = fromTsv(bytes, &why);
     if (!set) fail(error, 0, path + QStringLiteral(": ") + why);
     return set;
 }

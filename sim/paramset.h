@@ -42,10 +42,12 @@ class ParamSet {
     static constexpr int kMaxParams = 700;
     static constexpr int kMapGroup = reg::MAP_GROUP;
     static constexpr int kMapCount = reg::MAP_COUNT;
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;  // a full table is about 100 KiB
     static constexpr const char *kBuiltInPath = ":/velmora_sim/drive_params.tsv";
 
     // Parses TSV text; on failure returns nullopt and a message naming the line.
     static std::optional<ParamSet> fromTsv(const QByteArray &utf8, QString *error = nullptr);
+    // Only a regular file of at most kMaxFileBytes is read (or a resource path starting with ':').
     static std::optional<ParamSet> fromFile(const QString &path, QString *error = nullptr);
     static std::optional<ParamSet> builtIn(QString *error = nullptr);
 

@@ -101,14 +101,18 @@ QString CmdSequenceController::saveError() {
     return {};
 }
 
-bool CmdSequenceController::saveTo(const QString &path) {
+FileResult CmdSequenceController::saveTo(const QString &path) {
     return cmdseq::saveSeqFile(path, rows_);
 }
 
-void CmdSequenceController::loadFrom(const QString &path) {
-    if (running()) return;
-    cmdseq::loadSeqFile(path, rows_);
+FileResult CmdSequenceController::loadFrom(const QString &path) {
+    if (running()) return {};
+    cmdseq::SeqRows rows = rows_;
+    FileResult r = cmdseq::loadSeqFile(path, rows);
+    if (!r) return r;
+    rows_ = rows;
     emit rowsChanged();
+    return r;
 }
 
 void CmdSequenceController::FormClose() {

@@ -33,9 +33,12 @@ class CmdSequenceController : public QObject {
     void btnClrCmdClick();
     // Save check: empty when the chosen rows are valid, else the message box text.
     QString saveError();
-    // Writes the file (call after an empty saveError()); false when the file cannot be written.
-    bool saveTo(const QString &path);
-    void loadFrom(const QString &path);
+    // Writes the file (call after an empty saveError()). On failure the message says why and the old
+    // file is unchanged; on success the message is a note to show, or empty.
+    FileResult saveTo(const QString &path);
+    // Loads the rows; on failure (file missing, not a regular file, too large, not text) the grid is
+    // unchanged and the message says why.
+    FileResult loadFrom(const QString &path);
     // FormClose: while WorkFlag is set, Stop runs and the counters are set to 0.
     void FormClose();
 

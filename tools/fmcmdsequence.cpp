@@ -230,10 +230,14 @@ void TfmCmdSequence::btnSaveClick() {
     }
     const QString path = askFile(true);
     if (path.isEmpty()) return;
-    if (!logic_->saveTo(path)) showMessage(QStringLiteral("Cannot write %1.").arg(path));
+    // A failure names the file and why; a success may carry a note (an unreadable old file kept aside).
+    const FileResult r = logic_->saveTo(path);
+    if (!r.message.isEmpty()) showMessage(r.message);
 }
 
 void TfmCmdSequence::btnLoadClick() {
     const QString path = askFile(false);
-    if (!path.isEmpty()) logic_->loadFrom(path);
+    if (path.isEmpty()) return;
+    const FileResult r = logic_->loadFrom(path);
+    if (!r) showMessage(r.message);
 }

@@ -99,7 +99,7 @@ void clearRows(SeqRows &rows) {
     rows.fill(SeqRow{});
 }
 
-bool saveSeqFile(const QString &path, const SeqRows &rows) {
+FileResult saveSeqFile(const QString &path, const SeqRows &rows) {
     IniFile ini(path);
     long enable = 0;
     for (int i = 0; i < CMD_NUMS; ++i) {
@@ -116,9 +116,10 @@ bool saveSeqFile(const QString &path, const SeqRows &rows) {
     return ini.save();
 }
 
-void loadSeqFile(const QString &path, SeqRows &rows) {
-    clearRows(rows);
+FileResult loadSeqFile(const QString &path, SeqRows &rows) {
     const IniFile ini(path);
+    if (ini.unreadable()) return ini.readResult();
+    clearRows(rows);
     const long enable = ini.readInteger(kSecCommands, kKeyEnable, 0);
     for (int i = 0; i < CMD_NUMS; ++i) {
         if (!(enable & (1L << i))) continue;
@@ -127,6 +128,7 @@ void loadSeqFile(const QString &path, SeqRows &rows) {
         row.command = QString::fromLocal8Bit(ini.readBytes(kSecCommands, commandKey(i).constData()));
         row.delay = QString::fromLocal8Bit(ini.readBytes(kSecDelays, delayKey(i).constData()));
     }
+    return ini.readResult();
 }
 
 }  // namespace cmdseq

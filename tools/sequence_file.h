@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/globals.h"
+#include "core/safefile.h"
 
 namespace cmdseq {
 
@@ -46,9 +47,12 @@ QString overlapLine(int row, std::span<const UBYTE> frame, const QString &timeSt
 // Empties every cell and un-chooses every row.
 void clearRows(SeqRows &rows);
 
-// Writes the chosen rows into `path`, keeping the file's other sections and keys. False on I/O failure.
-bool saveSeqFile(const QString &path, const SeqRows &rows);
-// Replaces `rows` with the file's chosen rows; the CRC cells stay empty. A missing file gives no row.
-void loadSeqFile(const QString &path, SeqRows &rows);
+// Writes the chosen rows into `path` (safely, see safefile.h), keeping the file's other sections and
+// keys. An existing file that cannot be read is kept aside first; the result's message then says where.
+FileResult saveSeqFile(const QString &path, const SeqRows &rows);
+// Replaces `rows` with the file's chosen rows; the CRC cells stay empty. A missing file gives no row
+// (and FileError::Missing). A file that cannot be read (not a regular file, too large, not text)
+// leaves `rows` unchanged and returns why.
+FileResult loadSeqFile(const QString &path, SeqRows &rows);
 
 }  // namespace cmdseq

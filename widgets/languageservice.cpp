@@ -1,5 +1,7 @@
 #include "widgets/languageservice.h"
 
+#include <QtDebug>
+
 #include "core/languagefile.h"
 #include "widgets/translator.h"
 
@@ -15,6 +17,9 @@ void LanguageService::prcSetLanguage(UBYTE LANG_ID) {
     const LanguageFile file(languageFilePath(baseDir_, LANG_ID), languageCodec(LANG_ID));
     ++loadCount_;
     lastFile_ = file.path();
+    // A file that is there but cannot be used (a FIFO, too large, binary) counts as missing: the texts
+    // stay as they are.
+    if (file.unreadable()) qWarning().noquote() << file.readResult().message;
     for (const QPointer<QWidget> &form : forms_)
         if (form) prcSetFormLang(form, file);
     tables_.ConstStr = file.table(QStringLiteral("Strings"), QStringLiteral("ConstStr"));

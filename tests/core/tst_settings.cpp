@@ -102,6 +102,60 @@ class TestSettings : public QObject {
         QCOMPARE(back.SLCOMMINTERVAL, 75);
     }
 
+    // Loading and saving walk one table: a record with every field away from its default is written
+    // under the writer's spellings and read back whole under the reader's.
+    void everyStoredFieldRoundTrips() {
+        const QString p = path("all.ini");
+        TStSwPr s;
+        s.STRCOMPORT = QStringLiteral("/dev/ttyUSB3");
+        s.ENBAUDRATE = BDRT_57600;
+        s.ENPARITY = 2;
+        s.ENDATABITS = 1;
+        s.ENSTOPBITS = 0;
+        s.SLTREATERR = 1;
+        s.SLRETRYTIME = 5;
+        s.BLMODERREN = s.BLCRCERREN = s.BLNORESERREN = true;
+        s.STRDIR = QStringLiteral("/data/scope");
+        s.SLFILESIZE = 9;
+        s.SLDISKSPACE = 1234;
+        s.SLSPACEFULL = 0;
+        {
+            IniFile f(p);
+            SavePara(f, s, QStringLiteral("125"));
+            QVERIFY(f.save());
+        }
+        const TStSwPr back = loadSettings(p, QStringLiteral("/start"));
+        QCOMPARE(back.STRCOMPORT, s.STRCOMPORT);
+        QCOMPARE(back.ENBAUDRATE, s.ENBAUDRATE);
+        QCOMPARE(back.ENPARITY, s.ENPARITY);
+        QCOMPARE(back.ENDATABITS, s.ENDATABITS);
+        QCOMPARE(back.ENSTOPBITS, s.ENSTOPBITS);
+        QCOMPARE(back.SLTREATERR, s.SLTREATERR);
+        QCOMPARE(back.SLRETRYTIME, s.SLRETRYTIME);
+        QVERIFY(back.BLMODERREN && back.BLCRCERREN && back.BLNORESERREN);
+        QCOMPARE(back.STRDIR, s.STRDIR);
+        QCOMPARE(back.SLFILESIZE, s.SLFILESIZE);
+        QCOMPARE(back.SLDISKSPACE, s.SLDISKSPACE);
+        QCOMPARE(back.SLSPACEFULL, s.SLSPACEFULL);
+        QCOMPARE(back.SLCOMMINTERVAL, 125);
+        // Every key of the table is in the file, in the table's order.
+        const IniFile f(p);
+        for (const SettingKey &k : settingKeys()) QVERIFY2(f.hasKey(k.section, k.writeKey), k.writeKey);
+    }
+
+    void unreadableFileGivesDefaultsAndSaysWhy() {
+        const QString p = path("utf16.ini");
+        writeFile(p, QByteArray("\xFF\xFE[\0C\0O\0M\0]\0", 12));
+        FileResult problem;
+        const TStSwPr s = loadSettings(p, QStringLiteral("/start"), &problem);
+        QCOMPARE(int(problem.error), int(FileError::NotText));
+        QVERIFY2(problem.message.contains(QLatin1String("UTF-16")), qPrintable(problem.message));
+        QCOMPARE(s.ENBAUDRATE, TStSwPr{}.ENBAUDRATE);
+        FileResult none;
+        loadSettings(path("absent.ini"), QString(), &none);
+        QVERIFY(none.ok());  // a missing file is no problem: the defaults apply
+    }
+
     void sectionKeysInFileOrder() {
         writeFile(path("keys.ini"), "[Strings]\nConstStr[1]=b\nConstStr[0]=a\nNote=x\n");
         const IniFile f(path("keys.ini"));

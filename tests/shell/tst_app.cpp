@@ -56,6 +56,7 @@ class TstApp : public QObject {
     void languageRestoredAndStored_data();
     void languageRestoredAndStored();
     void menuChoiceStoredOnClose();
+    void unreadableSettingsToldOnce();
     void fileMenuDoesNothing();
     void switchingLanguagesTwiceGivesSameTexts();
     void treeAndGridKeyCounts();
@@ -153,6 +154,26 @@ void TstApp::languageRestoredAndStored() {
     QCOMPARE(IniFile(config2()).readInteger("Language", "id", -1), long(lang));
     if (content.contains("Serial"))
         QCOMPARE(IniFile(config2()).readString("Serial", "Baudrate"), QStringLiteral("9600"));
+}
+
+void TstApp::unreadableSettingsToldOnce() {
+    const QByteArray utf16("\xFF\xFE[\0L\0a\0n\0g\0u\0a\0g\0e\0]\0", 22);
+    writeFile(config2(), utf16);
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    QStringList told;
+    app.showMessage = [&told](const QString &text) { told << text; };
+    app.start();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("config2.ini")), qPrintable(told.first()));
+    app.start();
+    QCOMPARE(told.size(), 1);  // once
+    app.fmMain()->show();
+    QVERIFY(app.fmMain()->close());  // stores the language: the old file is kept aside first
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(told.last().contains(QStringLiteral("config2.ini.unreadable")), qPrintable(told.last()));
+    QCOMPARE(readFile(config2() + QStringLiteral(".unreadable")), utf16);
+    QCOMPARE(IniFile(config2()).readInteger("Language", "id", -1), 0L);
 }
 
 void TstApp::menuChoiceStoredOnClose() {

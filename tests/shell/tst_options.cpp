@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "core/inifile.h"
 #include "core/portsettings.h"
 #include "core/settings.h"
@@ -20,6 +22,7 @@
 #include "shell/fmoption.h"
 #include "shell/portlist.h"
 #include "shell/shellsettings.h"
+#include "tests/core/fullvolume.h"
 #include "tests/shell/shelltestfiles.h"
 #include "widgets/dialogparts.h"
 
@@ -42,6 +45,11 @@ class TstOptions : public QObject {
     void languageIdReadAndWritten_data();
     void languageIdReadAndWritten();
     void comSetupHoldsSerialTexts();
+    void config2OnFullDiskLeftWhole_data();
+    void config2OnFullDiskLeftWhole();
+    void unreadableConfig2Kept_data();
+    void unreadableConfig2Kept();
+    void fifoConfigRefusedWithoutBlocking();
     void aboutVersionAndLink();
 
   private:
@@ -335,6 +343,77 @@ void TstOptions::aboutVersionAndLink() {
     QTest::mouseClick(about.btnOk, Qt::LeftButton);
     QCOMPARE(about.result(), kMrOk);
     QCOMPARE(readHomePage(config2Path(g_.CurDir)), kDefaultHomePage);
+}
+
+// Storing the language on a full disk must fail loudly and keep every entry of the old config2.ini.
+void TstOptions::config2OnFullDiskLeftWhole_data() {
+    QTest::addColumn<bool>("tmpfs");
+    QTest::newRow("full tmpfs") << true;
+    QTest::newRow("write error (file size limit)") << false;
+}
+
+void TstOptions::config2OnFullDiskLeftWhole() {
+    QFETCH(bool, tmpfs);
+    const QString config = dir_->filePath(QStringLiteral("config"));
+    std::unique_ptr<FullVolume> volume;
+    if (tmpfs) {
+        volume = std::make_unique<FullVolume>(config);
+        if (!volume->mounted()) QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume->why()));
+    }
+    const QByteArray old =
+        "[Language]\nid=0\n[Serial]\nComPort=/dev/ttyUSB0\nBaudrate=19200\n"
+        "[About]\nHomePage=https://drive.example.net/\n";
+    const QString path = config2Path(g_.CurDir);
+    writeFile(path, old);
+    FileResult r;
+    if (tmpfs) {
+        QVERIFY(volume->fill());
+        r = writeLanguageId(path, 1);
+    } else {
+        const FileSizeLimit limit(old.size() / 2);
+        QVERIFY(limit.ok());
+        r = writeLanguageId(path, 1);
+    }
+    QVERIFY(!r.ok());
+    QVERIFY2(r.message.contains(QStringLiteral("config2.ini")), qPrintable(r.message));
+    QCOMPARE(readFile(path), old);
+}
+
+// A config2.ini that cannot be read is not replaced by a one-line file: it is kept beside the new one.
+void TstOptions::unreadableConfig2Kept_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0S\0e\0r\0i\0a\0l\0]\0\r\0\n\0", 20);
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+}
+
+void TstOptions::unreadableConfig2Kept() {
+    QFETCH(QByteArray, content);
+    const QString path = config2Path(g_.CurDir);
+    writeFile(path, content);
+    const QStringList told = unreadableSettingsFiles(g_.CurDir);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("config2.ini.unreadable")), qPrintable(told.first()));
+    QCOMPARE(int(readLanguageId(path)), 0);  // read as empty: the default
+    const FileResult r = writeLanguageId(path, 1);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QVERIFY2(r.message.contains(QStringLiteral("config2.ini.unreadable")), qPrintable(r.message));
+    QCOMPARE(readFile(path + QStringLiteral(".unreadable")), content);
+    QCOMPARE(int(readLanguageId(path)), 1);
+    QVERIFY(unreadableSettingsFiles(g_.CurDir).isEmpty());
+    // Written again: nothing more is kept aside.
+    QVERIFY(writeLanguageId(path, 0).message.isEmpty());
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".unreadable.1")));
+}
+
+// A FIFO in place of config.ini used to block start-up for ever (opening it waits for a writer).
+void TstOptions::fifoConfigRefusedWithoutBlocking() {
+    QVERIFY(QDir().mkpath(QFileInfo(cfg()).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(cfg()).constData(), 0600), 0);
+    TfmOption dialog(g_);  // loads config.ini at creation
+    QCOMPARE(g_.StSwPr.ENBAUDRATE, TStSwPr{}.ENBAUDRATE);
+    const QStringList told = unreadableSettingsFiles(g_.CurDir);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("FIFO")), qPrintable(told.first()));
 }
 
 QTEST_MAIN(TstOptions)

@@ -1,7 +1,10 @@
 // The simulator's parameter set: the committed data file and the TSV reader's checks.
 #include <QFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "sim/paramset.h"
 
@@ -139,6 +142,25 @@ class TestSimParams : public QObject {
         QString error;
         QVERIFY(!ParamSet::fromTsv("group\tindex\tvalue\n", &error));
         QVERIFY(error.contains(QLatin1String("header")));
+    }
+
+    // --params names what it reads: an endless device or a FIFO is refused at once, not read for ever.
+    void onlyRegularFilesAreRead_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("endless device") << "/dev/zero";
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "/";
+    }
+    void onlyRegularFilesAreRead() {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        if (path == QLatin1String("fifo")) {
+            path = dir.filePath(QStringLiteral("params.tsv"));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        QString error;
+        QVERIFY(!ParamSet::fromFile(path, &error));
+        QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
     }
 
     void signedRangeComparesSigned() {

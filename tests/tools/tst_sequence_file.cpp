@@ -1,6 +1,8 @@
 // Command Sequence rows and files: the row check, the check of all chosen rows, the .seq file.
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "core/modbus.h"
 #include "tools/sequence_file.h"
 
@@ -206,6 +208,32 @@ class TestSequenceFile : public QObject {
         SeqRows none;
         loadSeqFile(dir_.filePath(QStringLiteral("missing.seq")), none);
         for (const SeqRow &r : none) QVERIFY(!r.chosen);
+    }
+
+    // A file that is not a readable .seq leaves the rows as they were and says why.
+    void unreadableFileLeavesRowsAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("FIFO") << "fifo" << int(FileError::NotRegular);
+        QTest::newRow("binary") << "binary" << int(FileError::NotText);
+        QTest::newRow("endless device") << "/dev/zero" << int(FileError::NotRegular);
+    }
+    void unreadableFileLeavesRowsAlone() {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        QString path = kind;
+        if (kind == QLatin1String("fifo")) {
+            path = dir_.filePath(QStringLiteral("pipe.seq"));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("binary")) {
+            path = handWritten("binary.seq", QByteArray("[COMMAND SEQUENCE]\nENABLE=$0001\0\x01\x02", 32));
+        }
+        SeqRows rows = rowsWith({{2, "01 03 00 00 00 01", "20"}});
+        const FileResult r = loadSeqFile(path, rows);
+        QCOMPARE(int(r.error), error);
+        QVERIFY2(r.message.contains(QDir::toNativeSeparators(path)), qPrintable(r.message));
+        QVERIFY(rows[1].chosen);
+        QCOMPARE(rows[1].command, QStringLiteral("01 03 00 00 00 01"));
     }
 
     void saveKeepsOtherEntries() {

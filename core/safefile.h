@@ -1,0 +1,62 @@
+#pragma once
+// The one way the program reads and writes its own files (settings, language, sequence, parameter and
+// recording files). Reading accepts only a regular file of bounded size and never blocks on a FIFO or
+// device; writing goes to a temporary file in the same folder, checks every write and renames it over
+// the old file, so a failure at any point leaves the old file whole. Errors come back as values whose
+// message names the file and can be shown to the user as it is. Any thread; no dialogs.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+enum class FileError {
+    None,
+    Missing,      // no file of that name
+    NotRegular,   // a folder, FIFO, device or socket
+    TooLarge,     // larger than the caller's limit
+    ReadFailed,   // exists but cannot be opened or read (permissions, I/O error)
+    NotText,      // read, but not a text file of the expected kind (binary, UTF-16)
+    WriteFailed,  // the temporary file could not be created or written (full disk, permissions)
+    CommitFailed  // written, but it could not replace the old file
+};
+
+struct FileResult {
+    FileError error = FileError::None;
+    // On failure: what went wrong, naming the file. On success: a note the user should see (for
+    // example where an unreadable old file was kept), or empty.
+    QString message;
+
+    bool ok() const { return error == FileError::None; }
+    explicit operator bool() const { return ok(); }
+
+    static FileResult failure(FileError e, QString why) { return FileResult{e, std::move(why)}; }
+};
+
+struct FileData {
+    FileResult result;
+    QByteArray bytes;  // the whole file when result.ok()
+};
+
+// Largest INI file the program reads: settings, language and sequence files (a few KiB in practice).
+constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
+
+// Reads the whole of `path` when it is a regular file (a symbolic link to one is followed) of at most
+// maxBytes bytes. Missing file: FileError::Missing.
+FileData readRegularFile(const QString &path, qint64 maxBytes);
+// The same check without reading: None when `path` is a readable regular file within the limit.
+FileResult checkRegularFile(const QString &path, qint64 maxBytes);
+
+// Writes `bytes` as the new content of `path` (creating its folder when needed): temporary file in
+// the same folder, every write checked, flushed, renamed into place. On failure the old file is
+// unchanged and the temporary file is gone.
+FileResult writeFileSafely(const QString &path, const QByteArray &bytes);
+// The same for content produced piecewise (large files): `produce` writes to the device and returns
+// false on a failure of its own (its write errors are caught as well). Nothing is renamed into place
+// unless `produce` returns true and every write succeeded.
+FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevice &out)> &produce);
+
+// Moves an existing file out of the way as `path` + ".unreadable" (".unreadable.1", ... when that name
+// is taken), so that writing a new file loses nothing. Returns the new name in `keptAs`.
+FileResult keepAside(const QString &path, QString *keptAs);
