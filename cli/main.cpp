@@ -5,11 +5,11 @@
 #include <QTextStream>
 
 #include "cli/paramscli.h"
-#include "clioptions.h"
-#include "sequence_cli.h"
-#include "settings.h"
-#include "singlecommand.h"
-#include "tfmpublic.h"
+#include "cli/clioptions.h"
+#include "cli/singlecommand.h"
+#include "core/settings.h"
+#include "core/tfmpublic.h"
+#include "tools/sequence_cli.h"
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);

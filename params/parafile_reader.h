@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "params/langtables.h"
+#include "core/langtables.h"
 #include "params/paratable.h"
 
 struct ParaFileRead {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "types.h"
+#include "core/types.h"
 
 constexpr int kScopeChannels = 8;
 constexpr int kStatusLamps = 6;
