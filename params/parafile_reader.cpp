@@ -1,12 +1,12 @@
 #include "params/parafile_reader.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 
 #include <vector>
 
 #include "params/driveident.h"
+#include "params/xmltree.h"
 
 namespace {
 
@@ -19,27 +19,6 @@ constexpr int kIdRowFuncNum = 9;
 constexpr int kGroupTitleRow = 2;
 constexpr int kGroupFirstParaRow = 5;
 
-std::vector<QDomNode> children(const QDomNode &node) {
-    std::vector<QDomNode> out;
-    for (QDomNode n = node.firstChild(); !n.isNull(); n = n.nextSibling()) out.push_back(n);
-    return out;
-}
-
-// All character data inside a node, as a cell's text.
-QString nodeText(const QDomNode &node) {
-    if (node.isElement()) return node.toElement().text();
-    if (node.isText() || node.isCDATASection()) return node.toCharacterData().data();
-    return {};
-}
-
-// Row number as a spreadsheet program shows it: 1 + the Row elements before this node.
-int sheetRowNumber(const QDomNode &node) {
-    int n = 1;
-    for (QDomNode p = node.previousSibling(); !p.isNull(); p = p.previousSibling())
-        if (p.nodeName() == QLatin1String("Row")) ++n;
-    return n;
-}
-
 // A layout failure, carried up to the reader's result.
 struct LayoutError {
     QString text;
@@ -47,10 +26,8 @@ struct LayoutError {
 
 class Reader {
   public:
-    explicit Reader(const QDomDocument &doc) {
-        const QDomNodeList list = doc.elementsByTagName(QStringLiteral("Worksheet"));
-        for (int i = 0; i < list.size(); ++i) sheets_.push_back(list.at(i).toElement());
-    }
+    explicit Reader(const XmlTree &doc)
+        : doc_(doc), sheets_(doc.elementsByTagName(QStringLiteral("Worksheet"))) {}
 
     ParaTable read() {
         ParaTable t;
@@ -64,30 +41,30 @@ class Reader {
     [[noreturn]] void fail(const QString &what) const { throw LayoutError{what}; }
 
     QString sheetName(int w) const {
-        const QString name = sheets_[size_t(w)].attribute(QStringLiteral("ss:Name"));
+        const QString name = doc_.attribute(sheets_[size_t(w)], QStringLiteral("ss:Name"));
         return name.isEmpty() ? QStringLiteral("worksheet %1").arg(w + 1)
                               : QStringLiteral("sheet \"%1\" (worksheet %2)").arg(name).arg(w + 1);
     }
 
     // Children of worksheet w's Table: its rows (and columns) by position.
-    std::vector<QDomNode> tableRows(int w) const {
-        const QDomNode table = sheets_[size_t(w)].firstChild();
-        if (table.nodeName() != QLatin1String("Table"))
+    const std::vector<XmlTree::NodeId> &tableRows(int w) const {
+        const std::vector<XmlTree::NodeId> &top = doc_.children(sheets_[size_t(w)]);
+        if (top.empty() || doc_.name(top.front()) != QLatin1String("Table"))
             fail(sheetName(w) + QStringLiteral(": its first child is not a Table"));
-        return children(table);
+        return doc_.children(top.front());
     }
 
     // The text of cell c of the row at position r, which must exist.
-    QString cell(int w, const std::vector<QDomNode> &rows, int r, int c, const char *what) const {
+    QString cell(int w, const std::vector<XmlTree::NodeId> &rows, int r, int c, const char *what) const {
         if (r >= int(rows.size()))
             fail(sheetName(w) + QStringLiteral(": row %1 (%2) is missing").arg(r).arg(QLatin1String(what)));
-        const std::vector<QDomNode> cells = children(rows[size_t(r)]);
+        const std::vector<XmlTree::NodeId> &cells = doc_.children(rows[size_t(r)]);
         if (c >= int(cells.size()))
             fail(sheetName(w) + QStringLiteral(", row %1: cell %2 (%3) is missing")
-                                    .arg(sheetRowNumber(rows[size_t(r)]))
+                                    .arg(doc_.rowNumber(rows[size_t(r)]))
                                     .arg(c + 1)
                                     .arg(QLatin1String(what)));
-        return nodeText(cells[size_t(c)]);
+        return doc_.text(cells[size_t(c)]);
     }
 
     // A byte-sized decimal number; more than 255 is refused rather than cut to its low byte.
@@ -101,7 +78,7 @@ class Reader {
 
     void readIdentification(ParaTable &t) const {
         if (sheets_.empty()) fail(QStringLiteral("the file has no worksheet"));
-        const std::vector<QDomNode> rows = tableRows(0);
+        const std::vector<XmlTree::NodeId> &rows = tableRows(0);
         DriveInfoRecord &info = t.DrInfo;
         info.MODEL = cell(0, rows, kIdRowFirst, 1, "model");
         info.VERSION = cell(0, rows, 2, 1, "version");
@@ -117,7 +94,7 @@ class Reader {
         (void)cell(0, rows, kIdRowFuncNum, 0, "parameter counts");
         const auto where = [&](int r, const char *what) {
             return sheetName(0) + QStringLiteral(", row %1 (%2)")
-                                      .arg(sheetRowNumber(rows[size_t(r)]))
+                                      .arg(doc_.rowNumber(rows[size_t(r)]))
                                       .arg(QLatin1String(what));
         };
         t.DriveType = byteValue(info.DRTYPE, where(6, "drive type"));
@@ -129,7 +106,7 @@ class Reader {
         t.GpsNum = groups;
 
         const QString counts = where(kIdRowFuncNum, "parameter counts");
-        const std::vector<QDomNode> cells = children(rows[kIdRowFuncNum]);
+        const std::vector<XmlTree::NodeId> &cells = doc_.children(rows[kIdRowFuncNum]);
         const int values = int(cells.size()) - 1;
         if (values > kMaxGroups)
             fail(counts + QStringLiteral(": %1 values, at most %2 are possible").arg(values).arg(kMaxGroups));
@@ -137,7 +114,7 @@ class Reader {
             fail(counts + QStringLiteral(": %1 values for %2 groups").arg(values).arg(groups));
         for (int g = 0; g < values; ++g)
             t.FuncNum[size_t(g)] =
-                byteValue(nodeText(cells[size_t(1 + g)]), counts + QStringLiteral(", cell %1").arg(g + 2));
+                byteValue(doc_.text(cells[size_t(1 + g)]), counts + QStringLiteral(", cell %1").arg(g + 2));
         if (t.expectedRows() > kMaxParaRows)
             fail(counts + QStringLiteral(": %1 parameters in all, at most %2 are possible")
                               .arg(t.expectedRows())
@@ -150,28 +127,28 @@ class Reader {
         t.ParaArray.reserve(size_t(t.expectedRows()));
         for (int g = 0; g < t.GpsNum; ++g) {
             const int w = g + 1;
-            const std::vector<QDomNode> rows = tableRows(w);
+            const std::vector<XmlTree::NodeId> &rows = tableRows(w);
             const int params = t.groupRows(g);
             if (int(rows.size()) < kGroupFirstParaRow + params)
                 fail(sheetName(w) + QStringLiteral(": group %1 has %2 parameters but the sheet holds %3 rows")
                                         .arg(g)
                                         .arg(params)
                                         .arg(qMax(0, int(rows.size()) - kGroupFirstParaRow)));
-            t.groupTitles.append(nodeText(rows[kGroupTitleRow]));
+            t.groupTitles.append(doc_.text(rows[kGroupTitleRow]));
             for (int f = 0; f < params; ++f) t.ParaArray.push_back(readParameter(w, rows, g, f));
         }
     }
 
-    ParaRecord readParameter(int w, const std::vector<QDomNode> &rows, int g, int f) const {
-        const QDomNode &row = rows[size_t(kGroupFirstParaRow + f)];
-        const std::vector<QDomNode> cells = children(row);
-        const QString where = sheetName(w) + QStringLiteral(", row %1").arg(sheetRowNumber(row));
+    ParaRecord readParameter(int w, const std::vector<XmlTree::NodeId> &rows, int g, int f) const {
+        const XmlTree::NodeId row = rows[size_t(kGroupFirstParaRow + f)];
+        const std::vector<XmlTree::NodeId> &cells = doc_.children(row);
+        const QString where = sheetName(w) + QStringLiteral(", row %1").arg(doc_.rowNumber(row));
         if (int(cells.size()) < ParaRecord::kFieldCount)
             fail(where + QStringLiteral(": %1 cells, a parameter row has %2")
                              .arg(cells.size())
                              .arg(ParaRecord::kFieldCount));
         ParaRecord p;
-        for (int c = 0; c < ParaRecord::kFieldCount; ++c) p.field(c) = nodeText(cells[size_t(c)]);
+        for (int c = 0; c < ParaRecord::kFieldCount; ++c) p.field(c) = doc_.text(cells[size_t(c)]);
         // Rows are later found by their Pr.No and written by it, so it must name this very row.
         const auto no = parsePrNo(p.PR_NO);
         if (!no || no->first != g || no->second != f)
@@ -186,27 +163,23 @@ class Reader {
         return p;
     }
 
-    std::vector<QDomElement> sheets_;
+    const XmlTree &doc_;
+    std::vector<XmlTree::NodeId> sheets_;
 };
 
 }  // namespace
 
 ParaFileRead readParaFileBytes(const QByteArray &bytes) {
     ParaFileRead out;
-    QDomDocument doc;
     QString message;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(bytes, &message, &line, &column)) {
+    const std::optional<XmlTree> doc = XmlTree::parse(bytes, &message);
+    if (!doc) {
         out.status = ParaFileRead::Status::NotXml;
-        out.error = QStringLiteral("not a well-formed XML document (line %1, column %2: %3)")
-                        .arg(line)
-                        .arg(column)
-                        .arg(message);
+        out.error = QStringLiteral("not a well-formed XML document (%1)").arg(message);
         return out;
     }
     try {
-        out.table = Reader(doc).read();
+        out.table = Reader(*doc).read();
     } catch (const LayoutError &e) {
         out.status = ParaFileRead::Status::BadLayout;
         out.error = e.text;

@@ -112,9 +112,10 @@ void fillGroup(QDomDocument &doc, const QDomElement &sheet, const ParaTable &t, 
     setData(doc, dataCell(rowAt(table, kGroupTitleRow, where), 0, where), groupName(g));
     const QDomNode paraRow = rowAt(table, kGroupParaRow, where);
     for (int f = 1; f < params; ++f) table.appendChild(paraRow.cloneNode(true));
-    for (int f = 0; f < params; ++f, ++idx) {
+    // The parameter rows are the Table's last children, walked in order.
+    QDomNode row = paraRow;
+    for (int f = 0; f < params; ++f, ++idx, row = row.nextSibling()) {
         const ParaRecord &p = t.ParaArray[size_t(idx)];
-        const QDomNode row = childAt(table, kGroupParaRow + f);
         for (int c = 0; c < ParaRecord::kFieldCount; ++c) {
             const QDomElement cell = dataCell(row, c, where);
             if (nodeText(cell) == p.field(c)) continue;
@@ -122,6 +123,34 @@ void fillGroup(QDomDocument &doc, const QDomElement &sheet, const ParaTable &t, 
             if (c == COL_DATA && p.PR_DATA != p.PR_DEF)
                 QDomElement(cell).setAttribute(kStyleId, kChangedStyle);
         }
+    }
+}
+
+// XML 1.0 cannot carry C0 control characters other than tab, line feed and carriage return, nor
+// U+FFFE, U+FFFF or unpaired surrogates; a drive's description and unit bytes may hold such
+// characters. They become U+FFFD, so the file stays readable.
+QString xmlSafe(const QString &text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && QChar::isLowSurrogate(out[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        const bool control = c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+        if (control || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+// Character data; a carriage return goes as a character reference, which a reader does not turn
+// into a line feed as it does a literal one.
+void writeText(QXmlStreamWriter &w, const QString &text) {
+    const QStringList parts = xmlSafe(text).split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) w.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty()) w.writeCharacters(parts[i]);
     }
 }
 
@@ -144,9 +173,9 @@ void writeNode(QXmlStreamWriter &w, const QDomNode &node) {
         for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) writeNode(w, c);
         w.writeEndElement();
     } else if (node.isCDATASection()) {
-        w.writeCDATA(node.toCDATASection().data());
+        writeText(w, node.toCDATASection().data());
     } else if (node.isText()) {
-        w.writeCharacters(node.toText().data());
+        writeText(w, node.toText().data());
     } else if (node.isComment()) {
         w.writeComment(node.toComment().data());
     } else if (node.isProcessingInstruction()) {

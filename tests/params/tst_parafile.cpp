@@ -429,6 +429,28 @@ class TestParaFile : public QObject {
         QCOMPARE(r.table.FileDir, s.path);
     }
 
+    // Texts a drive sent may hold characters XML cannot carry; the saved file must still read.
+    void textsXmlCannotCarry_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("readBack");
+        const QChar bad(QChar::ReplacementCharacter);
+        QTest::newRow("control character")
+            << QStringLiteral("A") + QChar(1) + u'B' << QStringLiteral("A") + bad + u'B';
+        QTest::newRow("non-character") << QString(QChar(0xFFFF)) << QString(bad);
+        QTest::newRow("lone surrogate") << QStringLiteral("x") + QChar(0xD800) << QStringLiteral("x") + bad;
+        QTest::newRow("line breaks kept") << QStringLiteral("a\r\nb\tc") << QStringLiteral("a\r\nb\tc");
+        QTest::newRow("supplementary character kept") << QStringLiteral("𝄞") << QStringLiteral("𝄞");
+    }
+    void textsXmlCannotCarry() {
+        QFETCH(QString, text);
+        QFETCH(QString, readBack);
+        ParaTable t = table({0});
+        t.ParaArray[0].PR_DESP = text;
+        const ParaFileRead r = readParaFileBytes(bytes(t));
+        QVERIFY2(r.status == ParaFileRead::Status::Ok, qPrintable(r.error));
+        QCOMPARE(r.table.ParaArray[0].PR_DESP, readBack);
+    }
+
     // A failed write reports and leaves the existing file whole: here the temporary name beside a
     // 250-character file name is too long for the file system.
     void failedWriteKeepsOldFile() {
