@@ -267,3 +267,9 @@ ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen, const Q
     out.ok = true;
     return out;
 }
+
+std::optional<ParaFileSave> saveTable(const ParaTables &tables, int source, const QString &chosen,
+                                      const QString &templatePath) {
+    if (source < TABLE_F1 || source > TABLE_DR || !tables.loaded(UBYTE(source))) return std::nullopt;
+    return saveParaFile(*tables.table(UBYTE(source)), chosen, templatePath);
+}

@@ -9,6 +9,8 @@
 
 #include "params/paratable.h"
 
+class ParaTables;
+
 // Path of the template, relative to the program's current directory.
 inline const QString kParaTemplatePath = QStringLiteral("template/template.xml");
 
@@ -29,3 +31,8 @@ std::optional<QByteArray> buildParaFile(const ParaTable &table, const QByteArray
 // Saves table under paraFileName(chosen). A missing or unusable template writes nothing.
 ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen,
                           const QString &templatePath = kParaTemplatePath);
+
+// "Save To File" with a source item (SaveFile): 0 File 1, 1 File 2, 2 Drive. A source that is not a
+// table or not loaded saves nothing and says nothing: nullopt.
+std::optional<ParaFileSave> saveTable(const ParaTables &tables, int source, const QString &chosen,
+                                      const QString &templatePath = kParaTemplatePath);

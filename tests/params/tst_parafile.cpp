@@ -331,6 +331,28 @@ class TestParaFile : public QObject {
                  int(SlotLoad::Status::Loaded));
     }
 
+    void saveSource_data() {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("file 1") << 0 << true;
+        QTest::newRow("file 2 not loaded") << 1 << false;
+        QTest::newRow("drive") << 2 << true;
+        QTest::newRow("none chosen") << -1 << false;
+        QTest::newRow("no such table") << 3 << false;
+    }
+    void saveSource() {
+        QFETCH(int, source);
+        QFETCH(bool, saved);
+        ParaTables tables;
+        tables.load(TABLE_F1, threeGroups());
+        tables.load(TABLE_DR, table({4}));
+        const QString name = dir_.filePath(QStringLiteral("source%1").arg(source + 1));
+        const auto s = saveTable(tables, source, name, templatePath());
+        QCOMPARE(s.has_value(), saved);
+        QCOMPARE(QFile::exists(name + QStringLiteral(".xml")), saved);
+        if (saved) QCOMPARE(readParaFile(s->path).table.ParaArray, tables.table(UBYTE(source))->ParaArray);
+    }
+
     void fileNames_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
