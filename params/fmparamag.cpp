@@ -476,6 +476,7 @@ void TfmParaMag::btnOpenFileClick() {
         return;
     }
     logic_.showLoadedTable(UBYTE(slot));
+    resetSelectAll(UBYTE(slot));
     fillFileLabels(UBYTE(slot));
     SetBtnCap();
     sync();
@@ -494,6 +495,14 @@ void TfmParaMag::fillFileLabels(UBYTE slot) {
         if (QLabel *label = fileLabel(slot, i)) label->setText(texts[size_t(i)]);
 }
 
+void TfmParaMag::resetSelectAll(UBYTE t) {
+    // A table that was closed or replaced starts with its "Select All" box clear, without touching
+    // the rows: the box then matches a file whose rows are taken as they were saved.
+    QCheckBox *box = t == TABLE_F1 ? ckbSelAllF1 : t == TABLE_F2 ? ckbSelAllF2 : ckbSelAllDr;
+    const QSignalBlocker block(box);
+    box->setChecked(false);
+}
+
 void TfmParaMag::clearFileLabels(UBYTE slot) {
     for (int i = 0; i < 9; ++i)
         if (QLabel *label = fileLabel(slot, i)) label->setText(QStringLiteral("..."));
@@ -503,8 +512,11 @@ void TfmParaMag::btnCloseFileClick() {
     if (!FmClsFl_ || execDialog(FmClsFl_) != kMrOk) return;
     const bool f1 = logic_.readFlag(TABLE_F1), f2 = logic_.readFlag(TABLE_F2);
     logic_.CloseFile(FmClsFl_->itemIndex());
-    if (f1 && !logic_.readFlag(TABLE_F1)) clearFileLabels(TABLE_F1);
-    if (f2 && !logic_.readFlag(TABLE_F2)) clearFileLabels(TABLE_F2);
+    for (UBYTE slot : {TABLE_F1, TABLE_F2}) {
+        if (!(slot == TABLE_F1 ? f1 : f2) || logic_.readFlag(slot)) continue;
+        clearFileLabels(slot);
+        resetSelectAll(slot);
+    }
     SetBtnCap();
     sync();
 }
@@ -519,8 +531,8 @@ void TfmParaMag::SaveFile(int src) {
     if (src < 0 || src > TABLE_DR || !logic_.readFlag(UBYTE(src))) return;
     const QString chosen = askFile(true);
     if (chosen.isEmpty()) return;
-    const ParaFileSave saved = saveParaFile(*logic_.tables.table(UBYTE(src)), chosen);
-    showMessage(saved.ok ? msgText(4) : saved.error);
+    if (const std::optional<ParaFileSave> saved = saveTable(logic_.tables, src, chosen))
+        showMessage(saved->ok ? msgText(4) : saved->error);
 }
 
 // --- compare ---

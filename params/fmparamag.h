@@ -88,6 +88,7 @@ class TfmParaMag : public QDialog {
     QLabel *fileLabel(UBYTE slot, int i) const;
     void fillFileLabels(UBYTE slot);
     void clearFileLabels(UBYTE slot);
+    void resetSelectAll(UBYTE t);
     void SaveFile(int src);
     QString msgText(int i) const;
     QTableView *grid(UBYTE t) const;
