@@ -73,6 +73,7 @@ QTableView *makeGridView(const QString &objectName, QAbstractItemModel *model, Q
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setMinimumSectionSize(20);  // the Dot column is 24 wide
     view->verticalHeader()->setDefaultSectionSize(22);
     view->setWordWrap(false);
     QPalette pal = view->palette();

@@ -143,6 +143,10 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(Window::cell(win.grid(0), 5, COL_DESP), groupName(1));
         QCOMPARE(Window::cell(win.grid(0), 6, COL_PRNO), QStringLiteral("01-00"));  // 01-01 hidden
         QCOMPARE(Window::cell(win.grid(0), 7, COL_DESP), groupName(2));
+        QCOMPARE(win.grid(0)->columnWidth(COL_CHK), 32);
+        QCOMPARE(win.grid(0)->columnWidth(COL_DESP), 128);
+        QCOMPARE(win.grid(2)->model()->columnCount(), 13);
+        QCOMPARE(win.grid(2)->columnWidth(11), 24);
         QCOMPARE(win.w.findChild<QLabel *>("lblF1B1")->text(), QStringLiteral("VLT-B-40075"));
         QCOMPARE(win.w.findChild<QLabel *>("lblF1B6")->text(), win.dir.filePath("a.xml"));
         QCOMPARE(win.w.btnOpenFile->text(), QStringLiteral("Open File2"));
@@ -191,8 +195,10 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(win.w.PageControl->currentIndex(), 2);
 
         // Group 3 of File 1 while the Drive page shows: the page rule runs inside the tree rule and
-        // selects "All Parameters", so all groups are shown.
-        win.w.tvGpDesp->setCurrentItem(win.node(0, 3));
+        // selects "All Parameters", so all groups are shown. A real click, so that the tree's own
+        // mouse handling runs around the rule that moves its selection.
+        const QRect item = win.w.tvGpDesp->visualItemRect(win.node(0, 3));
+        QTest::mouseClick(win.w.tvGpDesp->viewport(), Qt::LeftButton, {}, item.center());
         QCOMPARE(win.w.PageControl->currentIndex(), 0);
         QVERIFY(win.node(0, 0)->isSelected());
         QCOMPARE(Window::rows(win.grid(0)), 15);
