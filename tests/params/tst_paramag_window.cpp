@@ -172,6 +172,24 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(win.messages.last(), QStringLiteral("Msg5"));
     }
 
+    // A group whose parameters are all hidden shows only its header, ticked; the next group's
+    // header follows directly.
+    void allHiddenGroupShowsOnlyItsHeader() {
+        Window win;
+        ParaTable t = table({1, 1, 0});
+        t.ParaArray[2].PR_ATT2 = t.ParaArray[3].PR_ATT2 = QStringLiteral("0x8200");
+        t.computeHeaderRows();
+        win.open("a.xml", t);
+        QTableView *view = win.grid(0);
+        QCOMPARE(Window::rows(view), 1 + 3 + 3);
+        QCOMPARE(Window::cell(view, 4, COL_DESP), groupName(1));
+        QCOMPARE(Window::cell(view, 4, COL_CHK), kChecked);
+        QCOMPARE(Window::cell(view, 5, COL_DESP), groupName(2));
+        QCOMPARE(Window::cell(view, 1, COL_CHK), kUnchecked);
+        QCOMPARE(view->model()->index(4, COL_PRNO).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(0, 128, 128));
+    }
+
     void unreadableFileLeavesTheSlotEmpty() {
         Window win;
         const QString path = win.dir.filePath("bad.xml");
