@@ -2,22 +2,33 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "params/choicedialogs.h"
+#include "params/fminput.h"
+#include "params/gridmodel.h"
+#include "params/parafile_reader.h"
+#include "params/parafile_writer.h"
 #include "widgets/dialogparts.h"
+#include "widgets/radiogroup.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -35,6 +46,42 @@ const QStringList kPanelCaptionsB = {QStringLiteral("Model No.:"),     QStringLi
                                      QStringLiteral("kW(HP):"),        QStringLiteral("File Path:")};
 const QStringList kPanelCaptionsD = {QStringLiteral("Type:"), QStringLiteral("Serial:"),
                                      QStringLiteral("Model:")};
+
+// Cell colours of the parameter grids.
+const QColor kHeaderRow(0, 128, 128);
+const QColor kDiffers(166, 202, 240);
+const QColor kSelected(192, 220, 192);
+
+// Texts shown when the language file lacks the message (Msg[i]).
+const QStringList kMsgFallback = {QStringLiteral("The com port cannot be opened."),
+                                  QStringLiteral("No answer from the drive."),
+                                  QStringLiteral("Communication error."),
+                                  QStringLiteral("The file cannot be read."),
+                                  QStringLiteral("File saved."),
+                                  QStringLiteral("Both file slots are in use."),
+                                  QStringLiteral("This file is already loaded.")};
+
+// A grid that reads its cells from a model: title row as header, whole-row selection, no editing,
+// the selection pale green whatever the cell's own colour.
+QTableView *makeGridView(const QString &objectName, QAbstractItemModel *model, QWidget *parent) {
+    auto *view = new QTableView(parent);
+    view->setObjectName(objectName);
+    view->setModel(model);
+    model->setParent(view);
+    view->verticalHeader()->hide();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setMinimumSectionSize(20);  // the Dot column is 24 wide
+    view->verticalHeader()->setDefaultSectionSize(22);
+    view->setWordWrap(false);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Highlight, kSelected);
+    pal.setColor(QPalette::HighlightedText, Qt::black);
+    view->setPalette(pal);
+    return view;
+}
 
 }  // namespace
 
@@ -59,13 +106,13 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->addTab(buildTablePage(QStringLiteral("TabSheetF1"), QStringLiteral("F1"), &pnlFile1,
-                                       &ckbSelAllF1, &StrGridF1, 10, 6),
+                                       &ckbSelAllF1, &StrGridF1, 10, 6, TABLE_F1),
                         QStringLiteral("File1"));
     PageControl->addTab(buildTablePage(QStringLiteral("TabSheetF2"), QStringLiteral("F2"), &pnlFile2,
-                                       &ckbSelAllF2, &StrGridF2, 10, 6),
+                                       &ckbSelAllF2, &StrGridF2, 10, 6, TABLE_F2),
                         QStringLiteral("File2"));
     PageControl->addTab(buildTablePage(QStringLiteral("TabSheetDr"), QStringLiteral("Dr"), &pnlDrive,
-                                       &ckbSelAllDr, &StrGridDr, 13, 5),
+                                       &ckbSelAllDr, &StrGridDr, 13, 5, TABLE_DR),
                         QStringLiteral("Drive"));
     PageControl->addTab(buildComparePage(), QStringLiteral("Compare"));
     TabSheetF1 = PageControl->widget(0);
@@ -91,6 +138,37 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
 
     for (QCheckBox *c : {ckbSelAllF1, ckbSelAllF2, ckbSelAllDr}) c->hide();
     openFileDesignText_ = btnOpenFile->text();
+
+    askFile = [this](bool save) {
+        QFileDialog dlg(this, save ? QStringLiteral("Save To File") : QStringLiteral("Open File"), QString(),
+                        QStringLiteral("xml files(*.xml)"));
+        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        // Saving appends ".xml" before the dialog asks whether to replace, so the question is
+        // about the file that will really be written.
+        if (save) dlg.setDefaultSuffix(QStringLiteral("xml"));
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                                 : QString();
+    };
+    showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    execDialog = [](QDialog *dialog) { return dialog->exec(); };
+
+    PrdTmr = new QTimer(this);
+    PrdTmr->setObjectName(QStringLiteral("PrdTmr"));
+    PrdTmr->setInterval(100);
+    connect(PrdTmr, &QTimer::timeout, this, &TfmParaMag::PrdTmrTimer);
+    PrdTmr->start();
+    connectControls();
+    sync();
+}
+
+TfmParaMag::~TfmParaMag() = default;
+
+void TfmParaMag::setDialogs(TFmInput *input, TFmClsFl *closeFile, TFmCpMd *compareMode, TFmSave *save) {
+    FmInput_ = input;
+    FmClsFl_ = closeFile;
+    FmCpMd_ = compareMode;
+    FmSave_ = save;
 }
 
 QMenuBar *TfmParaMag::buildMenu() {
@@ -154,7 +232,8 @@ QWidget *TfmParaMag::buildButtonColumn() {
 }
 
 QWidget *TfmParaMag::buildTablePage(const QString &pageName, const QString &prefix, QFrame **panel,
-                                    QCheckBox **selAll, QTableWidget **grid, int columns, int valueRows) {
+                                    QCheckBox **selAll, QTableView **grid, int columns, int valueRows,
+                                    UBYTE t) {
     auto *page = new QWidget;
     page->setObjectName(pageName);
     auto *lay = new QVBoxLayout(page);
@@ -188,7 +267,12 @@ QWidget *TfmParaMag::buildTablePage(const QString &pageName, const QString &pref
     (*selAll)->setObjectName(QStringLiteral("ckbSelAll") + prefix);
     lay->addWidget(*selAll);
 
-    *grid = makeStringGrid(QStringLiteral("StrGrid") + prefix, kGridTitles.mid(0, columns), 0, page);
+    gridModels_[t] =
+        new GridModel(kGridTitles.mid(0, columns),
+                      {[this, t] { return int(logic_.grids[t].lines.size()); },
+                       [this, t](int r, int c) { return logic_.cellText(t, r + 1, c); },
+                       [this, t](int r, int c, int role) { return cellStyle(t, r + 1, c, role); }});
+    *grid = makeGridView(QStringLiteral("StrGrid") + prefix, gridModels_[t], page);
     (*grid)->setColumnWidth(0, 32);
     (*grid)->setColumnWidth(3, 128);
     if (columns > 11) (*grid)->setColumnWidth(11, 24);
@@ -216,7 +300,18 @@ QWidget *TfmParaMag::buildComparePage() {
     lay->addWidget(pnlCompare);
     QStringList titles = kGridTitles.mid(0, 10);
     titles << QStringLiteral("Note");
-    StrGridComp = makeStringGrid(QStringLiteral("StrGridComp"), titles, 0, page);
+    compareModel_ = new GridModel(
+        titles, {[this] { return logic_.compare ? int(logic_.compare->rows.size()) : 0; },
+                 [this](int r, int c) {
+                     if (!logic_.compare || r >= int(logic_.compare->rows.size()) || c >= kCompareColumns)
+                         return QString();
+                     return logic_.compare->rows[size_t(r)].cells[size_t(c)];
+                 },
+                 [](int, int c, int role) {
+                     return role == Qt::TextAlignmentRole && c == COL_CHK ? QVariant(Qt::AlignCenter)
+                                                                          : QVariant();
+                 }});
+    StrGridComp = makeGridView(QStringLiteral("StrGridComp"), compareModel_, page);
     StrGridComp->setAlternatingRowColors(true);
     StrGridComp->setColumnWidth(0, 32);
     StrGridComp->setColumnWidth(3, 128);
@@ -224,6 +319,269 @@ QWidget *TfmParaMag::buildComparePage() {
     lay->addWidget(StrGridComp, 1);
     lay->addStretch(0);
     return page;
+}
+
+QVariant TfmParaMag::cellStyle(UBYTE t, int row, int col, int role) const {
+    if (role == Qt::TextAlignmentRole) return col == COL_CHK ? QVariant(Qt::AlignCenter) : QVariant();
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
+    const CellColour c = logic_.cellColour(t, row, col);
+    if (role == Qt::ForegroundRole) return c == CellColour::Header ? QVariant(QColor(Qt::white)) : QVariant();
+    switch (c) {
+        case CellColour::Header:
+            return kHeaderRow;
+        case CellColour::OddRow:
+            return QApplication::palette().color(QPalette::ToolTipBase);
+        case CellColour::White:
+            return QColor(Qt::white);
+        case CellColour::Differs:
+            return kDiffers;
+        case CellColour::Title:
+            break;
+    }
+    return {};
+}
+
+QTableView *TfmParaMag::grid(UBYTE t) const {
+    return t == TABLE_F1 ? StrGridF1 : t == TABLE_F2 ? StrGridF2 : StrGridDr;
+}
+
+void TfmParaMag::connectControls() {
+    connect(btnOpenFile, &QPushButton::clicked, this, &TfmParaMag::btnOpenFileClick);
+    connect(btnCloseFile, &QPushButton::clicked, this, &TfmParaMag::btnCloseFileClick);
+    connect(btnSaveFile, &QPushButton::clicked, this, &TfmParaMag::btnSaveFileClick);
+    connect(btnCompare, &QPushButton::clicked, this, &TfmParaMag::btnCompareClick);
+    connect(tvGpDesp, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (syncing_) return;
+        const QList<QTreeWidgetItem *> items = tvGpDesp->selectedItems();
+        TreeNode node;
+        if (!items.isEmpty()) {
+            QTreeWidgetItem *item = items.first();
+            if (QTreeWidgetItem *parent = item->parent())
+                node = {tvGpDesp->indexOfTopLevelItem(parent), parent->indexOfChild(item)};
+            else
+                node = {tvGpDesp->indexOfTopLevelItem(item), -1};
+        }
+        logic_.selectNode(node);
+        sync();
+    });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (syncing_) return;
+        logic_.setPage(index);
+        sync();
+    });
+    for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t) {
+        connect(grid(t), &QTableView::clicked, this, [this, t](const QModelIndex &index) {
+            if (index.column() == COL_CHK) checkboxClicked(t, index.row() + 1);
+        });
+        connect(grid(t), &QTableView::doubleClicked, this, [this, t] { StrGridF1DblClick(t); });
+    }
+    connect(StrGridComp, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == COL_CHK) checkboxClicked(PAGE_COMPARE, index.row() + 1);
+    });
+    const std::array<QCheckBox *, 3> selAll{ckbSelAllF1, ckbSelAllF2, ckbSelAllDr};
+    for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t)
+        connect(selAll[t], &QCheckBox::toggled, this, [this, t](bool checked) {
+            if (syncing_) return;
+            logic_.ckbSelAllChange(t, checked);
+            sync();
+        });
+}
+
+void TfmParaMag::syncTree() {
+    if (treeSeen_ == logic_.treeVersion) return;
+    treeSeen_ = logic_.treeVersion;
+    for (int t = 0; t < 3 && t < tvGpDesp->topLevelItemCount(); ++t) {
+        QTreeWidgetItem *top = tvGpDesp->topLevelItem(t);
+        const QStringList &children = logic_.treeChildren[size_t(t)];
+        bool same = top->childCount() == children.size();
+        for (int i = 0; same && i < children.size(); ++i) same = top->child(i)->text(0) == children.at(i);
+        if (same) continue;
+        qDeleteAll(top->takeChildren());
+        for (const QString &text : children) top->addChild(new QTreeWidgetItem(QStringList{text}));
+        top->setExpanded(!children.isEmpty());
+    }
+}
+
+void TfmParaMag::sync() {
+    syncing_ = true;
+    syncTree();
+    const TreeNode sel = logic_.selected;
+    QTreeWidgetItem *item = nullptr;
+    if (sel.top >= 0 && sel.top < tvGpDesp->topLevelItemCount()) {
+        item = tvGpDesp->topLevelItem(sel.top);
+        if (sel.child >= 0) item = sel.child < item->childCount() ? item->child(sel.child) : nullptr;
+    }
+    if (item) {
+        if (tvGpDesp->currentItem() != item || !item->isSelected()) tvGpDesp->setCurrentItem(item);
+    } else {
+        tvGpDesp->clearSelection();
+    }
+    PageControl->setCurrentIndex(logic_.page);
+    for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t) {
+        gridModels_[t]->refresh(logic_.gridVersion[t]);
+        grid(t)->setVisible(logic_.grids[t].visible);
+    }
+    compareModel_->refresh(logic_.compareVersion);
+    pnlCompare->setVisible(logic_.compareShown);
+    StrGridComp->setVisible(logic_.compareShown);
+    if (logic_.compareShown) {
+        const int mode = logic_.compareShownMode;
+        lblCompB1->setText(FmCpMd_ && mode < FmCpMd_->group()->count() ? FmCpMd_->group()->itemText(mode)
+                                                                       : kCompareModeTexts[size_t(mode)]);
+    }
+    PrdTmrTimer();
+    syncing_ = false;
+}
+
+void TfmParaMag::PrdTmrTimer() {
+    const ButtonStates b = logic_.buttonStates();
+    btnOpenFile->setEnabled(b.openFile);
+    btnCloseFile->setEnabled(b.closeFile);
+    btnSaveFile->setEnabled(b.saveFile);
+    btnCompare->setEnabled(b.compare);
+    btnConnDrv->setEnabled(b.connDrv);
+    btnCloseCom->setEnabled(b.closeCom);
+    btnRdDr->setEnabled(b.rdDr);
+    btnWrDr->setEnabled(b.wrDr);
+    ckbSelAllF1->setVisible(b.selAll[TABLE_F1]);
+    ckbSelAllF2->setVisible(b.selAll[TABLE_F2]);
+    ckbSelAllDr->setVisible(b.selAll[TABLE_DR]);
+}
+
+QString TfmParaMag::msgText(int i) const {
+    const QString text = tables_.msg(i);
+    return text.isEmpty() && i >= 0 && i < kMsgFallback.size() ? kMsgFallback.at(i) : text;
+}
+
+// --- files ---
+
+void TfmParaMag::btnOpenFileClick() {
+    const int slot = freeFileSlot(logic_.tables);
+    if (slot < 0) {
+        showMessage(msgText(5));
+        return;
+    }
+    // The slot is free, so its node has no children to delete; selecting it runs the tree rule,
+    // which does nothing for an empty slot.
+    logic_.selectNode({slot, -1});
+    sync();
+    const QString path = askFile(false);
+    if (path.isEmpty()) return;
+    LangTables texts = tables_;
+    if (texts.Msg.size() < kMsgFallback.size())
+        for (int i = int(texts.Msg.size()); i < kMsgFallback.size(); ++i) texts.Msg << kMsgFallback.at(i);
+    const SlotLoad load = loadFileIntoSlot(logic_.tables, UBYTE(slot), path, texts);
+    if (load.status == SlotLoad::Status::Ignored) return;
+    if (load.status != SlotLoad::Status::Loaded) {
+        showMessage(load.message);
+        return;
+    }
+    logic_.showLoadedTable(UBYTE(slot));
+    resetSelectAll(UBYTE(slot));
+    fillFileLabels(UBYTE(slot));
+    SetBtnCap();
+    sync();
+}
+
+QLabel *TfmParaMag::fileLabel(UBYTE slot, int i) const {
+    // i 0-5: lblF?B1..B6, 6-8: lblF?D1..D3, in the order of fileInfoLabels().
+    const QString name = (slot == TABLE_F1 ? QStringLiteral("lblF1") : QStringLiteral("lblF2")) +
+                         (i < 6 ? QStringLiteral("B%1").arg(i + 1) : QStringLiteral("D%1").arg(i - 5));
+    return findChild<QLabel *>(name);
+}
+
+void TfmParaMag::fillFileLabels(UBYTE slot) {
+    const std::array<QString, 9> texts = fileInfoLabels(*logic_.tables.table(slot), g_.UbLangId);
+    for (int i = 0; i < 9; ++i)
+        if (QLabel *label = fileLabel(slot, i)) label->setText(texts[size_t(i)]);
+}
+
+void TfmParaMag::resetSelectAll(UBYTE t) {
+    // A table that was closed or replaced starts with its "Select All" box clear, without touching
+    // the rows: the box then matches a file whose rows are taken as they were saved.
+    QCheckBox *box = t == TABLE_F1 ? ckbSelAllF1 : t == TABLE_F2 ? ckbSelAllF2 : ckbSelAllDr;
+    const QSignalBlocker block(box);
+    box->setChecked(false);
+}
+
+void TfmParaMag::clearFileLabels(UBYTE slot) {
+    for (int i = 0; i < 9; ++i)
+        if (QLabel *label = fileLabel(slot, i)) label->setText(QStringLiteral("..."));
+}
+
+void TfmParaMag::btnCloseFileClick() {
+    if (!FmClsFl_ || execDialog(FmClsFl_) != kMrOk) return;
+    const bool f1 = logic_.readFlag(TABLE_F1), f2 = logic_.readFlag(TABLE_F2);
+    logic_.CloseFile(FmClsFl_->itemIndex());
+    for (UBYTE slot : {TABLE_F1, TABLE_F2}) {
+        if (!(slot == TABLE_F1 ? f1 : f2) || logic_.readFlag(slot)) continue;
+        clearFileLabels(slot);
+        resetSelectAll(slot);
+    }
+    SetBtnCap();
+    sync();
+}
+
+void TfmParaMag::btnSaveFileClick() {
+    if (!logic_.readFlag(TABLE_F1) && !logic_.readFlag(TABLE_F2) && !logic_.readFlag(TABLE_DR)) return;
+    if (!FmSave_ || execDialog(FmSave_) != kMrOk) return;
+    SaveFile(FmSave_->itemIndex());
+}
+
+void TfmParaMag::SaveFile(int src) {
+    if (src < 0 || src > TABLE_DR || !logic_.readFlag(UBYTE(src))) return;
+    const QString chosen = askFile(true);
+    if (chosen.isEmpty()) return;
+    if (const std::optional<ParaFileSave> saved = saveTable(logic_.tables, src, chosen))
+        showMessage(saved->ok ? msgText(4) : saved->error);
+}
+
+// --- compare ---
+
+void TfmParaMag::btnCompareClick() {
+    if (!logic_.readFlag(TABLE_F1) && !logic_.readFlag(TABLE_F2) && !logic_.readFlag(TABLE_DR)) return;
+    if (!FmCpMd_ || execDialog(FmCpMd_) != kMrOk) return;
+    const int mode = FmCpMd_->itemIndex();
+    if (mode < 0 || mode >= kCompareModes) return;
+    logic_.CompareMode = UBYTE(mode);
+    logic_.ParaCompare(logic_.CompareMode);
+    sync();
+}
+
+// --- grids ---
+
+void TfmParaMag::checkboxClicked(int t, int gridRow) {
+    if (t == PAGE_COMPARE) {
+        if (!logic_.compare || gridRow < 1 || gridRow > int(logic_.compare->rows.size())) return;
+        const bool checked = logic_.compare->rows[size_t(gridRow - 1)].cells[COL_CHK] != kChecked;
+        logic_.StrGridCompCheckboxToggled(gridRow, checked);
+    } else if (t >= TABLE_F1 && t <= TABLE_DR) {
+        const bool checked = logic_.cellText(UBYTE(t), gridRow, COL_CHK) != kChecked;
+        logic_.StringGrid1CheckboxToggled(UBYTE(t), gridRow, checked);
+    }
+    sync();
+}
+
+void TfmParaMag::StrGridF1DblClick(UBYTE t) {
+    QTableView *view = grid(t);
+    if (!view || !view->currentIndex().isValid() || !FmInput_) return;
+    const EditStart start = logic_.beginEdit(t, view->currentIndex().row() + 1);
+    if (start.status == EditStart::Status::Ignored) return;
+    if (start.status == EditStart::Status::NotNumeric) {
+        showMessage(start.message);
+        return;
+    }
+    FmInput_->lblParaInfo->setText(start.info);
+    FmInput_->edValue->setText(start.value);
+    while (execDialog(FmInput_) == kMrOk) {
+        const EditOutcome out = logic_.applyEdit(start.rec, FmInput_->edValue->text());
+        if (out.status == EditOutcome::Status::Accepted) break;
+        showMessage(out.text);
+        FmInput_->edValue->setText(start.rec.OLDSTR);
+    }
+    sync();
+    raise();
+    activateWindow();
 }
 
 void TfmParaMag::SetBtnCap() {

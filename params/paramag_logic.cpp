@@ -1,7 +1,326 @@
 #include "params/paramag_logic.h"
 
-QString ParaMagLogic::openFileCaption(const LangTables &tables, const QString &designText) const {
-    if (File1ReadFlag && File2ReadFlag) return {};
-    const int idx = File1ReadFlag ? 1 : 0;
-    return idx < tables.ConstStr.size() ? tables.ConstStr.at(idx) : designText;
+#include <cmath>
+
+namespace {
+
+const QString kAllParameters = QStringLiteral("All Parameters");
+
+// Register values are whole numbers of at most 16 bits; a product closer than this to a whole
+// number is that number, off only by the binary representation of the decimal input.
+constexpr double kWholeTolerance = 1e-6;
+
+// Decimals of a row (PR_DOT), or -1 when the text is not a digit 0-3.
+int rowDecimals(const ParaRecord &p) {
+    bool ok = false;
+    const int d = p.PR_DOT.trimmed().toInt(&ok);
+    return ok && d >= 0 && d <= 3 ? d : -1;
+}
+
+}  // namespace
+
+std::optional<double> decimalValue(const QString &text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+qint64 scaledValue(double v, int decimals) {
+    const double scaled = v * std::pow(10.0, decimals);
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled - whole) < kWholeTolerance) return RoundClassic(whole);
+    return RoundClassic(scaled);
+}
+
+QString scaledText(qint64 raw, int decimals) {
+    const bool negative = raw < 0;
+    QString digits = QString::number(negative ? -raw : raw).rightJustified(decimals + 1, QLatin1Char('0'));
+    if (decimals > 0) digits.insert(digits.size() - decimals, QLatin1Char('.'));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+QString ParaMagLogic::openFileCaption(const LangTables &texts, const QString &designText) const {
+    if (readFlag(TABLE_F1) && readFlag(TABLE_F2)) return {};
+    const int idx = readFlag(TABLE_F1) ? 1 : 0;
+    return idx < texts.ConstStr.size() ? texts.ConstStr.at(idx) : designText;
+}
+
+ButtonStates ParaMagLogic::buttonStates() const {
+    const bool f1 = readFlag(TABLE_F1), f2 = readFlag(TABLE_F2), dr = readFlag(TABLE_DR);
+    ButtonStates b{};
+    b.openFile = !(f1 && f2);
+    b.closeFile = f1 || f2;
+    b.saveFile = b.compare = f1 || f2 || dr;
+    b.connDrv = !DriveConnectedFlag;
+    b.closeCom = b.rdDr = DriveConnectedFlag;
+    b.wrDr = dr || (DriveConnectedFlag && (f1 || f2));
+    b.selAll = {f1, f2, dr};
+    return b;
+}
+
+// --- tree, pages, grids ---
+
+void ParaMagLogic::selectNode(TreeNode node) {
+    if (node == selected) return;
+    selected = node;
+    TreeView1SelectionChanged();
+}
+
+void ParaMagLogic::setPage(int p) {
+    if (p == page || p < 0 || p > PAGE_COMPARE) return;
+    page = p;
+    PageControl1PageChanged();
+}
+
+void ParaMagLogic::TreeView1SelectionChanged() {
+    if (selected.top < 0 || selected.top > TABLE_DR) return;
+    if (selected.isTop()) {
+        const UBYTE t = UBYTE(selected.top);
+        if (!readFlag(t)) return;
+        setPage(t);
+        DispAllGroups(t);
+        return;
+    }
+    setPage(selected.top <= 1 ? selected.top : 2);
+    // The page rule may have moved the selection to "All Parameters": read it again.
+    if (selected.top < 0 || selected.isTop()) return;
+    const UBYTE t = UBYTE(selected.top);
+    if (selected.child != 0) {
+        grids[t].lines.clear();
+        ++gridVersion[t];
+        DispGroup(UBYTE(selected.child - 1), t);
+    } else {
+        DispAllGroups(t);
+    }
+}
+
+void ParaMagLogic::PageControl1PageChanged() {
+    if (page <= TABLE_DR && readFlag(UBYTE(page))) {
+        if (!treeChildren[size_t(page)].isEmpty()) selectNode({page, 0});
+    } else if (page == PAGE_COMPARE) {
+        ParaCompare(CompareMode);
+    }
+}
+
+void ParaMagLogic::DispGroup(UBYTE g, UBYTE t) {
+    const ParaTable *table = tables.table(t);
+    if (!table || g >= table->GpsNum) return;
+    GridContent &grid = grids[t];
+    const int first = table->rowOf(g, 0);
+    const size_t header = grid.lines.size();
+    grid.lines.push_back({g, -1, kChecked});
+    bool all = true;
+    for (int f = 0; f < table->groupRows(g) && first >= 0; ++f) {
+        const ParaRecord &p = table->ParaArray[size_t(first + f)];
+        if (isHidden(p)) continue;
+        grid.lines.push_back({g, first + f, {}});
+        if (p.PR_CHK != kChecked) all = false;
+    }
+    grid.lines[header].headerChk = all ? kChecked : kUnchecked;
+    ++gridVersion[t];
+}
+
+void ParaMagLogic::DispAllGroups(UBYTE t) {
+    const ParaTable *table = tables.table(t);
+    if (!table) return;
+    grids[t].lines.clear();
+    ++gridVersion[t];
+    for (int g = 0; g < table->GpsNum; ++g) DispGroup(UBYTE(g), t);
+}
+
+const GridLine *ParaMagLogic::line(UBYTE t, int gridRow) const {
+    if (t > TABLE_DR || gridRow < 1 || gridRow > int(grids[t].lines.size())) return nullptr;
+    const GridLine &l = grids[t].lines[size_t(gridRow - 1)];
+    if (!l.isHeader() && l.row >= tables.table(t)->rowCount()) return nullptr;
+    return &l;
+}
+
+QString ParaMagLogic::cellText(UBYTE t, int gridRow, int col) const {
+    const GridLine *l = line(t, gridRow);
+    if (!l || col < 0 || col >= ParaRecord::kFieldCount) return {};
+    if (l->isHeader()) {
+        if (col == COL_CHK) return l->headerChk;
+        return col == COL_DESP ? groupName(l->group) : QString();
+    }
+    const ParaRecord &p = tables.table(t)->ParaArray[size_t(l->row)];
+    if (col == COL_CHK) return p.PR_CHK == kChecked ? kChecked : kUnchecked;
+    return p.field(col);
+}
+
+CellColour ParaMagLogic::cellColour(UBYTE t, int gridRow, int col) const {
+    if (gridRow <= 0) return CellColour::Title;
+    const GridLine *l = line(t, gridRow);
+    CellColour c = (l && l->isHeader()) ? CellColour::Header
+                   : (gridRow % 2)      ? CellColour::OddRow
+                                        : CellColour::White;
+    if (col == COL_DATA && cellText(t, gridRow, COL_DATA) != cellText(t, gridRow, COL_DEF))
+        c = CellColour::Differs;
+    return c;
+}
+
+// --- selection for writing ---
+
+QString ParaMagLogic::StringGrid1CheckboxToggled(UBYTE t, int gridRow, bool checked) {
+    const GridLine *l = line(t, gridRow);
+    if (!l) return {};
+    const QString n = checked ? kChecked : kUnchecked;
+    if (l->isHeader()) {
+        toggleGroup(t, l->group, gridRow, n);
+        return n;
+    }
+    ParaRecord &p = tables.table(t)->ParaArray[size_t(l->row)];
+    // A parameter that is not "Writable" can't be selected: its box springs back.
+    p.PR_CHK = checked && p.PR_ATT == kWritable ? kChecked : kUnchecked;
+    return p.PR_CHK;
+}
+
+void ParaMagLogic::toggleGroup(UBYTE t, int g, int baseRow, const QString &n) {
+    ParaTable &table = *tables.table(t);
+    grids[t].lines[size_t(baseRow - 1)].headerChk = n;
+    const int first = table.rowOf(g, 0);
+    for (int f = 0; f < table.groupRows(g) && first >= 0; ++f) {
+        ParaRecord &p = table.ParaArray[size_t(first + f)];
+        if (isHidden(p))
+            p.PR_CHK = kUnchecked;  // hidden parameters have no grid row and are never selected
+        else
+            p.PR_CHK = p.PR_ATT == kWritable ? n : kUnchecked;
+    }
+}
+
+void ParaMagLogic::ckbSelAllChange(UBYTE t, bool checked) {
+    ParaTable *table = tables.table(t);
+    if (!table) return;
+    const QString n = checked ? kChecked : kUnchecked;
+    for (ParaRecord &p : table->ParaArray) {
+        const std::optional<UWORD> att = attributeWord(p.PR_ATT2);
+        if (!att || (*att & (ATT_READ_ONLY | ATT_HIDDEN))) continue;
+        p.PR_CHK = n;
+    }
+    TreeView1SelectionChanged();
+}
+
+// --- editing ---
+
+EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow) {
+    EditStart out;
+    const GridLine *l = line(t, gridRow);
+    if (!l || l->isHeader()) return out;
+    ParaTable &table = *tables.table(t);
+    const ParaRecord &p = table.ParaArray[size_t(l->row)];
+    if (p.PR_ATT.isEmpty() || p.PR_ATT == kReadOnly) return out;
+    const std::optional<double> max = decimalValue(p.PR_MAX), min = decimalValue(p.PR_MIN),
+                                old = decimalValue(p.PR_DATA);
+    const std::optional<std::pair<int, int>> no = parsePrNo(p.PR_NO);
+    if (!max || !min || !old || !no || rowDecimals(p) < 0) {
+        QStringList bad;
+        if (!min) bad << QStringLiteral("Min \"%1\"").arg(p.PR_MIN);
+        if (!max) bad << QStringLiteral("Max \"%1\"").arg(p.PR_MAX);
+        if (!old) bad << QStringLiteral("Data \"%1\"").arg(p.PR_DATA);
+        if (rowDecimals(p) < 0) bad << QStringLiteral("Dot \"%1\"").arg(p.PR_DOT);
+        if (!no) bad << QStringLiteral("Pr.No \"%1\"").arg(p.PR_NO);
+        out.status = EditStart::Status::NotNumeric;
+        out.message = QStringLiteral("Parameter %1 cannot be edited: %2 is not a number.")
+                          .arg(p.PR_NO, bad.join(QStringLiteral(", ")));
+        return out;
+    }
+    out.status = EditStart::Status::Ready;
+    out.info =
+        p.PR_NO + QStringLiteral(":  ") + p.PR_DESP + u'(' + p.PR_MIN + u'~' + p.PR_MAX + u')' + p.PR_UNIT;
+    out.value = p.PR_DATA;
+    ValueRecord &r = out.rec;
+    r.MAXVALUE = float(*max);
+    r.MINVALUE = float(*min);
+    r.OLDVALUE = float(*old);
+    r.OLDSTR = p.PR_DATA;
+    r.GPSIDX = UBYTE(no->first);
+    r.FUNCIDX = UBYTE(no->second);
+    r.AROW = UWORD(gridRow);
+    r.P2FUNC_NUM = &table.FuncNum;
+    r.P2PARA = &table;
+    r.GRIDIDX = t;
+    return out;
+}
+
+EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input) {
+    const std::optional<double> v = decimalValue(input);
+    if (!v || !rec.P2PARA) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    ParaTable &table = *rec.P2PARA;
+    const int i = table.rowOf(rec.GPSIDX, rec.FUNCIDX);
+    if (i < 0) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    ParaRecord &p = table.ParaArray[size_t(i)];
+    const int d = rowDecimals(p);
+    // The limits are read from the row's texts as doubles: the 32-bit copies in the record would
+    // move a limit such as 655.35 by more than the rounding can absorb.
+    const std::optional<double> maxText = decimalValue(p.PR_MAX), minText = decimalValue(p.PR_MIN);
+    if (d < 0 || !maxText || !minText) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    const qint64 value = scaledValue(*v, d);
+    const qint64 max = scaledValue(*maxText, d);
+    const qint64 min = scaledValue(*minText, d);
+    // A register holds 16 bits, signed or not: anything beyond can't be written, whatever the limits say.
+    if (value < min || value > max || value < -32768 || value > 65535)
+        return {EditOutcome::Status::OutOfRange, kMsgOutOfRange};
+    // Store the value that passed the check, not the input rounded another way.
+    const QString text = scaledText(value, d);
+    p.PR_DATA = text;
+    p.PR_CHK = kChecked;
+    return {EditOutcome::Status::Accepted, text};
+}
+
+// --- files ---
+
+void ParaMagLogic::showLoadedTable(UBYTE t) {
+    const ParaTable *table = tables.table(t);
+    if (!table) return;
+    treeChildren[t] = QStringList{kAllParameters} + table->groupTitles;
+    ++treeVersion;
+    if (selected == TreeNode{t, 0})
+        TreeView1SelectionChanged();
+    else
+        selectNode({t, 0});
+    setPage(t);
+    grids[t].visible = true;
+    dropStaleCompare();
+}
+
+void ParaMagLogic::CloseFile(int src) {
+    if ((src == 0 || src == 2) && readFlag(TABLE_F1)) closeSlot(TABLE_F1);
+    if ((src == 1 || src == 2) && readFlag(TABLE_F2)) closeSlot(TABLE_F2);
+}
+
+void ParaMagLogic::closeSlot(UBYTE t) {
+    tables.close(t);
+    selectNode({t, -1});  // the tree rule does nothing: the flag is clear
+    treeChildren[t].clear();
+    ++treeVersion;
+    grids[t].lines.clear();
+    grids[t].visible = false;
+    ++gridVersion[t];
+    dropStaleCompare();
+}
+
+// --- compare ---
+
+bool ParaMagLogic::ParaCompare(UBYTE mode) {
+    std::optional<CompareResult> result = ::ParaCompare(tables, mode);
+    if (!result) return false;
+    compare = std::move(result);
+    ++compareVersion;
+    compareShown = true;
+    compareShownMode = mode;
+    setPage(PAGE_COMPARE);
+    return true;
+}
+
+std::optional<QString> ParaMagLogic::StrGridCompCheckboxToggled(int gridRow, bool checked) {
+    dropStaleCompare();
+    if (!compare) return std::nullopt;
+    return carryCompareToggle(*compare, gridRow, checked, tables);
+}
+
+void ParaMagLogic::dropStaleCompare() {
+    if (compare && !compare->isCurrent(tables)) {
+        compare.reset();
+        ++compareVersion;
+    }
 }

@@ -58,6 +58,8 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     FmWrSet_ = create<TFmWrSet>();
     FmProgress_ = create<TFmProgress>();
 
+    fmParaMag_->setDialogs(FmInput_.get(), FmClsFl_.get(), FmCpMd_.get(), FmSave_.get());
+
     markToolDataTexts();
     language_->setForms(translatedWindows());
     language_->setBtnCapHandler([this] { fmParaMag_->SetBtnCap(); });

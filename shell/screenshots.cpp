@@ -1,7 +1,7 @@
 // velmora_screenshots OUTDIR: grabs the splash, the main window in English and in Chinese, the Option and
-// About dialogs, the Parameters Manage and Scope windows, and the two command tools at work against the
-// simulated drive, into OUTDIR/*.png. Run it from the directory
-// that holds config/.
+// About dialogs, the Scope window, Parameters Manage with the two example files and their compare, and the
+// two command tools at work against the simulated drive, into OUTDIR/*.png. Run it from the directory that
+// holds config/.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -12,12 +12,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
 
 #include "core/globals.h"
+#include "params/choicedialogs.h"
 #include "params/fmparamag.h"
 #include "scope/fmscope.h"
 #include "shell/app.h"
@@ -29,6 +31,8 @@
 #include "tools/cmdsequence_controller.h"
 #include "tools/fmcmdsequence.h"
 #include "tools/fmcmdsingle.h"
+#include "widgets/dialogparts.h"
+#include "widgets/radiogroup.h"
 
 namespace {
 
@@ -103,6 +107,42 @@ bool grabTools(App &app, const QString &out) {
     return ok;
 }
 
+// Parameters Manage with the two example files loaded (File2 showing, its changed values sky blue
+// and ticked), then the compare result of "File1 vs File2". The examples are found against the
+// current directory. Dialogs are answered in code, so nothing waits for a click.
+bool grabParaMag(App &app, const QString &out) {
+    TfmParaMag *pm = app.fmParaMag();
+    QStringList files = {QStringLiteral("examples/drive_params.xml"),
+                         QStringLiteral("examples/drive_params_changed.xml")};
+    pm->askFile = [&files](bool) { return files.isEmpty() ? QString() : files.takeFirst(); };
+    bool loaded = true;
+    pm->showMessage = [&loaded](const QString &text) {
+        std::fprintf(stderr, "parameters manage: %s\n", qPrintable(text));
+        loaded = false;
+    };
+    pm->execDialog = [](QDialog *dialog) {
+        auto *choice = qobject_cast<ChoiceDialog *>(dialog);
+        if (!choice) return kMrCancel;
+        choice->group()->setItemIndex(3);  // File1 vs File2
+        return kMrOk;
+    };
+    pm->setWindowState(Qt::WindowNoState);
+    pm->resize(1280, 800);
+    pm->show();
+    pm->btnOpenFileClick();
+    pm->btnOpenFileClick();
+    if (!loaded) return false;
+    // Group 1 holds two of the changed values.
+    pm->tvGpDesp->setCurrentItem(pm->tvGpDesp->topLevelItem(1)->child(2));
+    pm->StrGridF2->selectRow(3);
+    bool ok = grabTo(pm, out + QStringLiteral("/paramag-files.png"));
+    pm->btnCompareClick();
+    pm->StrGridComp->clearSelection();
+    ok &= grabTo(pm, out + QStringLiteral("/paramag-compare.png"));
+    pm->hide();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -138,13 +178,15 @@ int main(int argc, char **argv) {
         }
     }
     main->prcMnSetLang(1);
-    for (QWidget *w : {static_cast<QWidget *>(app.fmParaMag()), static_cast<QWidget *>(app.fmScope())}) {
+    {
+        QWidget *w = app.fmScope();
         w->setWindowState(Qt::WindowNoState);
         w->resize(1100, 720);
         w->show();
-        ok &= grabTo(w, out + QLatin1Char('/') + w->objectName().toLower() + QStringLiteral(".png"));
+        ok &= grabTo(w, out + QStringLiteral("/fmscope.png"));
         w->hide();
     }
+    ok &= grabParaMag(app, out);
     ok &= grabTools(app, out);
     main->hide();  // hidden, not closed: the stored language stays as it was
     return ok ? 0 : 1;

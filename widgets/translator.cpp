@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <functional>
@@ -97,19 +97,14 @@ QList<TextSlot> textSlots(QObject *o) {
             out << TextSlot{o->objectName() + QStringLiteral(".Items.TopLvlItems[%1].Text").arg(j),
                             [tree, j] { return tree->topLevelItem(j)->text(0); },
                             [tree, j](const QString &t) { tree->topLevelItem(j)->setText(0, t); }};
-    } else if (auto *grid = qobject_cast<QTableWidget *>(o)) {
-        for (int j = 0; j < grid->columnCount(); ++j)
+    } else if (auto *grid = qobject_cast<QTableView *>(o); grid && grid->model()) {
+        // Column titles live in the model's horizontal header, whether the grid holds items or
+        // reads its cells from a model of its own.
+        QAbstractItemModel *model = grid->model();
+        for (int j = 0; j < model->columnCount(); ++j)
             out << TextSlot{o->objectName() + QStringLiteral(".Columns.Items[%1].Title.Caption").arg(j),
-                            [grid, j] {
-                                const QTableWidgetItem *h = grid->horizontalHeaderItem(j);
-                                return h ? h->text() : QString();
-                            },
-                            [grid, j](const QString &t) {
-                                if (QTableWidgetItem *h = grid->horizontalHeaderItem(j))
-                                    h->setText(t);
-                                else
-                                    grid->setHorizontalHeaderItem(j, new QTableWidgetItem(t));
-                            }};
+                            [model, j] { return model->headerData(j, Qt::Horizontal).toString(); },
+                            [model, j](const QString &t) { model->setHeaderData(j, Qt::Horizontal, t); }};
     } else {
         int index = -1;
         if (QTabWidget *tabs = tabWidgetOfPage(o, &index))
