@@ -3,6 +3,7 @@
 #include "cli/paramscli.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -50,7 +51,7 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         return std::nullopt;
     }
 
-    bool haveAddr = false, haveValue = false, haveDuration = false;
+    bool haveAddr = false, haveValue = false, haveDuration = false, haveCount = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         if (!a.startsWith(QLatin1String("--"))) {
@@ -116,6 +117,7 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
                 return std::nullopt;
             }
             o.count = n;
+            haveCount = true;
         } else if (a == QLatin1String("--value-hex") || a == QLatin1String("--value")) {
             if (haveValue) {
                 *error = QStringLiteral("give either --value-hex or --value, once");
@@ -126,8 +128,9 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         } else if (a == QLatin1String("--duration")) {
             bool ok = false;
             o.durationSeconds = v.toDouble(&ok);
-            if (!ok || o.durationSeconds <= 0) {
-                *error = QStringLiteral("--duration must be a positive number of seconds");
+            // At least one millisecond, the resolution of the run's timer; nan and inf are refused.
+            if (!ok || !std::isfinite(o.durationSeconds) || o.durationSeconds < 0.001) {
+                *error = QStringLiteral("--duration must be a finite number of seconds, at least 0.001");
                 return std::nullopt;
             }
             haveDuration = true;
@@ -146,6 +149,10 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         case CliOptions::Command::Write:
             if (!haveAddr) {
                 *error = QStringLiteral("give --addr HEX or --para NNNN");
+                return std::nullopt;
+            }
+            if (o.command == CliOptions::Command::Write && haveCount) {
+                *error = QStringLiteral("--count is for read; write sends one register");
                 return std::nullopt;
             }
             if (o.command == CliOptions::Command::Write && !haveValue) {

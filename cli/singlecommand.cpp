@@ -17,6 +17,7 @@ int exitCodeOf(SLONG RX_CHK_RS) {
             return kExitCrc;
         case RX_CHK_MOD_ERR1:
         case RX_CHK_MOD_ERR2:
+        case kRxChkWrongAnswer:
             return kExitModbus;
         default:
             return kExitOther;
@@ -65,13 +66,14 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
     pub.link().markIdle();
 
     QEventLoop loop;
-    SLONG result = RX_CHK_NULL;
+    int status = kExitNoAnswer;
     QString line = cmdsingle::sendLine(request, logTimeStamp());
     QVector<cmdsingle::GridRow> rows;
     const LinkOwner owner =
         pub.link().registerOwner(TASK_CMD_SINGLE, [&](SLONG cls, const LinkAnswer &answer) {
-            result = cls;
-            line += cmdsingle::responseText(cls, answer.RxBuf, answer.RxCntExpect);
+            // An exception of any code is a Modbus error to the caller.
+            status = answer.exceptionCode >= 0 ? kExitModbus : exitCodeOf(cls);
+            line += cmdsingle::responseText(cls, answer);
             if (cls == RX_CHK_PASS && answer.RxBuf[1] == 3 && mode == MD_READ)
                 rows = cmdsingle::FillGrid(request, answer.bytes(answer.RxCntExpect));
             loop.quit();
@@ -95,5 +97,10 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
     out << line << "\n";
     for (const cmdsingle::GridRow &r : rows)
         out << r.address << '\t' << r.hex << '\t' << r.dec << '\t' << r.bin << "\n";
-    return exitCodeOf(result);
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        err << "velmora-cli: cannot write the result to standard output\n";
+        return kExitOutput;
+    }
+    return status;
 }

@@ -108,7 +108,7 @@ const std::array<QString, 3> SETERRDESP = {
     QStringLiteral("[TabSheet Scope Set Error]:Disk Dose Not Have Enough Space."),
 };
 
-const std::array<QString, 7> CMDCHKERRDESP = {
+const std::array<QString, 9> CMDCHKERRDESP = {
     QString(),
     QString(),
     QStringLiteral("Wrong Command Length (Length = 6)"),
@@ -116,6 +116,8 @@ const std::array<QString, 7> CMDCHKERRDESP = {
     QStringLiteral("Wrong Command"),
     QStringLiteral("Wrong Delay Time"),
     QStringLiteral("Delay Time Out Of Range (20ms < Delay < 12hour)"),
+    QStringLiteral("Register Count Out Of Range (Count <= 125)"),
+    QStringLiteral("Broadcast Read (No Drive Answers ID 0)"),
 };
 
 const std::array<QString, 16> GPDESP = {

@@ -30,6 +30,9 @@ constexpr SLONG RX_CHK_CRC_ERR = 2;
 constexpr SLONG RX_CHK_MOD_ERR1 = 3;
 constexpr SLONG RX_CHK_MOD_ERR2 = 4;
 constexpr SLONG RX_CHK_OTHER_ERR = 5;
+// A complete answer with a correct CRC that does not answer the request: another station, another
+// function, a read's byte count other than 2 × the count asked for, or a write's echo that differs.
+constexpr SLONG kRxChkWrongAnswer = 6;
 
 constexpr UBYTE TASK_SEQUENCE = 1;
 constexpr UBYTE TASK_CMD_SINGLE = 2;
@@ -38,7 +41,8 @@ constexpr UBYTE TASK_SCOPE = 3;
 constexpr int SET_ERR_TB_SCOPE_1 = 1;
 constexpr int SET_ERR_TB_SCOPE_2 = 2;
 
-constexpr int kRxBufSize = 64;
+// Room for the largest Modbus RTU frame (256 bytes), so that any read the protocol allows fits.
+constexpr int kRxBufSize = 256;
 constexpr int kTxBufSize = 16;
 
 // The first serial port of the machine, the default of the port setting.
@@ -74,7 +78,7 @@ struct LinkState {
     std::array<UBYTE, kRxBufSize> RxBuf{};
     std::array<UBYTE, kTxBufSize> TxBuf{};
     std::atomic<SLONG> RxdCnt{0};
-    std::atomic<UBYTE> RxCntExpect{0};
+    std::atomic<int> RxCntExpect{0};  // bytes; 0 for a broadcast, which no drive answers
     std::atomic<UBYTE> CommTask{0};
     std::atomic<BOOL> CommIdleFlag{false};
     std::atomic<BOOL> WorkFlag{false};
@@ -111,7 +115,7 @@ inline const QString STRLIST_CBB_PARITY = QStringLiteral("NONE, ODD, EVEN");
 
 extern const std::array<QString, 16> BINSTR;
 extern const std::array<QString, 3> SETERRDESP;     // index 1..2
-extern const std::array<QString, 7> CMDCHKERRDESP;  // index 1..6
+extern const std::array<QString, 9> CMDCHKERRDESP;  // index 1..8
 extern const std::array<QString, 16> GPDESP;
 extern const std::array<QString, 64> CSTSTR1;
 extern const std::array<UWORD, 64> STAATTR;

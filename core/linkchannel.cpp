@@ -107,24 +107,36 @@ class LinkPort : public QObject {
         request_ = frame;
         link_.RxCntExpect = expectedAnswerLength(frame);
         link_.RxdCnt = 0;
-        tmCommTmOut_.start();
         link_.CommIdleFlag = false;
-        if (serial_.isOpen()) {
-            serial_.write(reinterpret_cast<const char *>(frame.data()), qint64(frame.size()));
-            serial_.flush();
+        serial_.readAll();  // noise that came since the last exchange belongs to no answer
+        inFlight_ = true;
+        if (frame[0] == kBroadcastStation) {
+            // Nobody answers a broadcast: the exchange ends once the frame is on its way.
+            if (serial_.isOpen()) write(frame);
+            CommRxDatOpe(RX_STA_READY);
+            return;
         }
+        tmCommTmOut_.start();
+        if (serial_.isOpen()) write(frame);
     }
 
   private:
+    void write(const std::array<UBYTE, 8> &frame) {
+        serial_.write(reinterpret_cast<const char *>(frame.data()), qint64(frame.size()));
+        serial_.flush();
+    }
+
     void CommRxDatHandle() {
         const QByteArray data = serial_.readAll();
+        if (!inFlight_) return;  // line noise between exchanges
         SLONG cnt = link_.RxdCnt.load();
         for (char c : data) {
             if (cnt >= kRxBufSize) break;  // surplus beyond RxBuf is dropped
             link_.RxBuf[size_t(cnt++)] = UBYTE(c);
         }
         link_.RxdCnt = cnt;
-        if (cnt == link_.RxCntExpect.load()) {
+        // Judged per report: an answer that overruns its length in one report ends at the time-out.
+        if (answerComplete(request_, std::span<const UBYTE>(link_.RxBuf.data(), size_t(cnt)))) {
             tmCommTmOut_.stop();
             CommRxDatOpe(RX_STA_READY);
         }
@@ -137,15 +149,18 @@ class LinkPort : public QObject {
     }
 
     void CommRxDatOpe(SLONG RX_STA) {
+        inFlight_ = false;
         if (!link_.WorkFlag.load()) return;
         LinkAnswer answer;
         answer.RxBuf = link_.RxBuf;
         answer.received = link_.RxdCnt.load();
         answer.RxCntExpect = link_.RxCntExpect.load();
         answer.request = request_;
-        const SLONG cls = classifyExchange(RX_STA, answer.received, UBYTE(answer.RxCntExpect), answer.RxBuf);
+        const AnswerCheck check = classifyAnswer(request_, answer.answer(), RX_STA == RX_STA_OT);
+        answer.fault = check.fault;
+        answer.exceptionCode = check.exceptionCode;
         link_.RxdCnt = 0;
-        channel_.dispatch(link_.CommTask.load(), cls, answer);
+        channel_.dispatch(link_.CommTask.load(), check.cls, answer);
     }
 
     void onError(QSerialPort::SerialPortError error) {
@@ -162,6 +177,7 @@ class LinkPort : public QObject {
     LinkChannel &channel_;
     LinkState &link_;
     std::array<UBYTE, 8> request_{};
+    bool inFlight_ = false;  // a request is out and its exchange has not ended
     // Children of this object, so that moveToThread takes them to the link thread.
     QSerialPort serial_{this};
     QTimer tmCommTmOut_{this};

@@ -12,6 +12,9 @@
 //    the frame to the link thread, which sets CommTask, TxBuf, RxCntExpect and RxdCnt, arms the
 //    time-out and only then writes. Set-up and byte counting run on the same thread, so no answer
 //    byte is ever counted against a half set-up request.
+//  - Receiving: bytes that come while no request is in flight are line noise and are dropped. An
+//    exchange ends when the expected count is in, when a complete exception answer is in, or at the
+//    time-out; a broadcast (station 0) ends as soon as it is written. See classifyAnswer.
 //  - A finished exchange is classified on the link thread. The owner routine registered for
 //    CommTask is then called on the home thread (queued) with a copy of the answer, and CommIdleFlag
 //    is set after it returns. An owner whose routine is safe off the home thread may ask to be called
@@ -28,6 +31,7 @@
 #include <span>
 
 #include "core/globals.h"
+#include "core/modbus.h"
 
 class LinkPort;
 
@@ -55,6 +59,9 @@ struct LinkAnswer {
     SLONG received = 0;   // bytes stored when the exchange ended
     int RxCntExpect = 0;  // length of the complete answer, in bytes
     std::array<UBYTE, 8> request{};
+    AnswerFault fault = AnswerFault::None;  // the failed check of a kRxChkWrongAnswer
+    int exceptionCode = -1;                 // the code of an exception answer, else -1
+    std::span<const UBYTE> answer() const { return bytes(received); }
     std::span<const UBYTE> bytes(int n) const { return {RxBuf.data(), size_t(qBound(0, n, kRxBufSize))}; }
 };
 

@@ -11,8 +11,10 @@ UWORD CrcCalc(UBYTE CNT, const UBYTE *P) {
     return crc;
 }
 
-UBYTE expectedAnswerLength(std::span<const UBYTE> request) {
-    if (request.size() >= 6 && request[1] == 3) return UBYTE(5 + 2 * request[5]);
+int expectedAnswerLength(std::span<const UBYTE> request) {
+    if (request.size() < 6) return 8;
+    if (request[0] == kBroadcastStation) return 0;
+    if (request[1] == 3) return 5 + 2 * ((int(request[4]) << 8) | request[5]);
     return 8;
 }
 
@@ -20,6 +22,12 @@ void appendCrc(TAByte &frame) {
     const UWORD crc = CrcCalc(UBYTE(frame.size() - 1), frame);
     frame.push_back(UBYTE(crc & 0xFF));
     frame.push_back(UBYTE(crc >> 8));
+}
+
+bool crcMatches(std::span<const UBYTE> frame) {
+    if (frame.size() < 4 || frame.size() > 257) return false;
+    const UWORD crc = CrcCalc(UBYTE(frame.size() - 3), frame.data());
+    return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
 }
 
 TAByte buildRequest(UBYTE slave, UBYTE function, UWORD address, UWORD countOrValue) {
@@ -33,25 +41,113 @@ TAByte buildRequest(UBYTE slave, UBYTE function, UWORD address, UWORD countOrVal
     return frame;
 }
 
-SLONG classifyExchange(SLONG RX_STA, SLONG RxdCnt, UBYTE RxCntExpect, std::span<const UBYTE> buf) {
-    if (RX_STA == RX_STA_OT && RxdCnt == 0) return RX_CHK_NULL;
-    if (RxdCnt == 5) {
-        const UWORD crc = CrcCalc(2, buf.data());
-        if (buf[3] != (crc & 0xFF) || buf[4] != (crc >> 8)) return RX_CHK_CRC_ERR;
-        if (buf[1] & 0x80) {
-            if (buf[2] == 2) return RX_CHK_MOD_ERR1;
-            if (buf[2] == 3) return RX_CHK_MOD_ERR2;
+namespace {
+bool stationMatches(std::span<const UBYTE> request, std::span<const UBYTE> answer) {
+    return request[0] == kAnyStation || answer[0] == request[0];
+}
+
+bool isExceptionFor(std::span<const UBYTE> request, std::span<const UBYTE> answer) {
+    return answer.size() == 5 && (answer[1] & 0x80) && stationMatches(request, answer) &&
+           (answer[1] & 0x7F) == request[1] && crcMatches(answer);
+}
+}  // namespace
+
+bool answerComplete(std::span<const UBYTE> request, std::span<const UBYTE> answer) {
+    if (request.size() < 6 || answer.empty()) return false;
+    return int(answer.size()) == expectedAnswerLength(request) || isExceptionFor(request, answer);
+}
+
+AnswerCheck classifyAnswer(std::span<const UBYTE> request, std::span<const UBYTE> answer, bool timedOut) {
+    AnswerCheck out;
+    if (request.size() < 6) {
+        out.cls = RX_CHK_OTHER_ERR;
+        return out;
+    }
+    if (request[0] == kBroadcastStation) {  // nobody answers a broadcast; it passes once written
+        out.cls = RX_CHK_PASS;
+        return out;
+    }
+    if (timedOut && answer.empty()) return out;  // RX_CHK_NULL
+    const auto wrong = [&](AnswerFault fault) {
+        out.cls = kRxChkWrongAnswer;
+        out.fault = fault;
+        return out;
+    };
+    if (answer.size() == 5) {
+        if (!crcMatches(answer)) {
+            out.cls = RX_CHK_CRC_ERR;
+            return out;
         }
-        return RX_CHK_OTHER_ERR;
+        out.cls = RX_CHK_OTHER_ERR;
+        if (!(answer[1] & 0x80)) return out;
+        if (!stationMatches(request, answer)) return wrong(AnswerFault::Station);
+        if ((answer[1] & 0x7F) != request[1]) return wrong(AnswerFault::Function);
+        out.exceptionCode = answer[2];
+        if (answer[2] == 2) out.cls = RX_CHK_MOD_ERR1;
+        if (answer[2] == 3) out.cls = RX_CHK_MOD_ERR2;
+        return out;
     }
-    // The receive path never stores more than the buffer holds, so a count equal to the expected
-    // length always lies within it; the bound is checked anyway.
-    if (RxdCnt == RxCntExpect && RxdCnt >= 3 && RxdCnt <= SLONG(buf.size())) {
-        const UWORD crc = CrcCalc(UBYTE(RxdCnt - 3), buf.data());
-        if (buf[RxdCnt - 2] == (crc & 0xFF) && buf[RxdCnt - 1] == (crc >> 8)) return RX_CHK_PASS;
-        return RX_CHK_CRC_ERR;
+    const int expected = expectedAnswerLength(request);
+    if (int(answer.size()) != expected || expected < 4) {
+        out.cls = RX_CHK_OTHER_ERR;
+        return out;
     }
-    return RX_CHK_OTHER_ERR;
+    if (!crcMatches(answer)) {
+        out.cls = RX_CHK_CRC_ERR;
+        return out;
+    }
+    if (!stationMatches(request, answer)) return wrong(AnswerFault::Station);
+    if (answer[1] != request[1]) return wrong(AnswerFault::Function);
+    if (request[1] == 3 && int(answer[2]) != expected - 5) return wrong(AnswerFault::ByteCount);
+    if ((request[1] == 5 || request[1] == 6) &&
+        !std::equal(request.begin() + 2, request.begin() + 6, answer.begin() + 2))
+        return wrong(AnswerFault::Echo);
+    out.cls = RX_CHK_PASS;
+    return out;
+}
+
+QString exceptionText(int code) {
+    static const char *const kNames[] = {nullptr,
+                                         "Illegal function",
+                                         "Illegal data address",
+                                         "Illegal data value",
+                                         "Slave device failure",
+                                         "Acknowledge",
+                                         "Slave device busy",
+                                         nullptr,
+                                         "Memory parity error",
+                                         nullptr,
+                                         "Gateway path unavailable",
+                                         "Gateway target device failed to respond"};
+    const QString hex = QStringLiteral("%1").arg(code & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    const char *name = code >= 0 && code < int(std::size(kNames)) ? kNames[code] : nullptr;
+    return hex + u' ' + (name ? QString::fromLatin1(name) : QStringLiteral("Unknown exception"));
+}
+
+QString wrongAnswerText(AnswerFault fault, std::span<const UBYTE> request, std::span<const UBYTE> answer) {
+    if (request.size() < 6 || answer.size() < 3) return {};
+    const auto hex = [](std::span<const UBYTE> b) { return byteList(b).trimmed(); };
+    switch (fault) {
+        case AnswerFault::Station:
+            return QStringLiteral("station %1, request to %2")
+                .arg(hex(answer.first(1)), hex(request.first(1)));
+        case AnswerFault::Function:
+            return QStringLiteral("function %1, request %2")
+                .arg(hex(answer.subspan(1, 1)), hex(request.subspan(1, 1)));
+        case AnswerFault::ByteCount:
+            return QStringLiteral("byte count %1, expected %2")
+                .arg(hex(answer.subspan(2, 1)))
+                .arg(QStringLiteral("%1")
+                         .arg((int(answer.size()) - 5) & 0xFF, 2, 16, QLatin1Char('0'))
+                         .toUpper());
+        case AnswerFault::Echo:
+            if (answer.size() < 6) return {};
+            return QStringLiteral("echo %1, request %2")
+                .arg(hex(answer.subspan(2, 4)), hex(request.subspan(2, 4)));
+        case AnswerFault::None:
+            break;
+    }
+    return {};
 }
 
 QString byteList(std::span<const UBYTE> bytes) {

@@ -8,6 +8,7 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins libgl-dev libqt6opengl6-dev libxkbcommon-dev
   libsimpleini-dev
   fonts-wqy-microhei
+  fonts-dejavu-core
   xvfb xauth
   mbpoll libmodbus-dev
   ccache

@@ -60,7 +60,7 @@ void CmdSingleController::onPortLost(const QString &message) {
 }
 
 void CmdSingleController::CmdSingleResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) {
-    const QString text = cmdsingle::responseText(RX_CHK_RS, answer.RxBuf, answer.RxCntExpect);
+    const QString text = cmdsingle::responseText(RX_CHK_RS, answer);
     if (!text.isEmpty()) {
         if (log_.isEmpty()) log_ << QString();
         log_.last() += text;

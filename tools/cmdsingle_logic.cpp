@@ -84,16 +84,23 @@ QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp) {
            QStringLiteral(".........");
 }
 
-QString responseText(SLONG RX_CHK_RS, std::span<const UBYTE> rx, UBYTE RxCntExpect) {
-    const auto first = [&](size_t n) { return rx.first(std::min(n, rx.size())); };
+QString responseText(SLONG RX_CHK_RS, const LinkAnswer &answer) {
+    const QString receive = QStringLiteral("Receive ");
+    // Any exception answer is named, also those of codes the result classes do not single out.
+    if (answer.exceptionCode >= 0)
+        return receive + byteList(answer.bytes(5)) + QStringLiteral(" (Modbus Error) ") +
+               exceptionText(answer.exceptionCode);
     switch (RX_CHK_RS) {
         case RX_CHK_PASS:
-            return QStringLiteral("Receive ") + byteList(first(RxCntExpect));
+            return receive + byteList(answer.bytes(answer.RxCntExpect));
         case RX_CHK_CRC_ERR:
-            return QStringLiteral("Receive ") + byteList(first(RxCntExpect)) + QStringLiteral(" (CRC Error)");
+            return receive + byteList(answer.bytes(answer.RxCntExpect)) + QStringLiteral(" (CRC Error)");
         case RX_CHK_MOD_ERR1:
         case RX_CHK_MOD_ERR2:
-            return QStringLiteral("Receive ") + byteList(first(5)) + QStringLiteral(" (Modbus Error)");
+            return receive + byteList(answer.bytes(5)) + QStringLiteral(" (Modbus Error)");
+        case kRxChkWrongAnswer:
+            return receive + byteList(answer.answer()) + QStringLiteral(" (Wrong Answer) ") +
+                   wrongAnswerText(answer.fault, answer.request, answer.answer());
         case RX_CHK_NULL:
             return QStringLiteral("No Response. Time Out");
         default:

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/globals.h"
+#include "core/linkchannel.h"
 #include "core/types.h"
 
 namespace cmdsingle {
@@ -36,8 +37,10 @@ bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD);
 // "[time]  Send 01 03 24 00 00 01 8F 3A ........." for the request `frame`.
 QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp);
 
-// Text appended to the log line for a finished exchange. `rx` is RxBuf as the exchange left it.
-QString responseText(SLONG RX_CHK_RS, std::span<const UBYTE> rx, UBYTE RxCntExpect);
+// Text appended to the log line for a finished exchange: "Receive " and the bytes, with
+// " (CRC Error)", " (Modbus Error) 02 Illegal data address" or " (Wrong Answer) station 02, request
+// to 01" where they apply; "No Response. Time Out"; nothing for a partial or overlong answer.
+QString responseText(SLONG RX_CHK_RS, const LinkAnswer &answer);
 
 // One value row of the grid: "2400H", "1234H", "4660", "0001 0010 0011 0100 ".
 struct GridRow {

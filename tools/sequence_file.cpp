@@ -57,6 +57,8 @@ UBYTE CmdVrf(UBYTE IDX, SeqRows &rows, SequenceState &seq) {
         if (v > 0xFF) return kCmdAboveFF;
         frame[size_t(n)] = UBYTE(v);
     }
+    if (frame[1] == 3 && ((frame[4] << 8) | frame[5]) > kMaxReadRegisters) return kCmdCountRange;
+    if (frame[1] == 3 && frame[0] == kBroadcastStation) return kCmdBroadcastRead;
     long long delay = 0;
     if (!parseDelay(row.delay, &delay)) return kCmdBadDelay;
     if (delay < kMinDelayMs || delay > kMaxDelayMs) return kCmdDelayRange;

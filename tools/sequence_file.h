@@ -17,6 +17,10 @@ constexpr UBYTE kCmdNotHex = 3;
 constexpr UBYTE kCmdAboveFF = 4;
 constexpr UBYTE kCmdBadDelay = 5;
 constexpr UBYTE kCmdDelayRange = 6;
+// A read (function 3) of more registers than one answer frame holds: it could never pass.
+constexpr UBYTE kCmdCountRange = 7;
+// A read sent to station 0: no drive answers a broadcast, so it could only time out.
+constexpr UBYTE kCmdBroadcastRead = 8;
 constexpr UBYTE kNoneChosen = 255;
 
 constexpr int kMinDelayMs = 10;

@@ -58,7 +58,11 @@ void SequenceRunner::registerOwner() {
 
 void SequenceRunner::CmdSequenceResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) {
     SequenceState &seq = g_.seq;
-    switch (RX_CHK_RS) {
+    // Every exception answer, whatever its code, and every answer that does not fit its request
+    // are Modbus errors; only the result classes of codes 2 and 3 say so by themselves.
+    const SLONG counted =
+        answer.exceptionCode >= 0 || RX_CHK_RS == kRxChkWrongAnswer ? RX_CHK_MOD_ERR1 : RX_CHK_RS;
+    switch (counted) {
         case RX_CHK_NULL:
         case RX_CHK_OTHER_ERR:
             ++seq.TmOutCt;

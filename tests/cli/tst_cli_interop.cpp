@@ -64,7 +64,7 @@ class TestCliInterop : public QObject {
         const Run r = runCli({"read", "--port", port_, "--addr", "1000"});
         QCOMPARE(r.code, 5);
         QVERIFY(r.out.contains(QStringLiteral("Receive 01 83 02 ")));
-        QVERIFY(r.out.trimmed().endsWith(QStringLiteral(" (Modbus Error)")));
+        QVERIFY(r.out.trimmed().endsWith(QStringLiteral(" (Modbus Error) 02 Illegal data address")));
     }
 
     void otherStationTimesOut() {

@@ -45,8 +45,10 @@ class TestCliSim : public QObject {
         QTest::newRow("no answer") << int(sim::Fault::NoAnswer) << "2111" << 3
                                    << ".........No Response. Time Out";
         QTest::newRow("crc error") << int(sim::Fault::BadCrc) << "2111" << 4 << " (CRC Error)";
-        QTest::newRow("exception") << int(sim::Fault::Exception) << "2111" << 5 << " (Modbus Error)";
-        QTest::newRow("unknown register") << int(sim::Fault::None) << "7FFF" << 5 << " (Modbus Error)";
+        QTest::newRow("exception") << int(sim::Fault::Exception) << "2111" << 5
+                                   << " (Modbus Error) 02 Illegal data address";
+        QTest::newRow("unknown register")
+            << int(sim::Fault::None) << "7FFF" << 5 << " (Modbus Error) 02 Illegal data address";
         QTest::newRow("extra bytes") << int(sim::Fault::ExtraBytes) << "2111" << 6 << ".........";
     }
     void resultClasses() {
@@ -84,6 +86,11 @@ class TestCliSim : public QObject {
             << QStringList{"write", "--addr", "0", "--value-hex", "10000"} << "invalid value";
         QTest::newRow("baud") << QStringList{"read", "--addr", "0", "--baud", "300"} << "--baud";
         QTest::newRow("id 0") << QStringList{"read", "--addr", "0", "--id", "0"} << "--id";
+        QTest::newRow("write --count")
+            << QStringList{"write", "--addr", "0", "--value", "1", "--count", "2"} << "--count is for read";
+        for (const char *d : {"nan", "inf", "-inf", "1e-9", "0", "-3"})
+            QTest::newRow(qPrintable(QStringLiteral("duration %1").arg(QLatin1String(d))))
+                << QStringList{"sequence", "x.seq", "--duration", QLatin1String(d)} << "--duration must be";
         QTest::newRow("missing device") << QStringList{"read", "--addr", "0", "--port", "/dev/velmora-none"}
                                         << "Cannot open /dev/velmora-none";
     }

@@ -100,18 +100,61 @@ class TestLink : public QObject {
         QCOMPARE(calls_.size(), size_t(1));
     }
 
-    void exceptionEndsAtTimeOutOnce() {
-        QElapsedTimer t;
-        t.start();
+    // An exception answer ends the exchange as soon as its five bytes are in, not at the time-out.
+    void exceptionEndsAsSoonAsItIsIn() {
         QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         sendRead(1);
+        QElapsedTimer t;
+        t.start();
         peer_->write(frame({1, 0x83, 2}));
         QTRY_COMPARE(calls_.size(), size_t(1));
-        QVERIFY(t.elapsed() >= 95);
+        QVERIFY2(t.elapsed() < TfmPublic::kAnswerTimeout.count(), qPrintable(QString::number(t.elapsed())));
         QCOMPARE(calls_[0].cls, RX_CHK_MOD_ERR1);
-        QTest::qWait(200);
-        QCOMPARE(timeouts.count(), 1);
+        QCOMPARE(calls_[0].answer.exceptionCode, 2);
+        QTest::qWait(2 * TfmPublic::kAnswerTimeout.count());
+        QCOMPARE(timeouts.count(), 0);
         QCOMPARE(calls_.size(), size_t(1));
+    }
+
+    // A slave that answers with well-formed frames that do not answer the request never passes.
+    void misbehavingSlaveNeverPasses_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("fault");
+        const TAByte read = buildRequest(1, 3, 0x2410, 1);
+        const TAByte write = buildRequest(1, 6, 0x0100, 0x1388);
+        const auto bytes = [](const TAByte &b) {
+            return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+        };
+        QTest::newRow("wrong station") << bytes(read) << frame({2, 3, 2, 0, 1}) << int(AnswerFault::Station);
+        QTest::newRow("wrong function")
+            << bytes(read) << frame({1, 4, 2, 0, 1}) << int(AnswerFault::Function);
+        QTest::newRow("wrong byte count")
+            << bytes(read) << frame({1, 3, 4, 0, 1}) << int(AnswerFault::ByteCount);
+        QTest::newRow("wrong echo") << bytes(write) << frame({1, 6, 1, 0, 0x13, 0x89})
+                                    << int(AnswerFault::Echo);
+    }
+    void misbehavingSlaveNeverPasses() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, fault);
+        const std::span<const UBYTE> req(reinterpret_cast<const UBYTE *>(request.constData()), 8);
+        QCOMPARE(pub_->link().sendIfIdle(TASK_CMD_SINGLE, req), SendError::None);
+        QCOMPARE(peer_->read(8), request);
+        peer_->write(answer);
+        QTRY_COMPARE(calls_.size(), size_t(1));
+        QCOMPARE(calls_[0].cls, kRxChkWrongAnswer);
+        QCOMPARE(int(calls_[0].answer.fault), fault);
+    }
+
+    void broadcastWriteIsNeverATimeOut() {
+        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
+        QCOMPARE(pub_->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(0, 6, 0x0100, 1)), SendError::None);
+        QCOMPARE(peer_->read(8).size(), 8);
+        QTRY_COMPARE(calls_.size(), size_t(1));
+        QCOMPARE(calls_[0].cls, RX_CHK_PASS);
+        QTest::qWait(2 * TfmPublic::kAnswerTimeout.count());
+        QCOMPARE(timeouts.count(), 0);
     }
 
     void silentPeerTimesOutOnce() {
@@ -125,13 +168,21 @@ class TestLink : public QObject {
         QVERIFY(g_->link.CommIdleFlag);
     }
 
-    void lateAnswerIsCountedFromZero() {
+    // Bytes that come while no request is outstanding are noise: a late answer after a time-out is
+    // not dispatched, and noise before a request does not shift its answer.
+    void noiseBetweenExchangesIsDropped() {
         sendRead(1);
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_NULL);
         peer_->write(frame({1, 3, 2, 0xAB, 0xCD}));
+        peer_->write(QByteArray("\x55\xAA\x00", 3));
+        QTest::qWait(2 * TfmPublic::kAnswerTimeout.count());
+        QCOMPARE(calls_.size(), size_t(1));
+        sendRead(1);
+        peer_->write(frame({1, 3, 2, 0x12, 0x34}));
         QTRY_COMPARE(calls_.size(), size_t(2));
         QCOMPARE(calls_[1].cls, RX_CHK_PASS);
+        QCOMPARE(calls_[1].answer.RxBuf[3], UBYTE(0x12));
     }
 
     void overlongAnswerEndsAsOtherError() {
@@ -141,15 +192,24 @@ class TestLink : public QObject {
         QCOMPARE(calls_[0].cls, RX_CHK_OTHER_ERR);
     }
 
-    void answerLongerThanRxBufIsNeverStoredBeyondIt() {
-        sendRead(40);  // expects 85 bytes, more than RxBuf holds
-        TAByte body{1, 3, 80};
-        for (int i = 0; i < 80; ++i) body.push_back(UBYTE(i));
+    void readOf100RegistersPasses() {
+        sendRead(100);
+        TAByte body{1, 3, 200};
+        for (int i = 0; i < 200; ++i) body.push_back(UBYTE(i));
         peer_->write(frame(body));
+        QTRY_COMPARE(calls_.size(), size_t(1));
+        QCOMPARE(calls_[0].cls, RX_CHK_PASS);
+        QCOMPARE(calls_[0].answer.RxCntExpect, 205);
+        QCOMPARE(calls_[0].answer.RxBuf[204 - 2], UBYTE(199));
+    }
+
+    void answerLongerThanRxBufIsNeverStoredBeyondIt() {
+        sendRead(125);  // 255 bytes expected; the slave sends 300
+        peer_->write(QByteArray(300, '\x01'));
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_OTHER_ERR);
         QCOMPARE(calls_[0].answer.received, SLONG(kRxBufSize));
-        QCOMPARE(int(calls_[0].answer.RxCntExpect), 85);
+        QCOMPARE(calls_[0].answer.RxCntExpect, 255);
     }
 
     void workFlagClearDropsTheExchange() {

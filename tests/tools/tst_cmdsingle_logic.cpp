@@ -131,20 +131,41 @@ class TestCmdSingleLogic : public QObject {
     }
 
     void responseTexts_data() {
-        QTest::addColumn<int>("cls");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("rx");
+        QTest::addColumn<bool>("timedOut");
         QTest::addColumn<QString>("text");
-        QTest::newRow("pass") << int(RX_CHK_PASS) << "Receive 01 03 02 12 34 B5 33 ";
-        QTest::newRow("crc") << int(RX_CHK_CRC_ERR) << "Receive 01 03 02 12 34 B5 33  (CRC Error)";
-        QTest::newRow("mod1") << int(RX_CHK_MOD_ERR1) << "Receive 01 03 02 12 34  (Modbus Error)";
-        QTest::newRow("mod2") << int(RX_CHK_MOD_ERR2) << "Receive 01 03 02 12 34  (Modbus Error)";
-        QTest::newRow("none") << int(RX_CHK_NULL) << "No Response. Time Out";
-        QTest::newRow("other") << int(RX_CHK_OTHER_ERR) << "";
+        const QByteArray read = QByteArray::fromHex("010300000001840a");
+        const QByteArray ans = QByteArray::fromHex("0103021234b533");
+        QByteArray badCrc = ans;
+        badCrc[6] = char(0x34);
+        QTest::newRow("pass") << read << ans << false << "Receive 01 03 02 12 34 B5 33 ";
+        QTest::newRow("crc") << read << badCrc << false << "Receive 01 03 02 12 34 B5 34  (CRC Error)";
+        QTest::newRow("exception 2") << read << QByteArray::fromHex("018302c0f1") << false
+                                     << "Receive 01 83 02 C0 F1  (Modbus Error) 02 Illegal data address";
+        QTest::newRow("exception 1 named too")
+            << read << QByteArray::fromHex("01830180f0") << true
+            << "Receive 01 83 01 80 F0  (Modbus Error) 01 Illegal function";
+        QTest::newRow("other station")
+            << read << QByteArray::fromHex("0203021234f133") << false
+            << "Receive 02 03 02 12 34 F1 33  (Wrong Answer) station 02, request to 01";
+        QTest::newRow("none") << read << QByteArray() << true << "No Response. Time Out";
+        QTest::newRow("partial") << read << ans.left(3) << true << "";
     }
     void responseTexts() {
-        QFETCH(int, cls);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, rx);
+        QFETCH(bool, timedOut);
         QFETCH(QString, text);
-        std::array<UBYTE, kRxBufSize> rx{0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
-        QCOMPARE(responseText(cls, rx, 7), text);
+        LinkAnswer a;
+        std::copy(request.begin(), request.end(), a.request.begin());
+        std::copy(rx.begin(), rx.end(), a.RxBuf.begin());
+        a.received = SLONG(rx.size());
+        a.RxCntExpect = expectedAnswerLength(a.request);
+        const AnswerCheck c = classifyAnswer(a.request, a.answer(), timedOut);
+        a.fault = c.fault;
+        a.exceptionCode = c.exceptionCode;
+        QCOMPARE(responseText(c.cls, a), text);
     }
 
     void fillGridRows() {

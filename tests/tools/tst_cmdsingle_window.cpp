@@ -71,7 +71,11 @@ class TestCmdSingleWindow : public QObject {
         QCOMPARE(w_->spedRdDatLen->maximum(), 10);
         QCOMPARE(w_->strgdValue->rowCount(), 10);
         QCOMPARE(w_->strgdValue->horizontalHeaderItem(3)->text(), QStringLiteral("Data(Bin)"));
-        QVERIFY(w_->Memo1->font().fixedPitch() || QFontInfo(w_->Memo1->font()).fixedPitch());
+        // What the user sees: every character of a byte list takes the same width (some monospace
+        // fonts do not set the fixed-pitch flag, so the flag is not asked).
+        const QFontMetrics fm(w_->Memo1->font());
+        for (QChar c : QStringLiteral("0123456789ABCDEF.[]:- "))
+            QCOMPARE(fm.horizontalAdvance(c), fm.horizontalAdvance(u'0'));
         QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Oppened."));
         QVERIFY(link_.g->link.WorkFlag.load());
         QVERIFY(link_.g->link.CommIdleFlag.load());
@@ -198,16 +202,17 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY(w_->strgdValue->item(9, 3)->text().isEmpty());
     }
 
-    void exceptionLoggedAfterTimeOut() {
+    // The exception ends the exchange as soon as its five bytes are in; the log names it.
+    void exceptionLoggedAtOnce() {
         link_.sim->setFault(sim::Fault::Exception, 1, 2);
         setEntries(1, QStringLiteral("0000"), false, 1);
         QElapsedTimer t;
         t.start();
         clickAndWait(w_->btnRead);
-        QVERIFY2(t.elapsed() >= 95, qPrintable(QString::number(t.elapsed())));  // ends at the 100 ms time-out
+        QVERIFY2(t.elapsed() < TfmPublic::kAnswerTimeout.count(), qPrintable(QString::number(t.elapsed())));
         const QString line = logLines().first();
-        QVERIFY2(line.endsWith(QStringLiteral("Receive ") + hexBytes({1, 0x83, 2}) +
-                               QStringLiteral(" (Modbus Error)")),
+        QVERIFY2(line.contains(QStringLiteral("Receive ") + hexBytes({1, 0x83, 2})) &&
+                     line.endsWith(QStringLiteral(" (Modbus Error) 02 Illegal data address")),
                  qPrintable(line));
     }
 
@@ -236,7 +241,8 @@ class TestCmdSingleWindow : public QObject {
         QCOMPARE(logLines().size(), 1);
     }
 
-    // A peer that answers a read with a function-6 frame of the expected length and a right CRC.
+    // A peer that answers a read with a function-6 frame of the expected length and a right CRC: it is
+    // logged as received, named as a wrong answer, and fills no row.
     void readAnswerWithFunction6() {
         w_.reset();
         link_.pub.reset();
@@ -254,7 +260,9 @@ class TestCmdSingleWindow : public QObject {
         appendCrc(answer);
         peer.write(QByteArray(reinterpret_cast<const char *>(answer.data()), 7));
         QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
-        QVERIFY(logLines().first().endsWith(QStringLiteral("Receive ") + byteList(answer)));
+        QVERIFY2(logLines().first().endsWith(QStringLiteral("Receive ") + byteList(answer) +
+                                             QStringLiteral(" (Wrong Answer) function 06, request 03")),
+                 qPrintable(logLines().first()));
         QVERIFY(w_->strgdValue->item(0, 0)->text().isEmpty());
         w_.reset();
         link_.pub.reset();
