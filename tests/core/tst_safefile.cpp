@@ -16,6 +16,11 @@ void writeRaw(const QString &path, const QByteArray &bytes) {
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
+// The bytes of a string literal that holds NUL bytes, without its terminator.
+template <size_t N>
+QByteArray literal(const char (&text)[N]) {
+    return QByteArray(text, qsizetype(N - 1));
+}
 QByteArray readRaw(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -140,11 +145,10 @@ class TestSafeFile : public QObject {
     // An INI file that is there but cannot be read is kept beside the new one before anything is written.
     void unreadableIniFileIsKeptAside_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0L\0a\0n\0g\0]\0", 18);
-        QTest::newRow("binary") << QByteArray(
+        QTest::newRow("UTF-16") << literal("\xFF\xFE[\0L\0a\0n\0g\0]\0");
+        QTest::newRow("binary") << literal(
             "\x7F"
-            "ELF\x02\x01\x01\0\0\0",
-            10);
+            "ELF\x02\x01\x01\0\0\0");
         QTest::newRow("control bytes") << QByteArray("[A]\nk=\x01\x02\n");
     }
     void unreadableIniFileIsKeptAside() {
