@@ -11,7 +11,6 @@
 #endif
 
 namespace {
-constexpr std::array<qint32, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
 
 QString owningGroup(const QString &device) {
 #ifdef Q_OS_UNIX
@@ -36,6 +35,12 @@ bool accessible(const QString &device) {
 #endif
 }
 }  // namespace
+
+QStringList baudRateTexts() {
+    QStringList out;
+    for (qint32 b : kBaudRates) out << QString::number(b);
+    return out;
+}
 
 qint32 baudRateOf(SLONG code) {
     return (code >= 0 && code < SLONG(kBaudRates.size())) ? kBaudRates[size_t(code)] : 9600;

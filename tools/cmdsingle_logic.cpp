@@ -2,20 +2,9 @@
 
 #include "core/modbus.h"
 
-#include <cctype>
-
 namespace cmdsingle {
 
 namespace {
-bool parseHexDigits(const QString &text, uint *out) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c.unicode() > 0x7F || !std::isxdigit(static_cast<unsigned char>(c.toLatin1()))) return false;
-    bool ok = false;
-    *out = text.toUInt(&ok, 16);
-    return ok;
-}
-
 QString hex4(uint v) {
     return QStringLiteral("%1H").arg(v, 4, 16, QLatin1Char('0')).toUpper();
 }
@@ -31,7 +20,7 @@ SLONG GetAddrPara(const QString &text) {
 SLONG GetAddrHex(const QString &text) {
     if (text.size() > 4) return kInvalidHex;
     uint v = 0;
-    if (!parseHexDigits(text, &v) || v > 0xFFFF) return kInvalidHex;
+    if (!parseHexDigits(text, 4, &v)) return kInvalidHex;
     return SLONG(v);
 }
 
@@ -56,7 +45,7 @@ bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD) {
     if (WR_RD == MD_WRITE) {
         uint value = 0;
         if (in.wrDatHex.size() >= 1 && in.wrDatHex.size() <= 4) {
-            if (!parseHexDigits(in.wrDatHex, &value)) return false;
+            if (!parseHexDigits(in.wrDatHex, 4, &value)) return false;
         } else if (in.wrDatDec.size() >= 1 && in.wrDatDec.size() <= 5) {
             bool ok = false;
             const int v = in.wrDatDec.toInt(&ok, 10);
@@ -73,9 +62,7 @@ bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD) {
         ARY_WD[5] = UBYTE(in.rdDatLen);
     }
 
-    const UWORD crc = CrcCalc(5, ARY_WD);
-    ARY_WD[6] = UBYTE(crc & 0xFF);
-    ARY_WD[7] = UBYTE(crc >> 8);
+    putCrc(ARY_WD);
     return true;
 }
 
