@@ -2,12 +2,13 @@
 
 #include "cli/paramscli.h"
 
+#include <algorithm>
 #include <array>
+
 #include <cmath>
+#include "core/portsettings.h"
 
 namespace {
-
-constexpr std::array<int, 6> kBauds = {4800, 9600, 19200, 38400, 57600, 115200};
 
 bool parseInt(const QString &text, int *out) {
     bool ok = false;
@@ -71,12 +72,13 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         if (a == QLatin1String("--port")) {
             o.port.STRCOMPORT = v;
         } else if (a == QLatin1String("--baud")) {
-            const auto it = std::find(kBauds.begin(), kBauds.end(), v.toInt());
-            if (it == kBauds.end()) {
-                *error = QStringLiteral("--baud must be one of 4800, 9600, 19200, 38400, 57600, 115200");
+            const auto it = std::find(kBaudRates.begin(), kBaudRates.end(), v.toInt());
+            if (it == kBaudRates.end()) {
+                *error =
+                    QStringLiteral("--baud must be one of ") + baudRateTexts().join(QStringLiteral(", "));
                 return std::nullopt;
             }
-            o.port.ENBAUDRATE = TSimpleBaudRate(it - kBauds.begin());
+            o.port.ENBAUDRATE = TSimpleBaudRate(it - kBaudRates.begin());
         } else if (a == QLatin1String("--parity")) {
             const QStringList names{"none", "odd", "even"};
             const int idx = int(names.indexOf(v.toLower()));

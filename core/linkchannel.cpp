@@ -92,6 +92,7 @@ class LinkPort : public QObject {
             return e;
         }
         serial_.clear();
+        device_ = s.STRCOMPORT;
         channel_.open_ = true;
         return {};
     }
@@ -168,7 +169,7 @@ class LinkPort : public QObject {
             error != QSerialPort::WriteError)
             return;
         if (!serial_.isOpen()) return;
-        const QString text = QStringLiteral("%1: %2").arg(serial_.portName(), serial_.errorString());
+        const QString text = QStringLiteral("%1: %2").arg(device_, serial_.errorString());
         serial_.clearError();
         close();
         emit channel_.portLost(text);
@@ -178,6 +179,7 @@ class LinkPort : public QObject {
     LinkState &link_;
     std::array<UBYTE, 8> request_{};
     bool inFlight_ = false;  // a request is out and its exchange has not ended
+    QString device_;         // as the settings name it (QSerialPort shortens "/dev/pts/3" to "pts/3")
     // Children of this object, so that moveToThread takes them to the link thread.
     QSerialPort serial_{this};
     QTimer tmCommTmOut_{this};

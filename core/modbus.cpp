@@ -19,9 +19,14 @@ int expectedAnswerLength(std::span<const UBYTE> request) {
 }
 
 void appendCrc(TAByte &frame) {
-    const UWORD crc = CrcCalc(UBYTE(frame.size() - 1), frame);
-    frame.push_back(UBYTE(crc & 0xFF));
-    frame.push_back(UBYTE(crc >> 8));
+    frame.resize(frame.size() + 2);
+    putCrc(frame);
+}
+
+void putCrc(std::span<UBYTE> frame) {
+    const UWORD crc = CrcCalc(UBYTE(frame.size() - 3), frame.data());
+    frame[frame.size() - 2] = UBYTE(crc & 0xFF);
+    frame[frame.size() - 1] = UBYTE(crc >> 8);
 }
 
 bool crcMatches(std::span<const UBYTE> frame) {
@@ -148,6 +153,23 @@ QString wrongAnswerText(AnswerFault fault, std::span<const UBYTE> request, std::
             break;
     }
     return {};
+}
+
+bool parseHexDigits(QStringView text, int maxDigits, uint *out) {
+    if (text.isEmpty() || text.size() > std::min(maxDigits, 8)) return false;
+    uint v = 0;
+    for (QChar c : text) {
+        const int d = c.unicode() < 0x80 ? QChar::fromLatin1(char(c.unicode())).digitValue() : -1;
+        const char l = char(c.unicode() | 0x20);
+        if (d >= 0 && d <= 9)
+            v = v * 16 + uint(d);
+        else if (c.unicode() < 0x80 && l >= 'a' && l <= 'f')
+            v = v * 16 + uint(l - 'a' + 10);
+        else
+            return false;
+    }
+    *out = v;
+    return true;
 }
 
 QString byteList(std::span<const UBYTE> bytes) {

@@ -4,6 +4,7 @@
 // can feed it any bytes.
 #include <QString>
 
+#include <algorithm>
 #include <span>
 
 #include "core/globals.h"
@@ -29,6 +30,8 @@ int expectedAnswerLength(std::span<const UBYTE> request);
 // Builds an 8-byte request from its first six bytes, appending the CRC low byte first.
 TAByte buildRequest(UBYTE slave, UBYTE function, UWORD address, UWORD countOrValue);
 void appendCrc(TAByte &frame);
+// Writes the CRC of all but the last two bytes of `frame` (at least 3) into those two, low byte first.
+void putCrc(std::span<UBYTE> frame);
 // True when the last two bytes of `frame` (at least 4 bytes) are the CRC of the others.
 bool crcMatches(std::span<const UBYTE> frame);
 
@@ -58,6 +61,10 @@ AnswerCheck classifyAnswer(std::span<const UBYTE> request, std::span<const UBYTE
 QString exceptionText(int code);
 // "station 02, request to 01": what the failed check found, for the log.
 QString wrongAnswerText(AnswerFault fault, std::span<const UBYTE> request, std::span<const UBYTE> answer);
+
+// `text` read as a hexadecimal number of 1 to `maxDigits` ASCII hex digits (no sign, no prefix, no
+// spaces); false for anything else. maxDigits at most 8.
+bool parseHexDigits(QStringView text, int maxDigits, uint *out);
 
 // "01 03 00 " : each byte as two upper-case hex digits followed by one space.
 QString byteList(std::span<const UBYTE> bytes);

@@ -7,10 +7,10 @@
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
-constexpr std::array<qint32, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
 
 QString owningGroup(const QString &device) {
 #ifdef Q_OS_UNIX
@@ -23,7 +23,24 @@ QString owningGroup(const QString &device) {
 #endif
     return {};
 }
+
+// True when this user may read and write the device: a refusal is then not about permissions.
+bool accessible(const QString &device) {
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFileInfo(device).canonicalFilePath().toLocal8Bit();
+    return !path.isEmpty() && ::access(path.constData(), R_OK | W_OK) == 0;
+#else
+    Q_UNUSED(device);
+    return false;
+#endif
+}
 }  // namespace
+
+QStringList baudRateTexts() {
+    QStringList out;
+    for (qint32 b : kBaudRates) out << QString::number(b);
+    return out;
+}
 
 qint32 baudRateOf(SLONG code) {
     return (code >= 0 && code < SLONG(kBaudRates.size())) ? kBaudRates[size_t(code)] : 9600;
@@ -58,6 +75,13 @@ void applyPortSettings(QSerialPort &port, const TStSwPr &s) {
 }
 
 QString describeOpenError(const QString &device, QSerialPort::SerialPortError error, const QString &reason) {
+    // A port another program holds (its lock file, or an exclusive open) comes back as a
+    // permission or open error although the user may use the device.
+    if ((error == QSerialPort::PermissionError || error == QSerialPort::OpenError) && accessible(device))
+        return QStringLiteral(
+                   "Cannot open %1: the port is in use by another program. Close that program "
+                   "or choose another port.")
+            .arg(device);
     QString text = QStringLiteral("Cannot open %1: %2.").arg(device, reason);
     if (error == QSerialPort::PermissionError) {
         const QString group = owningGroup(device);

@@ -2,8 +2,16 @@
 // Serial line options from the settings record, and the texts that explain an open failure.
 #include <QSerialPort>
 #include <QString>
+#include <QStringList>
+
+#include <array>
 
 #include "core/globals.h"
+
+// The line speeds a TSimpleBaudRate code stands for, in code order (BDRT_4800 .. BDRT_115200).
+inline constexpr std::array<qint32, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
+// kBaudRates as texts, for choice lists ("4800" .. "115200").
+QStringList baudRateTexts();
 
 // Baud rate of a TSimpleBaudRate code (0..5); codes outside the range give 9600.
 qint32 baudRateOf(SLONG code);

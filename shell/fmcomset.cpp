@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/globals.h"
+#include "core/portsettings.h"
 #include "shell/comportcombo.h"
 #include "shell/shellsettings.h"
 #include "widgets/dialogparts.h"
@@ -33,10 +34,7 @@ TFmComSet::TFmComSet(const QString &curDir, QWidget *parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     cbbComport = new ComPortComboBox(this);
     cbbComport->setObjectName(QStringLiteral("cbbComport"));
-    cbbBaudRate = textChoice("cbbBaudRate",
-                             {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
-                              QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")},
-                             true, this);
+    cbbBaudRate = textChoice("cbbBaudRate", baudRateTexts(), true, this);
     cbbParity = textChoice("cbbParity", commaListItems(STRLIST_CBB_PARITY), false, this);
     cbbDatabits = textChoice("cbbDatabits", {QStringLiteral("8"), QStringLiteral("7")}, false, this);
     cbbStopbits = textChoice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, false, this);

@@ -94,8 +94,12 @@ void TfmMain::buildMenu() {
     mnLv2Save = namedAction(QStringLiteral("mnLv2Save"), QStringLiteral("Save"), file);
     mnLv2Divider1 = file->addSeparator();
     mnLv2Divider1->setObjectName(QStringLiteral("mnLv2Divider1"));
-    mnLv2Exit = namedAction(QStringLiteral("mnLv2Exit"), QStringLiteral("Exit"),
-                            file);  // the File items have no action
+    mnLv2Exit = namedAction(QStringLiteral("mnLv2Exit"), QStringLiteral("Exit"), file);
+    // Open and Save have no function: shown, but disabled, so a click never seems to be lost.
+    mnLv2Open->setEnabled(false);
+    mnLv2Save->setEnabled(false);
+    // Exit ends the program as the close box does (the language is stored on the way).
+    connect(mnLv2Exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu *tool = namedMenu(QStringLiteral("mnLv1Tool"), QStringLiteral("Tool"), bar);
     mnLv2CmdSeq = namedAction(QStringLiteral("mnLv2CmdSeq"), QStringLiteral("Cmd Sequence"), tool);

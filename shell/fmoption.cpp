@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/inifile.h"
+#include "core/portsettings.h"
 #include "core/settings.h"
 #include "shell/comportcombo.h"
 #include "shell/shellsettings.h"
@@ -114,10 +115,7 @@ QWidget *TfmOption::buildCommPage() {
     QFormLayout *form = pageForm(page);
     cbbComPort = new ComPortComboBox(page);
     cbbComPort->setObjectName(QStringLiteral("cbbComPort"));
-    cbbBaudRate = choice("cbbBaudRate",
-                         {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
-                          QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")},
-                         page);
+    cbbBaudRate = choice("cbbBaudRate", baudRateTexts(), page);
     cbbParity = choice("cbbParity", {}, page);
     cbbDatabits = choice("cbbDatabits", {QStringLiteral("8"), QStringLiteral("7")}, page);
     cbbStopbits = choice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, page);

@@ -38,7 +38,11 @@ bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &i
     if (!blCommPortOkFlag1 || !pub_.link().idle()) return false;
     // Built aside, so that a rejected entry never changes the request that labels the grid rows.
     TAByte frame;
-    if (!cmdsingle::CmdVrf(mode, in, frame)) return false;
+    if (!cmdsingle::CmdVrf(mode, in, frame)) {
+        emit entryRejected(cmdsingle::CmdVrfReason(mode, in));
+        return false;
+    }
+    emit entryRejected(QString());
     // Claimed before the log line, so that a click racing a busy link logs nothing it did not send.
     if (!pub_.link().claim()) return false;
     buf = frame;

@@ -47,6 +47,8 @@ class CmdSingleController : public QObject {
     // Text appended to the last log line.
     void logTextAppended(const QString &text);
     void gridChanged();
+    // Why the last Read or Write sent nothing (which entry, what is wrong); empty after a send.
+    void entryRejected(const QString &reason);
 
   private:
     bool sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &in, TAByte &buf);

@@ -2,20 +2,9 @@
 
 #include "core/modbus.h"
 
-#include <cctype>
-
 namespace cmdsingle {
 
 namespace {
-bool parseHexDigits(const QString &text, uint *out) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c.unicode() > 0x7F || !std::isxdigit(static_cast<unsigned char>(c.toLatin1()))) return false;
-    bool ok = false;
-    *out = text.toUInt(&ok, 16);
-    return ok;
-}
-
 QString hex4(uint v) {
     return QStringLiteral("%1H").arg(v, 4, 16, QLatin1Char('0')).toUpper();
 }
@@ -31,7 +20,7 @@ SLONG GetAddrPara(const QString &text) {
 SLONG GetAddrHex(const QString &text) {
     if (text.size() > 4) return kInvalidHex;
     uint v = 0;
-    if (!parseHexDigits(text, &v) || v > 0xFFFF) return kInvalidHex;
+    if (!parseHexDigits(text, 4, &v)) return kInvalidHex;
     return SLONG(v);
 }
 
@@ -56,7 +45,7 @@ bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD) {
     if (WR_RD == MD_WRITE) {
         uint value = 0;
         if (in.wrDatHex.size() >= 1 && in.wrDatHex.size() <= 4) {
-            if (!parseHexDigits(in.wrDatHex, &value)) return false;
+            if (!parseHexDigits(in.wrDatHex, 4, &value)) return false;
         } else if (in.wrDatDec.size() >= 1 && in.wrDatDec.size() <= 5) {
             bool ok = false;
             const int v = in.wrDatDec.toInt(&ok, 10);
@@ -73,10 +62,30 @@ bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD) {
         ARY_WD[5] = UBYTE(in.rdDatLen);
     }
 
-    const UWORD crc = CrcCalc(5, ARY_WD);
-    ARY_WD[6] = UBYTE(crc & 0xFF);
-    ARY_WD[7] = UBYTE(crc >> 8);
+    putCrc(ARY_WD);
     return true;
+}
+
+QString CmdVrfReason(TEmWrRd WR_RD, const CmdInput &in) {
+    TAByte frame;
+    if (CmdVrf(WR_RD, in, frame)) return {};
+    if (in.id < 1 || in.id > 255) return QStringLiteral("Nothing sent: ID %1 is not 1 to 255.").arg(in.id);
+    if (in.paraMode && GetAddrPara(in.addr) >= kInvalidPara)
+        return QStringLiteral("Nothing sent: Address \"%1\" is not a parameter number 0 to 9999.")
+            .arg(in.addr);
+    if (!in.paraMode && GetAddrHex(in.addr) >= kInvalidHex)
+        return QStringLiteral("Nothing sent: Address \"%1\" is not 1 to 4 hexadecimal digits.").arg(in.addr);
+    if (WR_RD == MD_READ)
+        return QStringLiteral("Nothing sent: Length %1 is not 1 to %2.").arg(in.rdDatLen).arg(kMaxReadLength);
+    if (in.wrDatHex.size() >= 1 && in.wrDatHex.size() <= 4)
+        return QStringLiteral("Nothing sent: Hex \"%1\" is not a hexadecimal value.").arg(in.wrDatHex);
+    if (in.wrDatDec.size() >= 1 && in.wrDatDec.size() <= 5)
+        return QStringLiteral("Nothing sent: Dec \"%1\" is not a value 0 to 65535.").arg(in.wrDatDec);
+    if (!in.wrDatHex.isEmpty())
+        return QStringLiteral("Nothing sent: Hex \"%1\" has more than 4 digits.").arg(in.wrDatHex);
+    if (!in.wrDatDec.isEmpty())
+        return QStringLiteral("Nothing sent: Dec \"%1\" is not a value 0 to 65535.").arg(in.wrDatDec);
+    return QStringLiteral("Nothing sent: type the value to write in Hex or Dec.");
 }
 
 QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp) {

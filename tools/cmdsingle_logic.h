@@ -34,6 +34,10 @@ SLONG GetAddrHex(const QString &text);
 // Fills ARY_WD with the 8-byte request; false at the first invalid entry (ARY_WD is then unspecified).
 bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD);
 
+// Why CmdVrf refuses `in`, naming the field and what is wrong, in the order the request is built;
+// empty when it accepts it.
+QString CmdVrfReason(TEmWrRd WR_RD, const CmdInput &in);
+
 // "[time]  Send 01 03 24 00 00 01 8F 3A ........." for the request `frame`.
 QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp);
 

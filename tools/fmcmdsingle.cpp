@@ -108,6 +108,7 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     connect(logic_, &CmdSingleController::logLineAdded, Memo1, &QPlainTextEdit::appendPlainText);
     connect(logic_, &CmdSingleController::logTextAppended, this, &TfmCmdSingle::appendToLastLine);
     connect(logic_, &CmdSingleController::gridChanged, this, &TfmCmdSingle::showGrid);
+    connect(logic_, &CmdSingleController::entryRejected, staPanel1, &QLabel::setText);
 }
 
 TfmCmdSingle::~TfmCmdSingle() = default;

@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/inifile.h"
 #include "core/modbus.h"
@@ -21,16 +20,6 @@ QByteArray commandKey(int i) {
 }
 QByteArray delayKey(int i) {
     return QByteArray("DELAY") + QByteArray::number(i).rightJustified(2, '0');
-}
-
-// An item read as hexadecimal; false when it is not a hexadecimal number (or too long for 32 bits).
-bool parseHexItem(const QString &item, uint *out) {
-    if (item.isEmpty() || item.size() > 8) return false;
-    for (QChar c : item)
-        if (c.unicode() > 0x7F || !std::isxdigit(static_cast<unsigned char>(c.toLatin1()))) return false;
-    bool ok = false;
-    *out = item.toUInt(&ok, 16);
-    return ok;
 }
 
 bool parseDelay(const QString &text, long long *out) {
@@ -53,7 +42,8 @@ UBYTE CmdVrf(UBYTE IDX, SeqRows &rows, SequenceState &seq) {
     std::array<UBYTE, 8> frame{};
     for (int n = 0; n < 6; ++n) {
         uint v = 0;
-        if (!parseHexItem(items[n], &v)) return kCmdNotHex;
+        // Up to 8 digits, so that a long item is "above FF" (code 4), not "not hexadecimal".
+        if (!parseHexDigits(items[n], 8, &v)) return kCmdNotHex;
         if (v > 0xFF) return kCmdAboveFF;
         frame[size_t(n)] = UBYTE(v);
     }
@@ -63,9 +53,7 @@ UBYTE CmdVrf(UBYTE IDX, SeqRows &rows, SequenceState &seq) {
     if (!parseDelay(row.delay, &delay)) return kCmdBadDelay;
     if (delay < kMinDelayMs || delay > kMaxDelayMs) return kCmdDelayRange;
 
-    const UWORD crc = CrcCalc(5, frame.data());
-    frame[6] = UBYTE(crc & 0xFF);
-    frame[7] = UBYTE(crc >> 8);
+    putCrc(frame);
     seq.TxCmdAry[IDX] = frame;
     row.crc = byteList(std::span<const UBYTE>(frame).subspan(6, 2)).trimmed();
     return kCmdOk;

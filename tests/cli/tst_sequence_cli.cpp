@@ -3,8 +3,8 @@
 
 #include <csignal>
 
-#include "tests/tools/simlink.h"
 #include "cli/sequence_cli.h"
+#include "tests/tools/simlink.h"
 #include "tools/sequence_file.h"
 
 class TestSequenceCli : public QObject {
@@ -126,6 +126,18 @@ class TestSequenceCli : public QObject {
         QCOMPARE(run(file, 5), 2);
         QVERIFY2(err_.contains(QStringLiteral("/dev/velmora-no-such-port")), qPrintable(err_));
         QVERIFY(out_.isEmpty());
+    }
+
+    void portLostExitsWithSeven() {
+        const QString file = writeSeq(QStringLiteral("lost.seq"), {{1, "01 03 00 00 00 01", "20"}});
+        const QString device = link_.sim->slavePath();
+        QTimer::singleShot(300, [this] { link_.sim->stop(); });
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(run(file, 30), 7);
+        QVERIFY(t.elapsed() < 10000);
+        QVERIFY2(err_.contains(device), qPrintable(err_));
+        QVERIFY2(!summary().isEmpty(), qPrintable(out_));
     }
 
     void sigintEndsTheRunCleanly() {

@@ -69,6 +69,20 @@ class TestLinkChannel : public QObject {
         QCOMPARE(params.state.TxBuf[0], UBYTE(255));
     }
 
+    // A port another program holds is reported as busy, not as a permission problem.
+    void portHeldElsewhereIsBusy() {
+        Side first(std::chrono::milliseconds(100), "link");
+        QVERIFY(first.open().ok());
+        LinkState state;
+        LinkChannel second(state, std::chrono::milliseconds(100), QStringLiteral("other"));
+        TStSwPr s;
+        s.STRCOMPORT = first.peer.path();
+        const PortError e = second.open(s);
+        QVERIFY(!e.ok());
+        QVERIFY2(e.message().contains(QStringLiteral("in use by another program")), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QStringLiteral("group")), qPrintable(e.message()));
+    }
+
     void sendRefusesWhatItCannotSend_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("open");

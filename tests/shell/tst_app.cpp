@@ -57,7 +57,7 @@ class TstApp : public QObject {
     void languageRestoredAndStored();
     void menuChoiceStoredOnClose();
     void unreadableSettingsToldOnce();
-    void fileMenuDoesNothing();
+    void fileMenuExitClosesOpenSaveDisabled();
     void switchingLanguagesTwiceGivesSameTexts();
     void treeAndGridKeyCounts();
     void languageFilesComplete_data();
@@ -189,18 +189,25 @@ void TstApp::menuChoiceStoredOnClose() {
     QCOMPARE(IniFile(config2()).readInteger("Language", "id", -1), 1L);
 }
 
-void TstApp::fileMenuDoesNothing() {
+void TstApp::fileMenuExitClosesOpenSaveDisabled() {
+    writeFile(config2(), "[Language]\nid=0\n");
     Globals g;
     App app(g, AppOptions{kLongSplash, {}});
     QSignalSpy ended(&app, &App::programEnd);
     TfmMain *main = app.fmMain();
     main->show();
-    for (QAction *a : {main->mnLv2Open, main->mnLv2Save, main->mnLv2Exit}) a->trigger();
+    QVERIFY(!main->mnLv2Open->isEnabled() && !main->mnLv2Save->isEnabled());
+    for (QAction *a : {main->mnLv2Open, main->mnLv2Save}) a->trigger();
     QVERIFY(main->isVisible());
     QCOMPARE(ended.count(), 0);
     for (QWidget *w : app.translatedWindows())
         if (w != main) QVERIFY(!w->isVisible());
     QVERIFY(main->mnLv2Divider1->isSeparator());
+    main->mnLv3Eng->trigger();
+    main->mnLv2Exit->trigger();  // as the close box: the program ends and the language is stored
+    QVERIFY(!main->isVisible());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(IniFile(config2()).readInteger("Language", "id", -1), 1L);
 }
 
 void TstApp::switchingLanguagesTwiceGivesSameTexts() {

@@ -255,6 +255,43 @@ class TestCmdSequenceWindow : public QObject {
                                   1000);
     }
 
+    // A drive's refusal ends its exchange at once, and a row that still falls due on the busy link
+    // is counted as an overlap with a history line, whatever the last result was.
+    void rowAfterAnExceptionCountedAsOverlap() {
+        link_.g->StSwPr.ENBAUDRATE = BDRT_9600;
+        link_.sim->setPacing(true, sim::LineOptions{9600, 'N', 8, 1}, 0);
+        typeRow(1, QStringLiteral("01 03 7F 00 00 01"), QStringLiteral("10"));  // refused: unknown register
+        w_->ckbHistoryEn->setChecked(true);
+        bool overlapLine = false;
+        connect(&w_->controller(), &CmdSequenceController::memoChanged, this, [&] {
+            for (const QString &l : w_->controller().memo())
+                overlapLine = overlapLine || l.contains(QStringLiteral("Overlap: row 1 not sent, link busy"));
+        });
+        click(w_->btnStart);
+        QTRY_VERIFY_WITH_TIMEOUT(link_.g->seq.OverlapErrCt.load() >= 3 && overlapLine, 5000);
+        click(w_->btnStop);
+        QVERIFY(link_.g->seq.ModErrCt.load() >= 1);
+        QCOMPARE(link_.g->seq.TmOutCt.load(),
+                 ULONG(0));  // the refusal no longer holds the link to the time-out
+    }
+
+    void portLostStopsTheRun() {
+        QString shown;
+        w_->showMessage = [&](const QString &text) { shown = text; };
+        const QString device = link_.sim->slavePath();
+        typeRow(1, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("20"));
+        click(w_->btnStart);
+        QTRY_VERIFY_WITH_TIMEOUT(sendCt() >= 3, 3000);
+        link_.sim->stop();  // the adapter goes
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->controller().running(), 5000);
+        QVERIFY2(shown.contains(device), qPrintable(shown));
+        QCOMPARE(w_->lblSta->text(), QStringLiteral("COM Port Lost"));
+        QVERIFY(w_->btnStart->isEnabled() && !w_->btnStop->isEnabled());
+        const ULONG sent = sendCt();
+        QTest::qWait(100);
+        QCOMPARE(sendCt(), sent);  // nothing counted for frames never written
+    }
+
     void memoClearedAboveTenLinesEvenWhenUnticked() {
         typeRow(1, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("10"));
         w_->ckbHistoryEn->setChecked(true);

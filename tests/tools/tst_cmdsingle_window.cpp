@@ -127,8 +127,13 @@ class TestCmdSingleWindow : public QObject {
         if (sent.isEmpty()) {
             QVERIFY(w_->Memo1->toPlainText().isEmpty());
             QCOMPARE(link_.sim->requestsServed(), served);
+            // The user is told which field is wrong.
+            const QString why = w_->staPanel1->text();
+            QVERIFY2(why.startsWith(QStringLiteral("Nothing sent: Address \"") + addr + u'"'),
+                     qPrintable(why));
             return;
         }
+        QVERIFY(w_->staPanel1->text().isEmpty());
         QCOMPARE(logLines().size(), 1);
         static const QRegularExpression stamp(
             QStringLiteral("^\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3}\\]  Send (.*)\\.{9}"));
@@ -160,6 +165,8 @@ class TestCmdSingleWindow : public QObject {
         clickAndWait(w_->btnWrite);
         if (value < 0) {
             QVERIFY(w_->Memo1->toPlainText().isEmpty());
+            QVERIFY2(w_->staPanel1->text().startsWith(QStringLiteral("Nothing sent: Dec \"") + dec + u'"'),
+                     qPrintable(w_->staPanel1->text()));
             return;
         }
         const QString sent = hexBytes({1, 6, 0x00, 0x06, UBYTE(value >> 8), UBYTE(value)});
