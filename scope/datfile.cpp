@@ -110,7 +110,9 @@ std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error) {
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error) {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a short write (disk full) shows in write()'s count instead of vanishing in a
+    // flush that reports part of the data as written.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
         return false;
     }
