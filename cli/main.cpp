@@ -1,9 +1,11 @@
-// velmora-cli: Command Single and Command Sequence from the command line, on the program's own link.
+// velmora-cli: Command Single, Command Sequence and the Scope from the command line, on the program's own
+// link.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
 #include "clioptions.h"
+#include "scopecli.h"
 #include "sequence_cli.h"
 #include "settings.h"
 #include "singlecommand.h"
@@ -20,6 +22,7 @@ int main(int argc, char *argv[]) {
     }
 
     const TStSwPr defaults = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
+    if (args[0] == QLatin1String("scope")) return runScopeCli(args.mid(1), defaults, out, err);
     QString error;
     const std::optional<CliOptions> o = parseCliOptions(args, defaults, &error);
     if (!o) {
