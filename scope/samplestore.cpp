@@ -104,7 +104,10 @@ std::optional<double> SampleStore::plotted(int s, int n) const {
 QList<QPointF> SampleStore::visiblePoints(int s, double x0, double x1, int columns) const {
     QList<QPointF> out;
     if (s < 0 || s > kStatusSeries || !(x1 > x0)) return out;
-    columns = std::max(columns, 1);
+    // A minimum and a maximum per two pixel columns: the line looks the same as with a pair per
+    // column, and the chart, whose drawing cost grows with its points, draws half as many.
+    columns = std::max(columns, 2);
+    const int buckets = columns / 2;
     std::lock_guard lock(mutex_);
     const qint64 count = qint64(series_[size_t(s)].raw.size());
     if (count == 0) return out;
@@ -113,32 +116,40 @@ QList<QPointF> SampleStore::visiblePoints(int s, double x0, double x1, int colum
     const qint64 last = std::clamp<qint64>(qint64(std::ceil(x1 / itv)) + 1, 0, count - 1);
     if (last < first) return out;
     const qint64 n = last - first + 1;
-    if (n <= 2 * qint64(columns)) {
+    if (n <= qint64(columns)) {
         out.reserve(n);
         for (qint64 i = first; i <= last; ++i)
             out.append(QPointF(double(i) * itv, plottedLocked(s, size_t(i))));
         return out;
     }
-    out.reserve(2 * columns + 2);
-    const double perColumn = (x1 - x0) / columns;
+    // Each column's minimum and maximum, compared on the exact integer value (raw in its sign class
+    // × gain), so the cost is one comparison per sample and no division.
+    const Series &ser = series_[size_t(s)];
+    const UBYTE sign = s == kStatusSeries ? 2 : cs_.UBSIGNARY[size_t(s)];
+    auto scaledAt = [&](qint64 i) {
+        const qint64 v = signedValue(ser.raw[size_t(i)], sign);
+        return size_t(i) < ser.gain.size() ? v * ser.gain[size_t(i)] : v;
+    };
+    out.reserve(2 * buckets + 6);
+    const double perColumn = (x1 - x0) / buckets;
     qint64 i = first;
-    while (i <= last) {
-        const double x = double(i) * itv;
-        const qint64 col = std::clamp<qint64>(qint64(std::floor((x - x0) / perColumn)), -1, columns);
+    for (int c = 0; c <= buckets + 1 && i <= last; ++c) {
+        // Bucket c ends before index ceil((x0 + c × perColumn) / interval); bucket 0 holds the point
+        // left of the window, bucket buckets + 1 the one right of it.
+        const qint64 end =
+            c > buckets ? last + 1 : std::min(last + 1, qint64(std::ceil((x0 + c * perColumn) / itv)));
+        if (end <= i) continue;
         qint64 minAt = i, maxAt = i;
-        double lo = plottedLocked(s, size_t(i)), hi = lo;
-        qint64 j = i + 1;
-        for (; j <= last; ++j) {
-            const double xj = double(j) * itv;
-            if (std::clamp<qint64>(qint64(std::floor((xj - x0) / perColumn)), -1, columns) != col) break;
-            const double y = plottedLocked(s, size_t(j));
-            if (y < lo) lo = y, minAt = j;
-            if (y > hi) hi = y, maxAt = j;
+        qint64 lo = scaledAt(i), hi = lo;
+        for (qint64 j = i + 1; j < end; ++j) {
+            const qint64 v = scaledAt(j);
+            if (v < lo) lo = v, minAt = j;
+            if (v > hi) hi = v, maxAt = j;
         }
         const qint64 a = std::min(minAt, maxAt), b = std::max(minAt, maxAt);
         out.append(QPointF(double(a) * itv, plottedLocked(s, size_t(a))));
         if (b != a) out.append(QPointF(double(b) * itv, plottedLocked(s, size_t(b))));
-        i = j;
+        i = end;
     }
     return out;
 }
