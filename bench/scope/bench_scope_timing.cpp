@@ -16,9 +16,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "sim/drivesim.h"
-#include "tfmpublic.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "../tools/simlink.h"
 #include "core/registers.h"
 #include "scope/acquisition.h"
+#include "tests/tools/simlink.h"
 
 namespace {
 
