@@ -169,13 +169,12 @@ std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults
             }
             haveVars = true;
         } else if (name == QLatin1String("--interval")) {
-            const QStringList items{"100ms", "1s", "10s"};
-            const int i = int(items.indexOf(value));
-            if (i < 0) {
+            const auto it = std::find(kIntervalItems.begin(), kIntervalItems.end(), value);
+            if (it == kIntervalItems.end()) {
                 *error = QStringLiteral("--interval must be 100ms, 1s or 10s");
                 return std::nullopt;
             }
-            o.interval = UWORD(i == 0 ? 100 : i == 1 ? 1000 : 10000);
+            o.interval = intervalOfItem(int(it - kIntervalItems.begin()));
             haveInterval = true;
         } else if (name == QLatin1String("--duration")) {
             bool ok = false;
