@@ -240,6 +240,7 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
         RxDat.fill(0);  // a failed first answer must not repeat the previous run's values
     }
     pendingRepeats_ = 0;
+    outstanding_ = 0;
     FailedCt = 0;
     SkippedCt = 0;
     store_.reset(SampleStore::Mode::Live, cs, UwItvSet);
@@ -300,6 +301,7 @@ void ScopeAcquisition::startRunPhase() {
     g_.link.CommTask = TASK_SCOPE;
     ScopeShdNu = PhaseRun;
     const Clock::time_point origin = Clock::now();
+    ++outstanding_;
     sendRead(AddrMapHd.load(), reg::MAP_COUNT);
     if (timingHook_) timingHook_(0, origin, Clock::now(), true);
     // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
@@ -317,8 +319,10 @@ void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due) {
     if (!ScopeRunFlag.load()) return;
     const TAByte frame =
         buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, AddrMapHd.load(), reg::MAP_COUNT);
+    ++outstanding_;  // before the send: its answer may be processed before sendIfIdle returns
     const bool sent = pub_.link().sendIfIdle(TASK_SCOPE, frame) == SendError::None;
     if (!sent) {
+        --outstanding_;
         // Recorded as a repeat once the exchange in flight has been processed.
         ++SkippedCt;
         ++pendingRepeats_;
@@ -332,6 +336,10 @@ void ScopeAcquisition::ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
     {
         std::lock_guard lock(sampleMutex_);
         if (!ScopeRunFlag.load()) return;
+        // An answer completed by bytes that came after its time-out is a second result for one
+        // request; one sample per request keeps sample n at n x interval.
+        if (outstanding_.load() <= 0) return;
+        --outstanding_;
         if (RX_CHK_RS == RX_CHK_PASS && readAnswerHolds(a, reg::MAP_COUNT) && a.RxBuf[2] == kRunReadBytes) {
             for (int k = 0; k < reg::MAP_COUNT; ++k) RxDat[size_t(k)] = answerWord(a, k);
         } else {

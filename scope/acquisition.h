@@ -149,6 +149,7 @@ class ScopeAcquisition : public QObject {
     std::mutex sampleMutex_;
     std::array<UWORD, reg::MAP_COUNT> RxDat{};  // guarded by sampleMutex_
     std::atomic<int> pendingRepeats_{0};        // busy ticks not yet recorded
+    std::atomic<int> outstanding_{0};           // run requests sent and not yet processed
     std::atomic<quint64> FailedCt{0};
     std::atomic<quint64> SkippedCt{0};
 };
