@@ -19,6 +19,43 @@ bool parseInt(const QString &text, int *out) {
 
 }  // namespace
 
+bool parsePortOption(const QString &a, const QString &v, TStSwPr &port, bool *known, QString *error) {
+    *known = true;
+    if (a == QLatin1String("--port")) {
+        port.STRCOMPORT = v;
+    } else if (a == QLatin1String("--baud")) {
+        const auto it = std::find(kBaudRates.begin(), kBaudRates.end(), v.toInt());
+        if (it == kBaudRates.end()) {
+            *error = QStringLiteral("--baud must be one of ") + baudRateTexts().join(QStringLiteral(", "));
+            return false;
+        }
+        port.ENBAUDRATE = TSimpleBaudRate(it - kBaudRates.begin());
+    } else if (a == QLatin1String("--parity")) {
+        const QStringList names{"none", "odd", "even"};
+        const int idx = int(names.indexOf(v.toLower()));
+        if (idx < 0) {
+            *error = QStringLiteral("--parity must be none, odd or even");
+            return false;
+        }
+        port.ENPARITY = idx;
+    } else if (a == QLatin1String("--data-bits")) {
+        if (v != QLatin1String("8") && v != QLatin1String("7")) {
+            *error = QStringLiteral("--data-bits must be 8 or 7");
+            return false;
+        }
+        port.ENDATABITS = v == QLatin1String("7") ? 1 : 0;
+    } else if (a == QLatin1String("--stop-bits")) {
+        if (v != QLatin1String("1") && v != QLatin1String("2")) {
+            *error = QStringLiteral("--stop-bits must be 1 or 2");
+            return false;
+        }
+        port.ENSTOPBITS = v == QLatin1String("2") ? 1 : 0;
+    } else {
+        *known = false;
+    }
+    return true;
+}
+
 QString cliUsage() {
     return QStringLiteral(
                "usage:\n"
@@ -27,6 +64,7 @@ QString cliUsage() {
                "  velmora-cli write --port DEV [port options] [--id 1] (--addr HEX | --para NNNN)\n"
                "                    (--value-hex HEX | --value DEC)\n"
                "  velmora-cli sequence --port DEV [port options] FILE.seq --duration SECONDS\n"
+               "  velmora-cli scope record|export|recover ... (velmora-cli scope --help)\n"
                "port options: [--baud 4800|9600|19200|38400|57600|115200] [--parity none|odd|even]\n"
                "              [--data-bits 8|7] [--stop-bits 1|2]\n"
                "Port options not given come from config/config.ini in the current directory.\n") +
@@ -69,36 +107,10 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         }
         const QString v = args[++i];
         int n = 0;
-        if (a == QLatin1String("--port")) {
-            o.port.STRCOMPORT = v;
-        } else if (a == QLatin1String("--baud")) {
-            const auto it = std::find(kBaudRates.begin(), kBaudRates.end(), v.toInt());
-            if (it == kBaudRates.end()) {
-                *error =
-                    QStringLiteral("--baud must be one of ") + baudRateTexts().join(QStringLiteral(", "));
-                return std::nullopt;
-            }
-            o.port.ENBAUDRATE = TSimpleBaudRate(it - kBaudRates.begin());
-        } else if (a == QLatin1String("--parity")) {
-            const QStringList names{"none", "odd", "even"};
-            const int idx = int(names.indexOf(v.toLower()));
-            if (idx < 0) {
-                *error = QStringLiteral("--parity must be none, odd or even");
-                return std::nullopt;
-            }
-            o.port.ENPARITY = idx;
-        } else if (a == QLatin1String("--data-bits")) {
-            if (v != QLatin1String("8") && v != QLatin1String("7")) {
-                *error = QStringLiteral("--data-bits must be 8 or 7");
-                return std::nullopt;
-            }
-            o.port.ENDATABITS = v == QLatin1String("7") ? 1 : 0;
-        } else if (a == QLatin1String("--stop-bits")) {
-            if (v != QLatin1String("1") && v != QLatin1String("2")) {
-                *error = QStringLiteral("--stop-bits must be 1 or 2");
-                return std::nullopt;
-            }
-            o.port.ENSTOPBITS = v == QLatin1String("2") ? 1 : 0;
+        bool portOption = false;
+        if (!parsePortOption(a, v, o.port, &portOption, error)) return std::nullopt;
+        if (portOption) {
+            continue;
         } else if (a == QLatin1String("--id")) {
             if (!parseInt(v, &n) || n < 1 || n > 255) {
                 *error = QStringLiteral("--id must be 1 to 255");

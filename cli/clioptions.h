@@ -24,4 +24,8 @@ struct CliOptions {
 // Parses `args` (without the program name) over `defaults`. On failure returns nullopt and sets `error`.
 std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr &defaults, QString *error);
 
+// One port option (--port, --baud, --parity, --data-bits, --stop-bits) with its value into `port`.
+// `known` tells whether `a` is one; false with `error` for a bad value.
+bool parsePortOption(const QString &a, const QString &v, TStSwPr &port, bool *known, QString *error);
+
 QString cliUsage();

@@ -1,11 +1,12 @@
-// velmora-cli: Command Single and Command Sequence from the command line, on the program's own link,
-// and the parameter-file commands.
+// velmora-cli: Command Single, Command Sequence and the Scope from the command line, on the program's
+// own link, and the parameter-file commands.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
 #include "cli/clioptions.h"
 #include "cli/paramscli.h"
+#include "cli/scopecli.h"
 #include "cli/sequence_cli.h"
 #include "cli/singlecommand.h"
 #include "core/settings.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[]) {
     if (args[0] == QLatin1String("params")) return runParamsCli(args.mid(1), out, err);
 
     const TStSwPr defaults = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
+    if (args[0] == QLatin1String("scope")) return runScopeCli(args.mid(1), defaults, out, err);
     QString error;
     const std::optional<CliOptions> o = parseCliOptions(args, defaults, &error);
     if (!o) {

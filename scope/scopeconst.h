@@ -1,7 +1,7 @@
 #pragma once
 // Constant tables of the Scope: sign names, channel colours, cursor kinds and status-lamp masks.
-#include <QRgb>
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 
@@ -22,8 +22,9 @@ constexpr int GRID_COL7_STATUS_IDX = 7;
 
 inline const std::array<QString, 3> STR_SIGN = {QStringLiteral("Hex"), QStringLiteral("Signed"),
                                                 QStringLiteral("Unsigned")};
-constexpr std::array<QRgb, kScopeChannels> CH_COLORS = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF00FF,
-                                                        0x808000, 0x00FFFF, 0x000000, 0x800000};
+// 0xRRGGBB, the same layout as QRgb, so that QColor takes them as they are.
+constexpr std::array<unsigned int, kScopeChannels> CH_COLORS = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF00FF,
+                                                                0x808000, 0x00FFFF, 0x000000, 0x800000};
 // Cursor kind of each cursor line: 0 vertical line, 1 period, 2 peak-peak.
 constexpr std::array<UBYTE, 5> LN_TP = {0, 1, 1, 2, 2};
 // Run-status bit tested for each lamp, and the level of that bit that lights it.

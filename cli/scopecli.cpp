@@ -1,0 +1,324 @@
+#include "cli/scopecli.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+#include "cli/clioptions.h"
+#include "cli/exitcodes.h"
+#include "cli/signalwatch.h"
+#include "cli/singlecommand.h"
+#include "core/tfmpublic.h"
+#include "scope/acquisition.h"
+#include "scope/datfile.h"
+#include "scope/recorder.h"
+
+namespace {
+
+// Options of the form --name VALUE and plain words, in order.
+struct Words {
+    QStringList plain;
+    QList<std::pair<QString, QString>> options;
+};
+
+std::optional<Words> split(const QStringList &args, QString *error) {
+    Words w;
+    for (int i = 0; i < args.size(); ++i) {
+        if (!args[i].startsWith(QLatin1String("--"))) {
+            w.plain << args[i];
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(args[i]);
+            return std::nullopt;
+        }
+        w.options.append({args[i], args[i + 1]});
+        ++i;
+    }
+    return w;
+}
+
+int usageError(QTextStream &err, const QString &error) {
+    err << "velmora-cli: " << error << "\n" << scopeCliUsage();
+    err.flush();
+    return kExitUsage;
+}
+
+int fail(QTextStream &err, const QString &error) {
+    err << "velmora-cli: " << error << "\n";
+    err.flush();
+    return kExitOther;
+}
+
+int runExport(const Words &w, QTextStream &out, QTextStream &err) {
+    QString csv;
+    for (const auto &[name, value] : w.options) {
+        if (name != QLatin1String("--csv"))
+            return usageError(err, QStringLiteral("unknown option '%1'").arg(name));
+        csv = value;
+    }
+    if (w.plain.size() != 1 || csv.isEmpty())
+        return usageError(err, QStringLiteral("give FILE.dat and --csv OUT.csv"));
+    QString error;
+    const auto rec = loadDat(w.plain[0], &error);
+    if (!rec) return fail(err, w.plain[0] + QStringLiteral(": ") + error);
+    // Raw-scaled values, as a loaded file is drawn: the file holds no gain.
+    if (!saveCsv(csv, *rec, &error)) return fail(err, error);
+    size_t rows = rec->status.size();
+    for (const auto &c : rec->ch) rows = std::max(rows, c.size());
+    out << "exported " << rows << " samples at " << rec->interval << " ms to " << csv << "\n";
+    out.flush();
+    return kExitPass;
+}
+
+int runRecover(const Words &w, QTextStream &out, QTextStream &err) {
+    QString dir = ScopeRecorder::defaultDir(), csv;
+    for (const auto &[name, value] : w.options) {
+        if (name == QLatin1String("--dir"))
+            dir = value;
+        else if (name == QLatin1String("--csv"))
+            csv = value;
+        else
+            return usageError(err, QStringLiteral("unknown option '%1'").arg(name));
+    }
+    if (w.plain.size() != 1) return usageError(err, QStringLiteral("give OUT.dat"));
+    QString error;
+    const auto rec = ScopeRecorder::recover(dir, &error);
+    if (!rec) return fail(err, error);
+    bool truncated = false;
+    if (!saveDat(w.plain[0], *rec, &error, &truncated)) return fail(err, error);
+    if (truncated) err << "velmora-cli: " << truncatedSaveMessage(*rec) << "\n";
+    if (!csv.isEmpty() && !saveCsv(csv, *rec, &error)) return fail(err, error);
+    ScopeRecorder::markRecovered(dir, nullptr);
+    out << "recovered " << rec->status.size() << " samples at " << rec->interval << " ms to " << w.plain[0]
+        << "\n";
+    out.flush();
+    return kExitPass;
+}
+
+// Ctrl-C (and SIGTERM, SIGHUP) ends the wait it is watching instead of the process.
+class InterruptWatch {
+  public:
+    // Quits `loop` once a stop signal has arrived.
+    void watch(QEventLoop &loop) {
+        if (QSocketNotifier *n = signals_.notifier()) {
+            QObject::connect(n, &QSocketNotifier::activated, &loop, [this, &loop] {
+                interrupted_ = true;
+                loop.quit();
+            });
+        }
+    }
+    bool interrupted() const { return interrupted_; }
+
+  private:
+    SignalWatch signals_;
+    bool interrupted_ = false;
+};
+
+// Connect and initialise have no limit of their own in the window; the command line gives up.
+constexpr int kConnectLimitMs = 10000;
+
+struct RecordOptions {
+    TStSwPr port;
+    TChSet cs;
+    UWORD interval = 100;
+    double seconds = 0;
+    QString out, csv, dir = ScopeRecorder::defaultDir();
+};
+
+std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults, QString *error) {
+    RecordOptions o;
+    o.port = defaults;
+    bool haveVars = false, haveInterval = false, haveDuration = false;
+    if (!w.plain.isEmpty()) {
+        *error = QStringLiteral("unexpected argument '%1'").arg(w.plain[0]);
+        return std::nullopt;
+    }
+    for (const auto &[name, value] : w.options) {
+        bool portOption = false;
+        if (!parsePortOption(name, value, o.port, &portOption, error)) return std::nullopt;
+        if (portOption) continue;
+        if (name == QLatin1String("--vars")) {
+            const QStringList parts = value.split(QLatin1Char(','));
+            if (parts.size() > kScopeChannels) {
+                *error = QStringLiteral("--vars takes up to 8 indexes");
+                return std::nullopt;
+            }
+            for (int k = 0; k < kScopeChannels; ++k) o.cs.setIndex(k, UBYTE(k));
+            for (int k = 0; k < parts.size(); ++k) {
+                bool ok = false;
+                const int idx = parts[k].trimmed().toInt(&ok);
+                if (!ok || idx < 0 || idx >= reg::MONITOR_COUNT) {
+                    *error = QStringLiteral("--vars: '%1' is not a monitor variable 0..63").arg(parts[k]);
+                    return std::nullopt;
+                }
+                o.cs.BLCHENARY[size_t(k)] = true;
+                o.cs.setIndex(k, UBYTE(idx));
+            }
+            haveVars = true;
+        } else if (name == QLatin1String("--interval")) {
+            const auto it = std::find(kIntervalItems.begin(), kIntervalItems.end(), value);
+            if (it == kIntervalItems.end()) {
+                *error = QStringLiteral("--interval must be 100ms, 1s or 10s");
+                return std::nullopt;
+            }
+            o.interval = intervalOfItem(int(it - kIntervalItems.begin()));
+            haveInterval = true;
+        } else if (name == QLatin1String("--duration")) {
+            bool ok = false;
+            o.seconds = value.toDouble(&ok);
+            if (!ok || !(o.seconds > 0)) {
+                *error = QStringLiteral("--duration must be a positive number of seconds");
+                return std::nullopt;
+            }
+            haveDuration = true;
+        } else if (name == QLatin1String("--out")) {
+            o.out = value;
+        } else if (name == QLatin1String("--csv")) {
+            o.csv = value;
+        } else if (name == QLatin1String("--record-dir")) {
+            o.dir = value;
+        } else {
+            *error = QStringLiteral("unknown option '%1'").arg(name);
+            return std::nullopt;
+        }
+    }
+    if (o.port.STRCOMPORT.isEmpty())
+        *error = QStringLiteral("no port: give --port DEV");
+    else if (!haveVars)
+        *error = QStringLiteral("give --vars I,J,...");
+    else if (!haveInterval)
+        *error = QStringLiteral("give --interval 100ms|1s|10s");
+    else if (!haveDuration)
+        *error = QStringLiteral("give --duration SECONDS");
+    else if (o.out.isEmpty())
+        *error = QStringLiteral("give --out FILE.dat");
+    else
+        return o;
+    return std::nullopt;
+}
+
+// Runs `loop` until one of the connected signals quits it, `limitMs` passes or Ctrl-C.
+void waitFor(QEventLoop &loop, InterruptWatch &sigint, int limitMs) {
+    sigint.watch(loop);
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextStream &err) {
+    QString error;
+    const auto o = parseRecord(w, defaults, &error);
+    if (!o) return usageError(err, error);
+
+    InterruptWatch sigint;
+    Globals g;
+    g.StSwPr = o->port;
+    TfmPublic pub(g);
+    ScopeAcquisition acq(g, pub, o->dir);
+    if (const PortError e = pub.OpenComPort(); !e.ok()) {  // for the system's reason; FormActivate reopens it
+        fail(err, e.message());
+        return kExitUsage;
+    }
+    if (acq.FormActivate() != kPortOpenedText) {
+        fail(err, kPortOpenErrorText);
+        return kExitUsage;
+    }
+
+    bool connected = false;
+    QString refusal;
+    {
+        QEventLoop loop;
+        QObject::connect(&acq, &ScopeAcquisition::connected, &loop, [&] {
+            connected = true;
+            loop.quit();
+        });
+        QObject::connect(&acq, &ScopeAcquisition::connectRefused, &loop, [&](const QString &why) {
+            refusal = why;
+            loop.quit();
+        });
+        if (acq.btnConnClick() == ScopeAcquisition::ConnectStart::PortError)
+            return fail(err, kPortOpenErrorText);
+        waitFor(loop, sigint, kConnectLimitMs);
+    }
+    if (!refusal.isEmpty()) return fail(err, refusal);
+    if (!connected) {
+        acq.FormHide();
+        if (sigint.interrupted()) return fail(err, QStringLiteral("interrupted while connecting"));
+        err << "velmora-cli: the drive does not answer at station 1 on " << o->port.STRCOMPORT << "\n";
+        err.flush();
+        return kExitNoAnswer;
+    }
+
+    const ScopeAcquisition::RunOutcome run = acq.btnRunClick(o->cs, o->interval);
+    if (run.result != ScopeAcquisition::RunStart::Started) return fail(err, run.message);
+    QString failure;
+    bool portLost = false;
+    QObject::connect(&pub.link(), &LinkChannel::portLost, &acq, [&portLost] { portLost = true; });
+    bool runPhase = false;
+    {
+        QEventLoop loop;
+        QObject::connect(&acq, &ScopeAcquisition::runPhaseStarted, &loop, [&] {
+            runPhase = true;
+            loop.quit();
+        });
+        waitFor(loop, sigint, kConnectLimitMs);
+    }
+    if (runPhase && !sigint.interrupted()) {
+        QEventLoop loop;
+        QObject::connect(&acq, &ScopeAcquisition::runFailed, &loop, [&](const QString &why) {
+            failure = why;
+            loop.quit();
+        });
+        const double ms = std::min(o->seconds * 1000.0, double(std::numeric_limits<int>::max()));
+        waitFor(loop, sigint, int(ms));
+    }
+    acq.btnStopClick();
+    acq.FormHide();
+    if (!runPhase && !sigint.interrupted())
+        return fail(err, QStringLiteral("the drive did not take the monitor map"));
+
+    // A stop by Ctrl-C or by a lost port still saves what was recorded.
+    const DatRecording rec = acq.store().recording();
+    if (!failure.isEmpty()) err << "velmora-cli: " << failure << "\n";
+    bool truncated = false;
+    if (!saveDat(o->out, rec, &error, &truncated)) return fail(err, error);
+    if (truncated) err << "velmora-cli: " << truncatedSaveMessage(rec) << "\n";
+    if (!o->csv.isEmpty() && !saveCsv(o->csv, rec, &error, acq.store().csvGains())) return fail(err, error);
+    err.flush();
+    out << "samples=" << rec.status.size() << " failed=" << acq.failedSamples()
+        << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval << " file=" << o->out
+        << "\n";
+    out.flush();
+    if (failure.isEmpty()) return kExitPass;
+    return portLost ? kExitPortLost : kExitOther;
+}
+
+}  // namespace
+
+QString scopeCliUsage() {
+    return QStringLiteral(
+        "  velmora-cli scope record --port DEV [port options] --vars I,J,... (up to 8 of 0..63)\n"
+        "                    --interval 100ms|1s|10s --duration SECONDS --out FILE.dat [--csv FILE.csv]\n"
+        "                    [--record-dir dat/temp]\n"
+        "  velmora-cli scope export FILE.dat --csv OUT.csv\n"
+        "  velmora-cli scope recover OUT.dat [--dir dat/temp] [--csv OUT.csv]\n");
+}
+
+int runScopeCli(const QStringList &args, const TStSwPr &defaults, QTextStream &out, QTextStream &err) {
+    if (args.isEmpty()) return usageError(err, QStringLiteral("scope needs record, export or recover"));
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        out << "usage:\n" << scopeCliUsage();
+        out.flush();
+        return kExitPass;
+    }
+    QString error;
+    const auto w = split(args.mid(1), &error);
+    if (!w) return usageError(err, error);
+    if (args[0] == QLatin1String("export")) return runExport(*w, out, err);
+    if (args[0] == QLatin1String("recover")) return runRecover(*w, out, err);
+    if (args[0] == QLatin1String("record")) return runRecord(*w, defaults, out, err);
+    return usageError(err, QStringLiteral("unknown scope command '%1'").arg(args[0]));
+}

@@ -1,0 +1,390 @@
+#include "scope/acquisition.h"
+
+#include <QMetaObject>
+
+#include "core/modbus.h"
+#include "core/tfmpublic.h"
+
+namespace {
+
+constexpr int kDrGpsNumMin = 14;
+constexpr int kDrGpsNumMax = 21;
+constexpr UBYTE kRunReadBytes = 2 * reg::MAP_COUNT;
+
+// Register word k of a read answer (high byte first, after station, function and byte count).
+UWORD answerWord(const LinkAnswer &a, int k) {
+    return UWORD(a.RxBuf[size_t(3 + 2 * k)] << 8 | a.RxBuf[size_t(4 + 2 * k)]);
+}
+
+// A passing answer that is a read answer carrying `words` registers.
+bool readAnswerHolds(const LinkAnswer &a, int words) {
+    return a.received >= 5 + 2 * words && a.RxBuf[1] == reg::FN_READ_HOLDING &&
+           a.RxBuf[2] == UBYTE(2 * words);
+}
+
+}  // namespace
+
+ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir, QObject *parent)
+    : QObject(parent), g_(g), pub_(pub), recorder_(std::move(recordDir)) {
+    for (auto &gain : gains_) gain = 1;
+    owner_ = pub_.link().registerOwner(
+        TASK_SCOPE, [this](SLONG cls, const LinkAnswer &answer) { ScopeResponse(cls, answer); },
+        LinkChannel::OwnerThread::Link);
+    connect(&pub_, &TfmPublic::scopeShdTick, this, &ScopeAcquisition::ScopeShd);
+    connect(&pub_.link(), &LinkChannel::portLost, this, [this](const QString &message) {
+        if (ScopeRunFlag.load())
+            failRun(QStringLiteral("The serial port was lost during the run: %1").arg(message));
+    });
+}
+
+ScopeAcquisition::~ScopeAcquisition() {
+    stopRun();
+    owner_.reset();  // waits for a call in flight on the link thread
+}
+
+QString ScopeAcquisition::FormActivate() {
+    if (!pub_.OpenComPort().ok()) return kPortOpenErrorText;
+    pub_.link().markIdle();
+    // As Command Single's activation does: otherwise a stopped sequence leaves every answer undispatched.
+    g_.link.WorkFlag = true;
+    return kPortOpenedText;
+}
+
+void ScopeAcquisition::FormHide() {
+    if (ScopeRunFlag.load()) btnStopClick();
+    // A connect still in progress must not go on talking in the background.
+    pub_.tmScopeShd.stop();
+    ScopeShdNu = PhaseIdle;
+    pub_.CloseComPort();
+    UwConnTmCt = 0;
+}
+
+ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
+    if (UwConnTmCt != 0) {
+        store_.reset(SampleStore::Mode::Live, RecChSet, UwItvSet);
+        return ConnectStart::Resumed;
+    }
+    store_.reset(SampleStore::Mode::Live, RecChSet, UwItvSet);
+    if (!pub_.OpenComPort().ok()) return ConnectStart::PortError;
+    pub_.link().markIdle();
+    g_.link.WorkFlag = true;
+    g_.link.CommTask = TASK_SCOPE;
+    ScopeShdNu = PhaseConnect;
+    ScopeConnSp = 1;
+    pub_.tmScopeShd.start();
+    return ConnectStart::Started;
+}
+
+void ScopeAcquisition::ScopeShd() {
+    switch (ScopeShdNu.load()) {
+        case PhaseConnect:
+            ScopeConn();
+            break;
+        case PhaseInitialise:
+            ScopeIni();
+            break;
+        default:
+            break;
+    }
+}
+
+void ScopeAcquisition::sendRead(UWORD address, UWORD count) {
+    const TAByte frame = buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, address, count);
+    pub_.link().send(TASK_SCOPE, frame);
+}
+
+void ScopeAcquisition::sendWrite(UWORD address, UWORD value) {
+    const TAByte frame = buildRequest(reg::STATION_SCOPE, reg::FN_WRITE_SINGLE, address, value);
+    pub_.link().send(TASK_SCOPE, frame);
+}
+
+void ScopeAcquisition::ScopeConn() {
+    switch (ScopeConnSp) {
+        case 1:
+            sendRead(reg::DRIVE_TYPE, 1);
+            break;
+        case 2:
+            sendRead(reg::VERSION_WORD, 1);
+            break;
+        case 3:
+            sendRead(reg::BUILD_WORD1, 2);
+            break;
+        case 4:
+            sendRead(reg::GROUP_COUNT, 1);
+            break;
+        case 5:
+            sendRead(reg::groupDirectory(DrGpsNum, reg::MAP_GROUP), 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void ScopeAcquisition::ScopeResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) {
+    switch (ScopeShdNu.load()) {
+        case PhaseConnect:
+            QMetaObject::invokeMethod(
+                this, [this, RX_CHK_RS, answer] { ScopeConnRsp(RX_CHK_RS, answer); }, Qt::QueuedConnection);
+            break;
+        case PhaseInitialise:
+            QMetaObject::invokeMethod(
+                this, [this, RX_CHK_RS] { ScopeIniRsp(RX_CHK_RS); }, Qt::QueuedConnection);
+            break;
+        case PhaseRun:
+            ScopeRunRsp(RX_CHK_RS, answer);
+            break;
+        default:
+            break;
+    }
+}
+
+UWORD ScopeAcquisition::VerCtrl(UWORD type, UWORD build1, UWORD build2) {
+    const int hi = type >> 8, top = type >> 12;
+    if (hi == 1 || hi == 2 || top == 3) {
+        const quint32 b = quint32(build1) << 16 | build2;
+        return b > 0x11061500u ? 63 : 56;
+    }
+    return 56;
+}
+
+QString ScopeAcquisition::mapRefusal(UWORD groups, UWORD lastIndex) {
+    if (groups < kDrGpsNumMin || groups > kDrGpsNumMax)
+        return QStringLiteral(
+                   "The drive reports %1 parameter groups; the scope needs 14 to 21 to find its monitor "
+                   "map. Connect stopped.")
+            .arg(groups);
+    if (lastIndex < reg::MAP_COUNT)
+        return QStringLiteral(
+                   "The drive's monitor map group ends at parameter %1; the scope needs at least "
+                   "parameter 9, or the map would overwrite the map switch. Connect stopped.")
+            .arg(lastIndex);
+    return {};
+}
+
+void ScopeAcquisition::ScopeConnRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
+    if (RX_CHK_RS != RX_CHK_PASS || ScopeShdNu.load() != PhaseConnect) return;
+    const int words = ScopeConnSp == 3 ? 2 : 1;
+    if (!readAnswerHolds(a, words)) return;
+    switch (ScopeConnSp) {
+        case 1:
+            DrvType = answerWord(a, 0);
+            break;
+        case 2:
+            VerPub = answerWord(a, 0);
+            break;
+        case 3:
+            VerBuild1 = answerWord(a, 0);
+            VerBuild2 = answerWord(a, 1);
+            break;
+        case 4:
+            DrGpsNum = answerWord(a, 0);
+            break;
+        case 5: {
+            const UWORD last = answerWord(a, 0);
+            const QString refusal = mapRefusal(DrGpsNum, last);
+            if (!refusal.isEmpty()) {
+                pub_.tmScopeShd.stop();
+                ScopeShdNu = PhaseIdle;
+                ScopeConnSp = 0;
+                emit connectRefused(refusal);
+                return;
+            }
+            AddrMapHd = UWORD(last + reg::MAP_SWITCH - (reg::MAP_COUNT - 1));
+            break;
+        }
+        default:
+            return;
+    }
+    ++ScopeConnSp;
+    if (ScopeConnSp <= 5) return;
+    pub_.tmScopeShd.stop();
+    UwChnsNumMax = VerCtrl(DrvType, VerBuild1, VerBuild2);
+    UwConnTmCt = 1;
+    RecChSet = TChSet::defaults();
+    emit connected();
+}
+
+QStringList ScopeAcquisition::variableList() const {
+    QStringList items;
+    for (int i = 0; i <= UwChnsNumMax && i < int(CSTSTR1.size()); ++i) items << CSTSTR1[size_t(i)];
+    return items;
+}
+
+void ScopeAcquisition::setGain(int k, int gain) {
+    if (k >= 0 && k < kScopeChannels) gains_[size_t(k)] = std::clamp(gain, 0, kGainMax);
+}
+
+ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWORD intervalMs) {
+    if (ScopeRunFlag.load()) return {RunStart::AlreadyRunning, {}};
+    if (UwConnTmCt == 0) return {RunStart::NotConnected, QStringLiteral("Connect to the drive first.")};
+    for (int k = 0; k < kScopeChannels; ++k) {
+        // Every map register is written, so a disabled channel's variable must exist too.
+        if (cs.UBSTAIDXARY[size_t(k)] > UwChnsNumMax)
+            return {RunStart::IndexTooHigh,
+                    QStringLiteral("Channel %1 names monitor variable %2; this drive offers "
+                                   "0 to %3.")
+                        .arg(k + 1)
+                        .arg(cs.UBSTAIDXARY[size_t(k)])
+                        .arg(UwChnsNumMax)};
+    }
+    QString error;
+    if (!recorder_.start(cs, intervalMs, &error)) return {RunStart::FilesFailed, error};
+
+    RecChSet = cs;
+    for (int k = 0; k < kScopeChannels; ++k)
+        ChnMapCommAddr[size_t(k)] = UWORD(reg::MONITOR_BASE + cs.UBSTAIDXARY[size_t(k)]);
+    ChnMapCommAddr[kScopeChannels] = reg::RUN_STATUS;
+    UwItvSet = intervalMs == 0 ? 100 : intervalMs;
+    {
+        std::lock_guard lock(sampleMutex_);
+        RxDat.fill(0);  // a failed first answer must not repeat the previous run's values
+    }
+    pendingRepeats_ = 0;
+    outstanding_ = 0;
+    FailedCt = 0;
+    SkippedCt = 0;
+    store_.reset(SampleStore::Mode::Live, cs, UwItvSet);
+
+    ScopeRunFlag = true;
+    ScopeIniSp = 1;
+    ScopeShdNu = PhaseInitialise;
+    g_.link.CommTask = TASK_SCOPE;
+    pub_.tmScopeShd.start();
+    return {};
+}
+
+void ScopeAcquisition::ScopeIni() {
+    switch (ScopeIniSp) {
+        case 1:
+            sendWrite(reg::MAP_SWITCH, 1);
+            break;
+        case 2:
+            sendWrite(UWORD(AddrMapHd.load() + UwChnMapIdx), ChnMapCommAddr[UwChnMapIdx % reg::MAP_COUNT]);
+            break;
+        case 3:
+            sendWrite(reg::MAP_SWITCH, 0);
+            break;
+        case 4:
+            startRunPhase();
+            break;
+        default:
+            break;
+    }
+}
+
+void ScopeAcquisition::ScopeIniRsp(SLONG RX_CHK_RS) {
+    if (RX_CHK_RS != RX_CHK_PASS || !ScopeRunFlag.load() || ScopeShdNu.load() != PhaseInitialise) return;
+    switch (ScopeIniSp) {
+        case 1:
+            UwChnMapIdx = 0;
+            ScopeIniSp = 2;
+            break;
+        case 2:
+            if (UwChnMapIdx >= reg::MAP_COUNT - 1)
+                ScopeIniSp = 3;
+            else
+                ++UwChnMapIdx;
+            break;
+        case 3:
+            ScopeIniSp = 4;
+            break;
+        default:
+            break;
+    }
+}
+
+void ScopeAcquisition::startRunPhase() {
+    // The first run request needs an idle link; until then this step waits for the next tick instead
+    // of leaving the run without samples.
+    if (!pub_.link().claim()) return;
+    pub_.tmScopeShd.stop();
+    g_.link.CommTask = TASK_SCOPE;
+    ScopeShdNu = PhaseRun;
+    const Clock::time_point origin = Clock::now();
+    ++outstanding_;
+    sendRead(AddrMapHd.load(), reg::MAP_COUNT);
+    if (timingHook_) timingHook_(0, origin, Clock::now(), true);
+    // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
+    const std::chrono::milliseconds period(UwItvSet);
+    worker_.start(origin + period,
+                  [this, origin, period,
+                   n = qint64(0)](Clock::time_point due) mutable -> std::optional<Clock::time_point> {
+                      WorkTick(++n, due);
+                      return origin + (n + 1) * period;
+                  });
+    emit runPhaseStarted();
+}
+
+void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due) {
+    if (!ScopeRunFlag.load()) return;
+    const TAByte frame =
+        buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, AddrMapHd.load(), reg::MAP_COUNT);
+    ++outstanding_;  // before the send: its answer may be processed before sendIfIdle returns
+    const bool sent = pub_.link().sendIfIdle(TASK_SCOPE, frame) == SendError::None;
+    if (!sent) {
+        --outstanding_;
+        // Recorded as a repeat once the exchange in flight has been processed.
+        ++SkippedCt;
+        ++pendingRepeats_;
+    }
+    if (timingHook_) timingHook_(n, due, Clock::now(), sent);
+}
+
+void ScopeAcquisition::ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
+    if (!ScopeRunFlag.load()) return;
+    QString recordError;
+    {
+        std::lock_guard lock(sampleMutex_);
+        if (!ScopeRunFlag.load()) return;
+        // An answer completed by bytes that came after its time-out is a second result for one
+        // request; one sample per request keeps sample n at n x interval.
+        if (outstanding_.load() <= 0) return;
+        --outstanding_;
+        if (RX_CHK_RS == RX_CHK_PASS && readAnswerHolds(a, reg::MAP_COUNT) && a.RxBuf[2] == kRunReadBytes) {
+            for (int k = 0; k < reg::MAP_COUNT; ++k) RxDat[size_t(k)] = answerWord(a, k);
+        } else {
+            ++FailedCt;
+        }
+        processSample();
+        for (int r = pendingRepeats_.exchange(0); r > 0; --r) processSample();
+        recordError = recorder_.error();
+    }
+    if (!recordError.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this, recordError] { failRun(recordError); }, Qt::QueuedConnection);
+    emit sampleAdded();
+}
+
+void ScopeAcquisition::processSample() {
+    std::array<UBYTE, kScopeChannels> gains{};
+    for (int k = 0; k < kScopeChannels; ++k) gains[size_t(k)] = UBYTE(gains_[size_t(k)].load());
+    store_.append(RxDat, gains);
+    recorder_.append(RxDat);
+}
+
+void ScopeAcquisition::stopRun() {
+    const bool wasRunning = ScopeRunFlag.exchange(false);
+    worker_.stop();
+    if (ScopeShdNu.load() == PhaseInitialise) {
+        // Stop before the run phase: the schedule tick would otherwise go on sending the current step.
+        pub_.tmScopeShd.stop();
+    }
+    if (ScopeShdNu.load() != PhaseIdle) ScopeShdNu = PhaseRun;
+    if (!wasRunning) return;
+    std::lock_guard lock(sampleMutex_);
+    for (int r = pendingRepeats_.exchange(0); r > 0; --r) processSample();
+    recorder_.close();
+}
+
+void ScopeAcquisition::btnStopClick() {
+    const bool wasRunning = ScopeRunFlag.load();
+    stopRun();
+    if (wasRunning) emit runStopped();
+}
+
+void ScopeAcquisition::failRun(const QString &why) {
+    if (!ScopeRunFlag.load()) return;
+    stopRun();
+    emit runStopped();
+    emit runFailed(why);
+}

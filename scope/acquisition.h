@@ -1,0 +1,155 @@
+#pragma once
+// ScopeAcquisition: connect, initialise and run of the Scope over the shared link, station 1.
+//
+// Phases (ScopeShdNu): 1 connect and 2 initialise are paced by the 100 ms schedule tick tmScopeShd of
+// TfmPublic on the controlling (UI) thread; 3 run is paced by a PacedWorker at absolute deadlines on
+// the monotonic clock (core/pacedworker.h), whose thread sends the poll requests itself. Run answers are
+// processed on the link thread (ScopeRunRsp): a stalled UI thread delays no sample. Each sample goes to
+// store() and to the recording files; sampleAdded() then tells the window (queued to its thread).
+//
+// Threads: every public function on the thread that created the object (the UI thread, or the CLI's
+// main thread, which must run an event loop). Signals are delivered on that thread.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "core/globals.h"
+#include "core/linkchannel.h"
+#include "core/pacedworker.h"
+#include "core/registers.h"
+#include "scope/recorder.h"
+#include "scope/samplestore.h"
+
+class TfmPublic;
+
+// Status-bar texts of the port state.
+inline const QString kPortOpenedText = QStringLiteral("Com Port Oppened.");
+inline const QString kPortOpenErrorText = QStringLiteral("Com Port Open Error!");
+
+class ScopeAcquisition : public QObject {
+    Q_OBJECT
+  public:
+    // ScopeShdNu
+    enum Phase : UWORD { PhaseIdle = 0, PhaseConnect = 1, PhaseInitialise = 2, PhaseRun = 3 };
+    enum class ConnectStart { Started, Resumed, PortError };
+    enum class RunStart { Started, AlreadyRunning, NotConnected, IndexTooHigh, FilesFailed };
+    struct RunOutcome {
+        RunStart result = RunStart::Started;
+        QString message;  // for the refusals: what to tell the user
+    };
+    using Clock = PacedWorker::Clock;
+    // Worker thread: tick n, its due time and when its request was handed to the link (or skipped).
+    using TimingHook = std::function<void(qint64 n, Clock::time_point due, Clock::time_point at, bool sent)>;
+
+    ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir = ScopeRecorder::defaultDir(),
+                     QObject *parent = nullptr);
+    ~ScopeAcquisition() override;
+
+    // FormActivate: opens the shared port; on success the link is idle and its results dispatched
+    // (WorkFlag, as Command Single's activation does). Returns the status-bar text.
+    QString FormActivate();
+    // FormHide: Stop if a run is active, halt a connect in progress, close the port, forget the connect.
+    void FormHide();
+    // btnConnClick. Resumed: a connect has completed since the window was shown; no request is sent.
+    // PortError: the port cannot be opened; nothing is sent (kPortOpenErrorText for the status bar).
+    ConnectStart btnConnClick();
+    // btnRunClick with the channel set read from the grid and the interval (100, 1000 or 10000 ms).
+    // Refused when a channel names a variable above UwChnsNumMax or the recording files cannot be
+    // created; the acquisition then stays connected.
+    RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
+    // btnStopClick: returns at once, also at "10s"; during initialise it also halts the schedule tick.
+    void btnStopClick();
+
+    // Gain of channel k (0..127) applied to the samples from now on; any thread.
+    void setGain(int k, int gain);
+
+    SampleStore &store() { return store_; }
+    const SampleStore &store() const { return store_; }
+
+    Phase phase() const { return Phase(ScopeShdNu.load()); }
+    bool running() const { return ScopeRunFlag.load(); }
+    bool connectedOnce() const { return UwConnTmCt != 0; }
+    UWORD connectStep() const { return ScopeConnSp; }
+    UWORD initStep() const { return ScopeIniSp; }
+    UWORD highestVariable() const { return UwChnsNumMax; }
+    UWORD mapHead() const { return AddrMapHd.load(); }
+    UWORD driveType() const { return DrvType; }
+    UWORD intervalMs() const { return UwItvSet; }
+    TChSet channelSet() const { return RecChSet; }
+    // CSTSTR1[0 … UwChnsNumMax]: the items of the variable pick list after a connect.
+    QStringList variableList() const;
+    // Answers that were not RX_CHK_PASS (their sample repeats the last values), and ticks that found
+    // the link still busy (recorded as a repeat, so that sample n stays at n × interval).
+    quint64 failedSamples() const { return FailedCt.load(); }
+    quint64 skippedSamples() const { return SkippedCt.load(); }
+
+    // Highest monitor-variable index of the drive: 56, or 63 for the newer builds of some families.
+    static UWORD VerCtrl(UWORD DrvType, UWORD VerBuild1, UWORD VerBuild2);
+    // Why a drive's map cannot be used (group count outside 14..21, map group's last index below 9),
+    // or an empty text.
+    static QString mapRefusal(UWORD DrGpsNum, UWORD lastIndex);
+
+    // Set before a run; called on the worker thread. For the timing bench.
+    void setTimingHook(TimingHook hook) { timingHook_ = std::move(hook); }
+
+  signals:
+    void connected();                         // connect completed: load TChSet::defaults() and variableList()
+    void connectRefused(const QString &why);  // the drive's map is not usable; the connect has stopped
+    void runPhaseStarted();                   // lamps on; samples follow
+    void sampleAdded();                       // one or more samples were added to store()
+    void runStopped();                        // after Stop (the run's samples stay in store())
+    void runFailed(const QString &why);       // the run was stopped: port lost, recording failed
+
+  private:
+    void ScopeShd();
+    void ScopeConn();
+    void ScopeIni();
+    void ScopeResponse(SLONG RX_CHK_RS, const LinkAnswer &answer);  // link thread
+    void ScopeConnRsp(SLONG RX_CHK_RS, const LinkAnswer &answer);
+    void ScopeIniRsp(SLONG RX_CHK_RS);
+    void ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &answer);  // link thread
+    void startRunPhase();
+    void WorkTick(qint64 n, Clock::time_point due);  // worker thread
+    void sendRead(UWORD address, UWORD count);
+    void sendWrite(UWORD address, UWORD value);
+    void processSample();  // under sampleMutex_
+    void stopRun();
+    void failRun(const QString &why);
+
+    Globals &g_;
+    TfmPublic &pub_;
+    LinkOwner owner_;  // ScopeResponse as the link's TASK_SCOPE owner, called on the link thread
+    SampleStore store_;
+    ScopeRecorder recorder_;
+    PacedWorker worker_;
+    TimingHook timingHook_;
+
+    // Controlling thread unless atomic.
+    std::atomic<UWORD> ScopeShdNu{PhaseIdle};
+    UWORD ScopeConnSp = 0;
+    UWORD ScopeIniSp = 0;
+    UWORD UwChnMapIdx = 0;
+    std::atomic<bool> ScopeRunFlag{false};
+    UWORD UwConnTmCt = 0;
+    UWORD DrvType = 0, VerPub = 0, VerBuild1 = 0, VerBuild2 = 0, DrGpsNum = 0;
+    std::atomic<UWORD> AddrMapHd{0};
+    UWORD UwChnsNumMax = 56;
+    std::array<UWORD, reg::MAP_COUNT> ChnMapCommAddr{};
+    UWORD UwItvSet = 100;
+    TChSet RecChSet;
+    std::array<std::atomic<int>, kScopeChannels> gains_{};
+
+    // Sample processing (link thread, and Stop on the controlling thread).
+    std::mutex sampleMutex_;
+    std::array<UWORD, reg::MAP_COUNT> RxDat{};  // guarded by sampleMutex_
+    std::atomic<int> pendingRepeats_{0};        // busy ticks not yet recorded
+    std::atomic<int> outstanding_{0};           // run requests sent and not yet processed
+    std::atomic<quint64> FailedCt{0};
+    std::atomic<quint64> SkippedCt{0};
+};

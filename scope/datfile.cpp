@@ -1,0 +1,211 @@
+#include "scope/datfile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#include "core/registers.h"
+
+namespace {
+
+void putWord(QByteArray &out, int offset, UWORD w) {
+    out[offset] = char(w & 0xFF);
+    out[offset + 1] = char(w >> 8);
+}
+
+UWORD wordAt(const QByteArray &in, qsizetype offset) {
+    return UWORD(quint8(in[offset]) | (quint8(in[offset + 1]) << 8));
+}
+
+void appendWords(QByteArray &out, const std::vector<UWORD> &words, size_t from) {
+    for (size_t i = from; i < words.size(); ++i) {
+        out.append(char(words[i] & 0xFF));
+        out.append(char(words[i] >> 8));
+    }
+}
+
+size_t keptFrom(const std::vector<UWORD> &words) {
+    return words.size() > size_t(kDatMaxSamples) ? words.size() - size_t(kDatMaxSamples) : 0;
+}
+
+}  // namespace
+
+bool DatRecording::anyChannelSamples() const {
+    for (int k = 0; k < kScopeChannels; ++k)
+        if (chset.BLCHENARY[size_t(k)] && !ch[size_t(k)].empty()) return true;
+    return false;
+}
+
+DatEncoded encodeDat(const DatRecording &rec) {
+    DatEncoded enc;
+    QByteArray &out = enc.bytes;
+    out = QByteArray(kDatHeaderBytes, '\0');
+    for (int k = 0; k < kScopeChannels; ++k) {
+        const auto &words = rec.ch[size_t(k)];
+        const bool recorded = rec.chset.BLCHENARY[size_t(k)];
+        const size_t from = keptFrom(words);
+        if (recorded && from > 0) enc.truncated = true;
+        putWord(out, 2 * k, recorded ? UWORD(words.size() - from) : 0);
+        putWord(out, 16 + 2 * k, rec.chset.UBSTAIDXARY[size_t(k)]);
+    }
+    putWord(out, 32, rec.interval);
+    const size_t statusFrom = keptFrom(rec.status);
+    if (statusFrom > 0) enc.truncated = true;
+    putWord(out, 34, UWORD(rec.status.size() - statusFrom));
+    for (int k = 0; k < kScopeChannels; ++k)
+        if (rec.chset.BLCHENARY[size_t(k)]) appendWords(out, rec.ch[size_t(k)], keptFrom(rec.ch[size_t(k)]));
+    appendWords(out, rec.status, statusFrom);
+    return enc;
+}
+
+std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error) {
+    auto fail = [&](const QString &why) {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (bytes.size() < kDatHeaderBytes)
+        return fail(QStringLiteral("The file is too short for a scope data file (%1 bytes, the header alone "
+                                   "takes 48).")
+                        .arg(bytes.size()));
+    DatRecording rec;
+    qsizetype need = kDatHeaderBytes;
+    std::array<UWORD, kScopeChannels> counts{};
+    for (int k = 0; k < kScopeChannels; ++k) {
+        counts[size_t(k)] = wordAt(bytes, 2 * k);
+        const UWORD idx = wordAt(bytes, 16 + 2 * k);
+        if (counts[size_t(k)] == 0) continue;
+        if ((idx & 0xFF) >= reg::MONITOR_COUNT)
+            return fail(QStringLiteral("Channel %1 names monitor variable %2; the drive has 0 to 63.")
+                            .arg(k + 1)
+                            .arg(idx & 0xFF));
+        rec.chset.BLCHENARY[size_t(k)] = true;
+        rec.chset.setIndex(k, UBYTE(idx & 0xFF));
+        need += 2 * qsizetype(counts[size_t(k)]);
+    }
+    rec.interval = wordAt(bytes, 32);
+    if (rec.interval == 0) return fail(QStringLiteral("The file gives a sampling interval of 0 ms."));
+    const UWORD statusCount = wordAt(bytes, 34);
+    need += 2 * qsizetype(statusCount);
+    if (bytes.size() < need)
+        return fail(QStringLiteral("The file is shorter than its header announces (%1 bytes of %2).")
+                        .arg(bytes.size())
+                        .arg(need));
+    qsizetype at = kDatHeaderBytes;
+    for (int k = 0; k < kScopeChannels; ++k) {
+        auto &words = rec.ch[size_t(k)];
+        words.resize(counts[size_t(k)]);
+        for (auto &w : words) {
+            w = wordAt(bytes, at);
+            at += 2;
+        }
+    }
+    rec.status.resize(statusCount);
+    for (auto &w : rec.status) {
+        w = wordAt(bytes, at);
+        at += 2;
+    }
+    return rec;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error) {
+    QSaveFile f(path);
+    // Unbuffered, so that a short write (disk full) shows in write()'s count instead of vanishing in a
+    // flush that reports part of the data as written.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    if (f.write(data) != data.size()) {
+        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated) {
+    const DatEncoded enc = encodeDat(rec);
+    if (truncated) *truncated = enc.truncated;
+    return writeFileAtomically(path, enc.bytes, error);
+}
+
+std::optional<DatRecording> loadDat(const QString &path, QString *error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error) *error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+        return std::nullopt;
+    }
+    return decodeDat(bytes, error);
+}
+
+QString truncatedSaveMessage(const DatRecording &rec) {
+    size_t longest = rec.status.size();
+    for (const auto &c : rec.ch) longest = std::max(longest, c.size());
+    return QStringLiteral(
+               "The recording holds %1 samples; a data file holds at most %2, so the most recent "
+               "%2 were saved.")
+        .arg(longest)
+        .arg(kDatMaxSamples);
+}
+
+QByteArray csvText(const DatRecording &rec, const CsvGains &gains) {
+    auto quoted = [](const QString &s) {
+        QString q = s;
+        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    };
+    const TChSet &cs = rec.chset;
+    QStringList head{QStringLiteral("time_ms")};
+    size_t rows = rec.status.size();
+    for (int k = 0; k < kScopeChannels; ++k) {
+        if (!cs.BLCHENARY[size_t(k)]) continue;
+        rows = std::max(rows, rec.ch[size_t(k)].size());
+        const auto &g = gains.perSample[size_t(k)];
+        QString gain = QStringLiteral("gain 1");
+        if (!g.empty()) {
+            const auto [lo, hi] = std::minmax_element(g.begin(), g.end());
+            gain = *lo == *hi ? QStringLiteral("gain %1").arg(*lo)
+                              : QStringLiteral("gain %1..%2").arg(*lo).arg(*hi);
+        }
+        const UBYTE sign = cs.UBSIGNARY[size_t(k)];
+        head << quoted(QStringLiteral("Ch%1 %2 [%3, %4 decimals, %5]")
+                           .arg(k + 1)
+                           .arg(variableName(cs.UBSTAIDXARY[size_t(k)]), STR_SIGN[sign % 3])
+                           .arg(cs.UBDOTARY[size_t(k)])
+                           .arg(gain));
+    }
+    head << QStringLiteral("status");
+    QByteArray out = head.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    for (size_t n = 0; n < rows; ++n) {
+        QStringList row{QString::number(qint64(n) * rec.interval)};
+        for (int k = 0; k < kScopeChannels; ++k) {
+            if (!cs.BLCHENARY[size_t(k)]) continue;
+            const auto &words = rec.ch[size_t(k)];
+            if (n >= words.size()) {
+                row << QString();
+                continue;
+            }
+            const auto &g = gains.perSample[size_t(k)];
+            const int gain = n < g.size() ? g[n] : 1;
+            const UBYTE sign = cs.UBSIGNARY[size_t(k)];
+            row << formatReadout(qint64(signedValue(words[n], sign)) * gain, sign, cs.UBDOTARY[size_t(k)]);
+        }
+        row << (n < rec.status.size() ? QString::asprintf("0x%.4X", unsigned(rec.status[n])) : QString());
+        out += row.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+bool saveCsv(const QString &path, const DatRecording &rec, QString *error, const CsvGains &gains) {
+    return writeFileAtomically(path, csvText(rec, gains), error);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Scope data files (*.dat) and CSV export. Any thread; no dialogs: failures come back as texts.
+//
+// A .dat file, every number an unsigned 16-bit little-endian word:
+//   offset  0: 8 words  sample count of channels 1..8 (0 = channel not recorded)
+//   offset 16: 8 words  monitor-variable index of channels 1..8 (low byte used, recorded channels only)
+//   offset 32: 1 word   sampling interval in ms
+//   offset 34: 1 word   number of run-status words
+//   offset 36: 12 bytes zero
+//   offset 48: one block of raw words per recorded channel in channel order, then the status words.
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "scope/scopeformat.h"
+
+constexpr int kDatHeaderBytes = 48;
+constexpr int kDatHeadWords = 18;  // DatFileHead: the first 36 bytes
+constexpr int kDatMaxSamples = 65535;
+
+// All samples of a recording, raw words as the drive sent them.
+struct DatRecording {
+    TChSet chset;  // BLCHENARY: channel recorded; UBSTAIDXARY etc.: its monitor variable
+    UWORD interval = 100;
+    std::array<std::vector<UWORD>, kScopeChannels> ch;
+    std::vector<UWORD> status;
+
+    bool anyChannelSamples() const;
+};
+
+struct DatEncoded {
+    QByteArray bytes;
+    bool truncated = false;  // longer than kDatMaxSamples: only the most recent ones are in `bytes`
+};
+// The file image of a recording. Blocks longer than 65,535 words keep their most recent 65,535.
+DatEncoded encodeDat(const DatRecording &rec);
+
+// Parses a file image. Refused (nullopt, `error` says why): shorter than 48 bytes or than its header
+// announces, a recorded channel's variable index above 63, an interval of 0.
+std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error);
+
+// Writes `rec` to `path` through a temporary file renamed into place: a failure leaves an existing
+// file whole. `truncated` (may be null) tells that only the most recent 65,535 samples were saved.
+bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated = nullptr);
+std::optional<DatRecording> loadDat(const QString &path, QString *error);
+
+// Text for a save that had to drop the oldest samples.
+QString truncatedSaveMessage(const DatRecording &rec);
+
+// CSV of a recording: "time_ms", one column per recorded channel named after its variable with its
+// sign class, decimals and gain in the header, then "status". Values are raw × gain in the channel's
+// sign and decimals (FormatDat rules, full value); the status word as 0xNNNN. `gains` holds, per
+// channel and sample, the gain the sample was drawn with (empty: gain 1, as a loaded file is drawn).
+struct CsvGains {
+    std::array<std::vector<UBYTE>, kScopeChannels> perSample;
+};
+QByteArray csvText(const DatRecording &rec, const CsvGains &gains = {});
+bool saveCsv(const QString &path, const DatRecording &rec, QString *error, const CsvGains &gains = {});
+
+// Writes `data` to `path` through a temporary file in the same folder, every write checked.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error);

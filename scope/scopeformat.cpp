@@ -1,0 +1,126 @@
+#include "scope/scopeformat.h"
+
+#include <cmath>
+
+#include "core/globals.h"
+
+void TChSet::setIndex(int k, UBYTE idx) {
+    UBSTAIDXARY[size_t(k)] = idx;
+    UBSIGNARY[size_t(k)] = GetSignIdx(idx);
+    UBDOTARY[size_t(k)] = GetDot(idx);
+}
+
+TChSet TChSet::defaults() {
+    TChSet s;
+    for (int k = 0; k < kScopeChannels; ++k) {
+        s.BLCHENARY[size_t(k)] = true;
+        s.setIndex(k, UBYTE(k));
+    }
+    return s;
+}
+
+UBYTE GetSignIdx(UBYTE IDX) {
+    const UWORD a = STAATTR[IDX % STAATTR.size()];
+    if (a & 0x40) return 0;
+    if (a & 0x80) return 1;
+    return 2;
+}
+
+UBYTE GetDot(UBYTE IDX) {
+    return UBYTE((STAATTR[IDX % STAATTR.size()] >> 8) & 3);
+}
+
+double decimalScale(UBYTE DOT) {
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0};
+    return DOT < 4 ? kScale[DOT] : std::pow(10.0, DOT);
+}
+
+QString FormatDat(UWORD UW_IN, UBYTE SIGN, UBYTE DOT) {
+    if (SIGN == 0) return QString::asprintf("0x%.4X", unsigned(UW_IN));
+    const qint32 v = SIGN == 2 ? qint32(UW_IN) : qint32(SWORD(UW_IN));
+    if (DOT == 0) return QString::number(v);
+    // The quotient is a 32-bit float, as the drive's own displays compute it.
+    const float f = float(v) / float(decimalScale(DOT));
+    return QString::asprintf("%.*f", int(DOT), double(f));
+}
+
+QString formatReadout(qint64 value, UBYTE SIGN, UBYTE DOT) {
+    const bool fits =
+        SIGN == 0 || SIGN == 2 ? value >= 0 && value <= 0xFFFF : value >= -32768 && value <= 32767;
+    if (fits) return FormatDat(UWORD(value), SIGN, DOT);
+    if (SIGN == 0) {
+        const quint64 mag = quint64(value < 0 ? -value : value);
+        return QString::asprintf("%s0x%.4llX", value < 0 ? "-" : "", static_cast<unsigned long long>(mag));
+    }
+    if (DOT == 0) return QString::number(value);
+    return QString::asprintf("%.*f", int(DOT), double(value) / decimalScale(DOT));
+}
+
+UWORD intervalOfItem(int index) {
+    switch (index) {
+        case 1:
+            return 1000;
+        case 2:
+            return 10000;
+        default:
+            return 100;
+    }
+}
+
+int itemOfInterval(UWORD ms) {
+    for (int i = 0; i < int(kIntervalItems.size()); ++i)
+        if (intervalOfItem(i) == ms) return i;
+    return -1;
+}
+
+QString gainDigits(const QString &text) {
+    QString out;
+    for (QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out.append(c);
+    return out;
+}
+
+int gainValue(const QString &text) {
+    const QString digits = gainDigits(text);
+    if (digits.isEmpty()) return 1;
+    int v = 0;
+    for (QChar c : digits) {
+        v = v * 10 + (c.unicode() - '0');
+        if (v > kGainMax) return kGainMax;
+    }
+    return v;
+}
+
+QString gainText(const QString &text) {
+    return QString::number(gainValue(text));
+}
+
+LampColors StaLamps::colorsOf(UWORD status) {
+    LampColors c{};
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = ((status & MASK1[i]) != 0) == (MASK2[i] == 1) ? LampColor::Red : LampColor::Black;
+    return c;
+}
+
+std::optional<LampColors> StaLamps::update() {
+    if (BlStaLmpEnaNew != BlStaLmpEnaOld) {
+        BlStaLmpEnaOld = BlStaLmpEnaNew;
+        if (!BlStaLmpEnaNew) {
+            LampColors blank;
+            blank.fill(LampColor::Blank);
+            return blank;
+        }
+    } else if (!BlStaLmpEnaNew || StaLampNew == StaLampOld) {
+        return std::nullopt;
+    }
+    StaLampOld = StaLampNew;
+    return colorsOf(StaLampNew);
+}
+
+QString variableName(UBYTE idx) {
+    const QString &text = CSTSTR1[idx % CSTSTR1.size()];
+    const QString name = text.left(22).trimmed();
+    const QString unit = text.mid(22).trimmed();
+    if (name.isEmpty()) return QStringLiteral("Variable %1").arg(idx);
+    return unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit);
+}

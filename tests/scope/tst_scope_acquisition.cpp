@@ -1,0 +1,374 @@
+// Connect, initialise and run of the Scope against the drive simulator on a pseudo-terminal.
+#include <QtTest>
+
+#include <atomic>
+
+#include "core/registers.h"
+#include "scope/acquisition.h"
+#include "tests/tools/simlink.h"
+
+namespace {
+
+// Bounds of the waits, from the 100 ms schedule tick and answer time-out.
+constexpr int kTickMs = 100;
+constexpr int kConnectWaitMs = 40 * kTickMs;
+constexpr int kRunStartWaitMs = 60 * kTickMs;
+
+// The simulator, the shared port and a Scope acquisition recording into a temporary folder.
+struct ScopeRig {
+    SimLink link;
+    QTemporaryDir dir;
+    std::unique_ptr<ScopeAcquisition> acq;
+
+    bool start() {
+        QString error;
+        if (!link.start(&error)) {
+            qWarning() << error;
+            return false;
+        }
+        acq =
+            std::make_unique<ScopeAcquisition>(*link.g, *link.pub, dir.filePath(QStringLiteral("dat/temp")));
+        return true;
+    }
+    ~ScopeRig() {
+        acq.reset();
+        link.reset();
+    }
+    sim::DriveSim &sim() { return *link.sim; }
+
+    bool connect() {
+        if (acq->FormActivate() != kPortOpenedText) return false;
+        QSignalSpy done(acq.get(), &ScopeAcquisition::connected);
+        if (acq->btnConnClick() != ScopeAcquisition::ConnectStart::Started) return false;
+        return done.count() > 0 || done.wait(kConnectWaitMs);
+    }
+    bool run(const TChSet &cs, UWORD itv) {
+        QSignalSpy started(acq.get(), &ScopeAcquisition::runPhaseStarted);
+        if (acq->btnRunClick(cs, itv).result != ScopeAcquisition::RunStart::Started) return false;
+        return started.count() > 0 || started.wait(kRunStartWaitMs);
+    }
+};
+
+}  // namespace
+
+class TstScopeAcquisition : public QObject {
+    Q_OBJECT
+  private slots:
+    void silentDriveRepeatsStepOne() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setStations({});
+        QCOMPARE(rig.acq->FormActivate(), kPortOpenedText);
+        QSignalSpy done(rig.acq.get(), &ScopeAcquisition::connected);
+        QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Started);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim().framesIgnored() >= 4, kConnectWaitMs);
+        QCOMPARE(rig.acq->connectStep(), UWORD(1));
+        QVERIFY(!rig.acq->connectedOnce());
+        QCOMPARE(done.count(), 0);
+        // Run is unavailable until a connect completed.
+        QCOMPARE(rig.acq->btnRunClick(TChSet::defaults(), 100).result,
+                 ScopeAcquisition::RunStart::NotConnected);
+    }
+
+    void verCtrl_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("build1");
+        QTest::addColumn<int>("build2");
+        QTest::addColumn<int>("variables");
+        QTest::newRow("0x0105, newer build") << 0x0105 << 0x1106 << 0x1501 << 64;
+        QTest::newRow("0x0105, build 0x11061500") << 0x0105 << 0x1106 << 0x1500 << 57;
+        QTest::newRow("type 0x0405") << 0x0405 << 0x1106 << 0x1501 << 57;
+    }
+    void verCtrl() {
+        QFETCH(int, type);
+        QFETCH(int, build1);
+        QFETCH(int, build2);
+        QFETCH(int, variables);
+        QCOMPARE(ScopeAcquisition::VerCtrl(UWORD(type), UWORD(build1), UWORD(build2)) + 1, variables);
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setReg(reg::DRIVE_TYPE, UWORD(type));
+        rig.sim().setReg(reg::BUILD_WORD1, UWORD(build1));
+        rig.sim().setReg(reg::BUILD_WORD2, UWORD(build2));
+        QVERIFY(rig.connect());
+        QCOMPARE(rig.acq->variableList().size(), variables);
+        QCOMPARE(rig.acq->driveType(), UWORD(type));
+    }
+
+    void mapHeadFromGroupCount() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setReg(reg::GROUP_COUNT, 15);
+        rig.sim().setReg(0x100D, 72);
+        QVERIFY(rig.connect());
+        QCOMPARE(rig.acq->mapHead(), UWORD(0x0D40));
+    }
+
+    void unusableMapRefused_data() {
+        QTest::addColumn<int>("groups");
+        QTest::addColumn<int>("lastIndex");
+        QTest::newRow("13 groups") << 13 << 17;
+        QTest::newRow("22 groups") << 22 << 17;
+        QTest::newRow("map group ends at 8") << 16 << 8;
+    }
+    void unusableMapRefused() {
+        QFETCH(int, groups);
+        QFETCH(int, lastIndex);
+        QVERIFY(!ScopeAcquisition::mapRefusal(UWORD(groups), UWORD(lastIndex)).isEmpty());
+        QVERIFY(ScopeAcquisition::mapRefusal(16, 17).isEmpty());
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setReg(reg::GROUP_COUNT, UWORD(groups));
+        rig.sim().setReg(reg::groupDirectory(groups, reg::MAP_GROUP), UWORD(lastIndex));
+        QCOMPARE(rig.acq->FormActivate(), kPortOpenedText);
+        QSignalSpy refused(rig.acq.get(), &ScopeAcquisition::connectRefused);
+        rig.acq->btnConnClick();
+        QVERIFY(refused.wait(kConnectWaitMs));
+        QVERIFY(!rig.acq->connectedOnce());
+        QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
+        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+    }
+
+    void portThatCannotOpen() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.link.g->StSwPr.STRCOMPORT = QStringLiteral("/dev/velmora-no-such-port");
+        QCOMPARE(rig.acq->FormActivate(), kPortOpenErrorText);
+        QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::PortError);
+        QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
+    }
+
+    void activationSetsWorkFlag() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.link.g->link.WorkFlag = false;  // as a stopped Command Sequence leaves it
+        QVERIFY(rig.connect());
+    }
+
+    void twoConnectsKeepItemIsVariableI() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        const QStringList first = rig.acq->variableList();
+        QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Resumed);
+        rig.acq->FormHide();
+        QVERIFY(rig.connect());
+        const QStringList second = rig.acq->variableList();
+        QCOMPARE(second, first);
+        for (int i = 0; i < second.size(); ++i) QCOMPARE(second[i], CSTSTR1[size_t(i)]);
+    }
+
+    void initialiseWritesEveryMapRegister() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        TChSet cs;
+        for (int k = 0; k < kScopeChannels; ++k) cs.setIndex(k, UBYTE(20 + k));
+        cs.BLCHENARY[0] = true;  // disabled channels are mapped too
+        QVERIFY(rig.run(cs, 100));
+        const UWORD head = rig.acq->mapHead();
+        QCOMPARE(head, UWORD(0x0D09));
+        for (int k = 0; k < kScopeChannels; ++k)
+            QCOMPARE(rig.sim().reg(UWORD(head + k)), UWORD(0x2410 + 20 + k));
+        QCOMPARE(rig.sim().reg(UWORD(head + 8)), reg::RUN_STATUS);
+        // The drive takes map writes only between the switch writes; the switch ends at 0.
+        QCOMPARE(rig.sim().reg(reg::MAP_SWITCH), UWORD(0));
+        rig.acq->btnStopClick();
+    }
+
+    void runRefusesVariableAboveDrive() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setReg(reg::DRIVE_TYPE, 0x0405);  // 57 variables
+        QVERIFY(rig.connect());
+        TChSet cs = TChSet::defaults();
+        cs.setIndex(3, 60);
+        const auto out = rig.acq->btnRunClick(cs, 100);
+        QCOMPARE(out.result, ScopeAcquisition::RunStart::IndexTooHigh);
+        QVERIFY(out.message.contains(QStringLiteral("60")));
+        QVERIFY(!rig.acq->running());
+    }
+
+    void runWithoutRecordingFilesStaysConnected() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.acq.reset();  // one Scope owner of the link at a time
+        rig.acq = std::make_unique<ScopeAcquisition>(*rig.link.g, *rig.link.pub,
+                                                     QStringLiteral("/proc/velmora/dat/temp"));
+        QVERIFY(rig.connect());
+        const auto out = rig.acq->btnRunClick(TChSet::defaults(), 100);
+        QCOMPARE(out.result, ScopeAcquisition::RunStart::FilesFailed);
+        QVERIFY(!out.message.isEmpty());
+        QVERIFY(!rig.acq->running());
+        QVERIFY(rig.acq->connectedOnce());
+        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+    }
+
+    void plottedSignedAndUnsigned() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setReg(UWORD(reg::MONITOR_BASE + 16), 0xFFF6);  // Ia: signed, 2 decimals
+        rig.sim().setReg(UWORD(reg::MONITOR_BASE + 0), 0xFFF6);   // Speed Reference: unsigned, 2 decimals
+        QVERIFY(rig.connect());
+        TChSet cs;
+        cs.BLCHENARY[0] = cs.BLCHENARY[1] = true;
+        cs.setIndex(0, 16);
+        cs.setIndex(1, 0);
+        QVERIFY(rig.run(cs, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().count(0) >= 1, 10 * kTickMs);
+        QCOMPARE(rig.acq->store().plotted(0, 0).value(), -0.1);
+        QCOMPARE(rig.acq->store().plotted(1, 0).value(), 655.26);
+        rig.acq->setGain(1, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().plotted(1, rig.acq->store().count(1) - 1) == 1310.52,
+                                 10 * kTickMs);
+        rig.acq->btnStopClick();
+        QCOMPARE(rig.acq->failedSamples(), quint64(0));
+    }
+
+    void fifthSampleAtFourSeconds() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        QVERIFY(rig.run(TChSet::defaults(), 1000));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 5, 70 * kTickMs);
+        rig.acq->btnStopClick();
+        QCOMPARE(rig.acq->store().xOf(4), 4000.0);
+        QCOMPARE(rig.acq->store().visiblePoints(0, 0, 4000, 100).at(4).x(), 4000.0);
+        QCOMPARE(rig.acq->failedSamples() + rig.acq->skippedSamples(), quint64(0));
+    }
+
+    void crcFaultRepeatsPreviousSample() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        const UWORD a = 1111, b = 2222;
+        rig.sim().setReg(reg::MONITOR_BASE, a);
+        QVERIFY(rig.connect());
+        TChSet cs;
+        cs.BLCHENARY[0] = true;
+        cs.setIndex(0, 0);
+        QVERIFY(rig.run(cs, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().count(0) >= 3, 10 * kTickMs);
+        const int before = rig.acq->store().count(0);
+        rig.sim().setFault(sim::Fault::BadCrc, 1);
+        rig.sim().setReg(reg::MONITOR_BASE, b);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->failedSamples() == 1, 10 * kTickMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().raw(0, rig.acq->store().count(0) - 1) == b, 10 * kTickMs);
+        rig.acq->btnStopClick();
+        const SampleStore &st = rig.acq->store();
+        int lastA = -1;
+        for (int n = 0; n < st.count(0); ++n) {
+            const UWORD w = st.raw(0, n).value();
+            QVERIFY(w == a || w == b);
+            if (w == a) {
+                QCOMPARE(lastA, n - 1);  // every A comes before every B
+                lastA = n;
+            }
+        }
+        QVERIFY2(lastA >= before, "the failed answer repeats the previous value");
+        QCOMPARE(st.statusCount(), st.count(0));
+    }
+
+    void busyTickRecordedAsRepeat() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        std::atomic<qint64> ticks{0};
+        rig.acq->setTimingHook([&](qint64 n, auto, auto, bool) { ticks = n + 1; });
+        QVERIFY(rig.run(TChSet::defaults(), 100));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 2, 10 * kTickMs);
+        // Hold the link busy, as a long exchange of another owner would, for two ticks.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.link.g->link.CommIdleFlag.load(), 10 * kTickMs);
+        rig.link.g->link.CommIdleFlag = false;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->skippedSamples() >= 2, 10 * kTickMs);
+        rig.link.g->link.CommIdleFlag = true;
+        const quint64 skipped = rig.acq->skippedSamples();
+        const int atRelease = rig.acq->store().statusCount();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= atRelease + 3, 20 * kTickMs);
+        rig.acq->btnStopClick();
+        // One sample per tick: skipped ticks are in the store as repeats, so x = n × interval holds.
+        const int count = rig.acq->store().statusCount();
+        QVERIFY2(count == ticks.load() || count == ticks.load() - 1,
+                 qPrintable(QStringLiteral("%1 samples for %2 ticks").arg(count).arg(ticks.load())));
+        QVERIFY(rig.acq->skippedSamples() >= skipped);
+    }
+
+    void stopAtTenSecondsReturnsAtOnce() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        QVERIFY(rig.run(TChSet::defaults(), 10000));
+        QElapsedTimer t;
+        t.start();
+        rig.acq->btnStopClick();
+        QVERIFY2(t.elapsed() < 10 * kTickMs, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!rig.acq->running());
+    }
+
+    void stopDuringInitialiseHaltsTheTick() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        rig.sim().setStations({});  // initialise can never finish
+        QCOMPARE(rig.acq->btnRunClick(TChSet::defaults(), 100).result, ScopeAcquisition::RunStart::Started);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim().framesIgnored() >= 2, 10 * kTickMs);
+        rig.acq->btnStopClick();
+        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+        QVERIFY(!rig.acq->running());
+    }
+
+    void hideHaltsAConnectInProgress() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setStations({});
+        QCOMPARE(rig.acq->FormActivate(), kPortOpenedText);
+        rig.acq->btnConnClick();
+        QVERIFY(rig.link.pub->tmScopeShd.isActive());
+        rig.acq->FormHide();
+        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+        QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
+    }
+
+    void lostPortStopsTheRunAndKeepsItsSamples() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        QVERIFY(rig.run(TChSet::defaults(), 100));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 3, 10 * kTickMs);
+        QSignalSpy failed(rig.acq.get(), &ScopeAcquisition::runFailed);
+        QSignalSpy stopped(rig.acq.get(), &ScopeAcquisition::runStopped);
+        emit rig.link.pub->link().portLost(
+            QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10 * kTickMs);
+        QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("No such device")));
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!rig.acq->running());
+        QVERIFY(!rig.acq->store().channelsEmpty());
+        QVERIFY(encodeDat(rig.acq->store().recording()).bytes.size() > kDatHeaderBytes);
+    }
+
+    void interruptedRunCanBeRecovered() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        QVERIFY(rig.run(TChSet::defaults(), 100));
+        const QString dir = rig.dir.filePath(QStringLiteral("dat/temp"));
+        // While the run goes on, the files on disk are at most a second behind.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ScopeRecorder::fileName(dir, 9)).size() >= 10, 40 * kTickMs);
+        QVERIFY(ScopeRecorder::interruptedRunPresent(dir));
+        QString error;
+        const auto rec = ScopeRecorder::recover(dir, &error);
+        QVERIFY2(rec, qPrintable(error));
+        QVERIFY(rec->status.size() >= 5);
+        QCOMPARE(rec->interval, UWORD(100));
+        for (int k = 0; k < kScopeChannels; ++k) QVERIFY(rec->ch[size_t(k)].size() + 1 >= rec->status.size());
+        rig.acq->btnStopClick();
+        QVERIFY(!ScopeRecorder::interruptedRunPresent(dir));
+        // After Stop the recording is whole: the .dat of the store equals the one of the files.
+        const auto files = ScopeRecorder::recover(dir, &error);
+        QVERIFY(files);
+        QCOMPARE(encodeDat(*files).bytes, encodeDat(rig.acq->store().recording()).bytes);
+    }
+};
+
+QTEST_MAIN(TstScopeAcquisition)
+#include "tst_scope_acquisition.moc"

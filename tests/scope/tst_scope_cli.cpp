@@ -1,0 +1,154 @@
+// velmora-cli scope record / export / recover against the drive simulator.
+#include <QtTest>
+
+#include <csignal>
+
+#include "scope/datfile.h"
+#include "scope/recorder.h"
+#include "sim/drivesim.h"
+
+namespace {
+const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
+constexpr int kFinishMs = 20000;
+
+struct Run {
+    int code;
+    QString out;
+    QString err;
+};
+}  // namespace
+
+class TstScopeCli : public QObject {
+    Q_OBJECT
+    sim::DriveSim drive_;
+    QTemporaryDir cwd_;
+
+    QStringList portArgs() const {
+        return {"--port", drive_.slavePath(), "--baud", "115200", "--parity", "none", "--stop-bits", "1"};
+    }
+    QString path(const QString &name) const { return cwd_.filePath(name); }
+
+    Run run(const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(cwd_.path());
+        p.start(kCli, args);
+        if (!p.waitForFinished(kFinishMs)) return {-1, {}, QStringLiteral("did not finish")};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+  private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(drive_.start(&error), qPrintable(error));
+    }
+
+    void recordWritesDatAndCsv() {
+        const Run r = run(QStringList{"scope", "record"} + portArgs() +
+                          QStringList{"--vars", "0,16,23", "--interval", "100ms", "--duration", "1", "--out",
+                                      "rec.dat", "--csv", "rec.csv"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QStringLiteral("samples=")));
+        QVERIFY(r.out.contains(QStringLiteral("failed=0")));
+        QString error;
+        const auto rec = loadDat(path(QStringLiteral("rec.dat")), &error);
+        QVERIFY2(rec, qPrintable(error));
+        QCOMPARE(rec->interval, UWORD(100));
+        QVERIFY(rec->status.size() >= 5);
+        const std::array<bool, 8> on = {true, true, true, false, false, false, false, false};
+        for (int k = 0; k < 8; ++k) QCOMPARE(rec->chset.BLCHENARY[size_t(k)], on[size_t(k)]);
+        QCOMPARE(rec->chset.UBSTAIDXARY[1], UBYTE(16));
+        QFile csv(path(QStringLiteral("rec.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().count('\n'), qsizetype(rec->status.size() + 1));
+    }
+
+    void exportOfASavedFile() {
+        DatRecording rec;
+        rec.interval = 1000;
+        rec.chset.BLCHENARY[0] = true;
+        rec.chset.setIndex(0, 35);  // signed, 1 decimal
+        rec.ch[0] = {0xFF38, 10};
+        rec.status = {1, 0};
+        QVERIFY(saveDat(path(QStringLiteral("in.dat")), rec, nullptr));
+        const Run r = run({"scope", "export", "in.dat", "--csv", "out.csv"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QFile f(path(QStringLiteral("out.csv")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(lines.value(1).trimmed(), QByteArray("0,-20.0,0x0001"));
+        QCOMPARE(lines.value(2).trimmed(), QByteArray("1000,1.0,0x0000"));
+    }
+
+    void exportRefusesABadFile() {
+        QVERIFY(writeFileAtomically(path(QStringLiteral("short.dat")), QByteArray(40, '\0'), nullptr));
+        const Run r = run({"scope", "export", "short.dat", "--csv", "x.csv"});
+        QVERIFY(r.code != 0);
+        QVERIFY(r.err.contains(QStringLiteral("too short")));
+        QVERIFY(!QFile::exists(path(QStringLiteral("x.csv"))));
+    }
+
+    void recoverAnInterruptedRun() {
+        const QString dir = path(QStringLiteral("crashed"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(dir),
+                                    "[Run]\nState=running\nEnabled=1,0,0,0,0,0,0,0\nIndexes=0,1,2,3,4,5,6,7\n"
+                                    "Interval=1000\n",
+                                    nullptr));
+        QVERIFY(
+            writeFileAtomically(ScopeRecorder::fileName(dir, 1), QByteArray("\x01\x00\x02\x00", 4), nullptr));
+        QVERIFY(
+            writeFileAtomically(ScopeRecorder::fileName(dir, 9), QByteArray("\x00\x00\x01\x00", 4), nullptr));
+        const Run r = run({"scope", "recover", "saved.dat", "--dir", dir});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const auto rec = loadDat(path(QStringLiteral("saved.dat")), nullptr);
+        QVERIFY(rec);
+        QCOMPARE(rec->ch[0], (std::vector<UWORD>{1, 2}));
+        QCOMPARE(rec->interval, UWORD(1000));
+        QVERIFY(!ScopeRecorder::interruptedRunPresent(dir));
+    }
+
+    void ctrlCSavesWhatWasRecorded() {
+        const QString status = path(QStringLiteral("dat/temp/Ch9Dat.tmp"));
+        QFile::remove(status);  // a previous run's file must not pass for this one's
+        QProcess p;
+        p.setWorkingDirectory(cwd_.path());
+        p.start(kCli, QStringList{"scope", "record"} + portArgs() +
+                          QStringList{"--vars", "1", "--interval", "100ms", "--duration", "600", "--out",
+                                      "cut.dat"});
+        QVERIFY(p.waitForStarted());
+        // The recording files reach the disk at least once a second.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(status).size() >= 6, kFinishMs);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(kFinishMs));
+        QCOMPARE(p.exitCode(), 0);
+        const auto rec = loadDat(path(QStringLiteral("cut.dat")), nullptr);
+        QVERIFY(rec);
+        QVERIFY(rec->status.size() >= 3);
+        QVERIFY(rec->status.size() < 6000);
+    }
+
+    void badArguments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("nine variables") << QStringList{"--vars", "0,1,2,3,4,5,6,7,8"};
+        QTest::newRow("variable 64") << QStringList{"--vars", "64"};
+        QTest::newRow("interval 2s") << QStringList{"--vars", "0", "--interval", "2s"};
+    }
+    void badArguments() {
+        QFETCH(QStringList, args);
+        QStringList all = QStringList{"scope", "record"} + portArgs() + args;
+        if (!args.contains(QStringLiteral("--interval")))
+            all << "--interval"
+                << "1s";
+        all << "--duration"
+            << "1"
+            << "--out"
+            << "never.dat";
+        const Run r = run(all);
+        QCOMPARE(r.code, 2);
+        QVERIFY(!QFile::exists(path(QStringLiteral("never.dat"))));
+    }
+};
+
+QTEST_MAIN(TstScopeCli)
+#include "tst_scope_cli.moc"

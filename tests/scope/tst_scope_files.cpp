@@ -1,0 +1,287 @@
+// Data files, CSV export and the recording files with their recovery.
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <csignal>
+
+#include "scope/datfile.h"
+#include "scope/recorder.h"
+#include "scope/samplestore.h"
+
+namespace {
+
+UWORD wordAt(const QByteArray &b, int offset) {
+    return UWORD(quint8(b[offset]) | (quint8(b[offset + 1]) << 8));
+}
+
+// 100 samples at 100 ms on channels 1 (variable 0) and 3 (variable 16), the rest off.
+DatRecording sample648() {
+    DatRecording rec;
+    rec.interval = 100;
+    for (int k = 0; k < kScopeChannels; ++k) rec.chset.setIndex(k, UBYTE(k));
+    rec.chset.BLCHENARY[0] = rec.chset.BLCHENARY[2] = true;
+    rec.chset.setIndex(2, 16);
+    for (int n = 0; n < 100; ++n) {
+        rec.ch[0].push_back(UWORD(n));
+        rec.ch[2].push_back(UWORD(0xFF00 + n));
+        rec.status.push_back(n % 2 ? 0x0001 : 0x0000);
+    }
+    return rec;
+}
+
+// Makes writes beyond `bytes` fail (EFBIG), as a full disk would, for the life of the object.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+    rlimit old{};
+};
+
+}  // namespace
+
+class TstScopeFiles : public QObject {
+    Q_OBJECT
+  private slots:
+    void the648ByteFile() {
+        const QByteArray b = encodeDat(sample648()).bytes;
+        QCOMPARE(b.size(), 648);
+        const std::array<int, 8> counts = {100, 0, 100, 0, 0, 0, 0, 0};
+        for (int k = 0; k < 8; ++k) QCOMPARE(int(wordAt(b, 2 * k)), counts[size_t(k)]);
+        const std::array<int, 8> indexes = {0, 1, 16, 3, 4, 5, 6, 7};
+        for (int k = 0; k < 8; ++k) QCOMPARE(int(wordAt(b, 16 + 2 * k)), indexes[size_t(k)]);
+        QCOMPARE(int(wordAt(b, 32)), 100);
+        QCOMPARE(int(wordAt(b, 34)), 100);
+        QCOMPARE(b.mid(36, 12), QByteArray(12, '\0'));
+        QCOMPARE(int(wordAt(b, 48)), 0);  // channel 1 block
+        QCOMPARE(int(wordAt(b, 48 + 2 * 99)), 99);
+        QCOMPARE(int(wordAt(b, 248)), 0xFF00);      // channel 3 block
+        QCOMPARE(int(wordAt(b, 448 + 2)), 0x0001);  // status block
+    }
+
+    void loadShowsRecordedChannels() {
+        const auto rec = decodeDat(encodeDat(sample648()).bytes, nullptr);
+        QVERIFY(rec);
+        SampleStore store;
+        store.setRecording(*rec);
+        for (int k = 0; k < 8; ++k) QCOMPARE(store.channelSet().BLCHENARY[size_t(k)], k == 0 || k == 2);
+        QCOMPARE(store.count(0), 100);
+        QCOMPARE(store.xOf(store.count(0) - 1), 9900.0);
+        const QList<QPointF> pts = store.visiblePoints(2, 0, 9900, 1000);
+        QCOMPARE(pts.size(), 100);
+        QCOMPARE(pts[1].x() - pts[0].x(), 100.0);
+        QCOMPARE(store.statusCount(), 100);
+    }
+
+    void oneSecondFile() {
+        DatRecording rec = sample648();
+        rec.interval = 1000;
+        const auto back = decodeDat(encodeDat(rec).bytes, nullptr);
+        QVERIFY(back);
+        QCOMPARE(back->interval, UWORD(1000));
+        SampleStore store;
+        store.setRecording(*back);
+        QCOMPARE(store.xOf(4), 4000.0);
+    }
+
+    void loadedValues_data() {
+        QTest::addColumn<int>("variable");
+        QTest::addColumn<double>("y");
+        QTest::newRow("signed, 1 decimal") << 35 << -20.0;
+        QTest::newRow("unsigned, 1 decimal") << 23 << 6533.6;
+    }
+    void loadedValues() {
+        QFETCH(int, variable);
+        QFETCH(double, y);
+        DatRecording rec;
+        rec.chset.BLCHENARY[0] = true;
+        rec.chset.setIndex(0, UBYTE(variable));
+        rec.ch[0] = {0xFF38};
+        const auto back = decodeDat(encodeDat(rec).bytes, nullptr);
+        QVERIFY(back);
+        SampleStore store;
+        store.setRecording(*back);
+        QCOMPARE(store.plotted(0, 0).value(), y);
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray good = encodeDat(sample648()).bytes;
+        QTest::newRow("shorter than the header") << good.left(47);
+        QTest::newRow("shorter than announced") << good.left(647);
+        QByteArray badIndex = good;
+        badIndex[16] = char(64);
+        QTest::newRow("variable index 64") << badIndex;
+        QByteArray zeroInterval = good;
+        zeroInterval[32] = zeroInterval[33] = 0;
+        QTest::newRow("interval 0") << zeroInterval;
+    }
+    void refusals() {
+        QFETCH(QByteArray, bytes);
+        QString error;
+        QVERIFY(!decodeDat(bytes, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void indexOfUnrecordedChannelIsNotChecked() {
+        QByteArray b = encodeDat(sample648()).bytes;
+        b[18] = char(200);  // channel 2, not recorded
+        QVERIFY(decodeDat(b, nullptr));
+    }
+
+    void longRecordingKeepsTheMostRecent() {
+        DatRecording rec;
+        rec.chset.BLCHENARY[0] = true;
+        for (int n = 0; n < 70000; ++n) {
+            rec.ch[0].push_back(UWORD(n));
+            rec.status.push_back(UWORD(n));
+        }
+        const DatEncoded enc = encodeDat(rec);
+        QVERIFY(enc.truncated);
+        const auto back = decodeDat(enc.bytes, nullptr);
+        QVERIFY(back);
+        QCOMPARE(back->ch[0].size(), size_t(kDatMaxSamples));
+        QCOMPARE(back->ch[0].front(), UWORD(70000 - kDatMaxSamples));
+        QCOMPARE(back->ch[0].back(), UWORD(69999 & 0xFFFF));
+        QCOMPARE(back->status.front(), back->ch[0].front());
+        QVERIFY(truncatedSaveMessage(rec).contains(QStringLiteral("65535")));
+        QVERIFY(!encodeDat(sample648()).truncated);
+    }
+
+    void saveAndLoadThroughDisk() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.dat"));
+        QString error;
+        QVERIFY2(saveDat(path, sample648(), &error), qPrintable(error));
+        QCOMPARE(QFileInfo(path).size(), 648);
+        const auto back = loadDat(path, &error);
+        QVERIFY(back);
+        QCOMPARE(back->ch[2], sample648().ch[2]);
+    }
+
+    void failedSaveLeavesTheOldFileWhole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.dat"));
+        QVERIFY(writeFileAtomically(path, QByteArray("old"), nullptr));
+        QString error;
+        {
+            FileSizeLimit limit(100);
+            QVERIFY(!saveDat(path, sample648(), &error));
+        }
+        QVERIFY(!error.isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old"));
+    }
+
+    void csvColumns() {
+        DatRecording rec = sample648();
+        CsvGains gains;
+        gains.perSample[0].assign(100, 2);
+        const QList<QByteArray> lines = csvText(rec, gains).split('\n');
+        const QString head = QString::fromUtf8(lines[0]).trimmed();
+        QCOMPARE(head, QStringLiteral("time_ms,\"Ch1 Speed Reference (Hz) [Unsigned, 2 decimals, gain 2]\","
+                                      "\"Ch3 Ia Instant Value (Amp) [Signed, 2 decimals, gain 1]\",status"));
+        // Sample 5: channel 1 raw 5 × gain 2 = 0.10; channel 3 raw 0xFF05 signed = −2.51; status 0x0001.
+        QCOMPARE(QString::fromUtf8(lines[6]).trimmed(), QStringLiteral("500,0.10,-2.51,0x0001"));
+    }
+
+    void recorderWritesLittleEndianWordsAndRecovers() {
+        QTemporaryDir dir;
+        const QString tmp = dir.filePath(QStringLiteral("dat/temp"));
+        TChSet cs;
+        cs.BLCHENARY[0] = cs.BLCHENARY[2] = true;
+        cs.setIndex(2, 16);
+        {
+            ScopeRecorder rec(tmp);
+            QString error;
+            QVERIFY2(rec.start(cs, 1000, &error), qPrintable(error));
+            for (int n = 0; n < 10; ++n)
+                QVERIFY(rec.append({UWORD(0x0102 + n), 7, UWORD(n), 7, 7, 7, 7, 7, UWORD(0x0300 + n)}));
+            QVERIFY(ScopeRecorder::interruptedRunPresent(tmp));
+            QFile ch1(ScopeRecorder::fileName(tmp, 1));
+            // The run is still open: what recover() sees is what has been flushed; the contract is
+            // "at least once a second", so close to see everything.
+            rec.close();
+            QVERIFY(ch1.open(QIODevice::ReadOnly));
+            QCOMPARE(ch1.read(4), QByteArray("\x02\x01\x03\x01", 4));
+            QCOMPARE(QFileInfo(ScopeRecorder::fileName(tmp, 2)).size(), 0);  // disabled channel
+            QCOMPARE(QFileInfo(ScopeRecorder::fileName(tmp, 9)).size(), 20);
+        }
+        QVERIFY(!ScopeRecorder::interruptedRunPresent(tmp));
+        QString error;
+        const auto rec = ScopeRecorder::recover(tmp, &error);
+        QVERIFY2(rec, qPrintable(error));
+        QCOMPARE(rec->interval, UWORD(1000));
+        QVERIFY(rec->chset.BLCHENARY[2] && !rec->chset.BLCHENARY[1]);
+        QCOMPARE(rec->chset.UBSTAIDXARY[2], UBYTE(16));
+        QCOMPARE(rec->ch[2].back(), UWORD(9));
+        QCOMPARE(rec->status.size(), size_t(10));
+    }
+
+    void recoverAfterACrash() {
+        // A run killed before Stop: files as the crash left them, the last word cut in half.
+        QTemporaryDir dir;
+        const QString tmp = dir.path();
+        TChSet cs;
+        cs.BLCHENARY[1] = true;
+        cs.setIndex(1, 23);
+        {
+            ScopeRecorder rec(tmp);
+            QVERIFY(rec.start(cs, 100, nullptr));
+        }
+        // Simulated crash: rewrite RunInfo's state as the running program left it, files by hand.
+        QVERIFY(
+            writeFileAtomically(ScopeRecorder::runInfoName(tmp),
+                                "[Run]\nState=running\nEnabled=0,1,0,0,0,0,0,0\nIndexes=0,23,2,3,4,5,6,7\n"
+                                "Interval=100\n",
+                                nullptr));
+        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(tmp, 2), QByteArray("\x10\x00\x20\x00\x30", 5),
+                                    nullptr));
+        QVERIFY(
+            writeFileAtomically(ScopeRecorder::fileName(tmp, 9), QByteArray("\x01\x00\x01\x00", 4), nullptr));
+        QVERIFY(ScopeRecorder::interruptedRunPresent(tmp));
+        QString error;
+        const auto rec = ScopeRecorder::recover(tmp, &error);
+        QVERIFY2(rec, qPrintable(error));
+        QCOMPARE(rec->ch[1], (std::vector<UWORD>{0x10, 0x20}));
+        QCOMPARE(encodeDat(*rec).bytes.size(), 48 + 4 + 4);
+        QVERIFY(ScopeRecorder::markRecovered(tmp, &error));
+        QVERIFY(!ScopeRecorder::interruptedRunPresent(tmp));
+    }
+
+    void runCannotCreateFiles() {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("dat"));
+        QVERIFY(writeFileAtomically(blocker, "not a folder", nullptr));
+        ScopeRecorder rec(blocker + QStringLiteral("/temp"));
+        QString error;
+        QVERIFY(!rec.start(TChSet::defaults(), 100, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!rec.isOpen());
+    }
+
+    void recorderReportsAFailedWrite() {
+        QTemporaryDir dir;
+        ScopeRecorder rec(dir.path());
+        QVERIFY(rec.start(TChSet::defaults(), 100, nullptr));
+        bool failed = false;
+        {
+            FileSizeLimit limit(64);
+            for (int n = 0; n < 2000 && !failed; ++n) {
+                failed = !rec.append({});
+                if (!failed && n % 50 == 0) QTest::qWait(0);
+            }
+            rec.close();
+        }
+        QVERIFY(failed || !rec.error().isEmpty());
+        QVERIFY(!rec.error().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstScopeFiles)
+#include "tst_scope_files.moc"
