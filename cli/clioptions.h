@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "globals.h"
+#include "core/globals.h"
 
 struct CliOptions {
     enum class Command { Read, Write, Sequence };

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QTextStream>
 
-#include "clioptions.h"
-#include "scopecli.h"
-#include "sequence_cli.h"
-#include "settings.h"
-#include "singlecommand.h"
-#include "tfmpublic.h"
+#include "cli/clioptions.h"
+#include "cli/scopecli.h"
+#include "cli/singlecommand.h"
+#include "core/settings.h"
+#include "core/tfmpublic.h"
+#include "tools/sequence_cli.h"
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "scopecli.h"
+#include "cli/scopecli.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,12 +9,12 @@
 #include <csignal>
 #include <limits>
 
-#include "clioptions.h"
+#include "cli/clioptions.h"
 #include "scope/acquisition.h"
 #include "scope/datfile.h"
 #include "scope/recorder.h"
-#include "singlecommand.h"
-#include "tfmpublic.h"
+#include "cli/singlecommand.h"
+#include "core/tfmpublic.h"
 
 namespace {
 

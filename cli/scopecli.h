@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "globals.h"
+#include "core/globals.h"
 
 // `args` are the words after "scope". Returns the process's exit status.
 int runScopeCli(const QStringList &args, const TStSwPr &defaults, QTextStream &out, QTextStream &err);

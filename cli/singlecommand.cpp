@@ -1,11 +1,11 @@
-#include "singlecommand.h"
+#include "cli/singlecommand.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "cmdsingle_logic.h"
-#include "modbus.h"
-#include "tfmpublic.h"
+#include "core/modbus.h"
+#include "core/tfmpublic.h"
+#include "tools/cmdsingle_logic.h"
 
 int exitCodeOf(SLONG RX_CHK_RS) {
     switch (RX_CHK_RS) {

@@ -2,7 +2,7 @@
 // velmora-cli read / write: one Command Single exchange over the shared link, printed as the window logs it.
 #include <QTextStream>
 
-#include "clioptions.h"
+#include "cli/clioptions.h"
 
 // Exit status of a finished exchange.
 enum CliExit {

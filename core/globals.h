@@ -6,7 +6,7 @@
 #include <array>
 #include <atomic>
 
-#include "types.h"
+#include "core/types.h"
 
 enum TEmWrRd : SLONG { MD_READ = 0, MD_WRITE = 1 };
 

@@ -1,4 +1,4 @@
-#include "inifile.h"
+#include "core/inifile.h"
 
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>

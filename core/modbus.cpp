@@ -1,4 +1,4 @@
-#include "modbus.h"
+#include "core/modbus.h"
 
 #include <QDateTime>
 

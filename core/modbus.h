@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "globals.h"
-#include "types.h"
+#include "core/globals.h"
+#include "core/types.h"
 
 // CRC over P[0] .. P[CNT] inclusive: CNT is the index of the last covered byte, not a count.
 UWORD CrcCalc(UBYTE CNT, const UBYTE *P);

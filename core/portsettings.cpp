@@ -1,4 +1,4 @@
-#include "portsettings.h"
+#include "core/portsettings.h"
 
 #include <QFileInfo>
 

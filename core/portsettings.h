@@ -3,7 +3,7 @@
 #include <QSerialPort>
 #include <QString>
 
-#include "globals.h"
+#include "core/globals.h"
 
 // Baud rate of a TSimpleBaudRate code (0..5); codes outside the range give 9600.
 qint32 baudRateOf(SLONG code);

@@ -1,7 +1,7 @@
 #pragma once
 // The drive's Modbus register map as the program relies on it. A register address is
 // group × 256 + index; every register is 16 bits, high byte first.
-#include "types.h"
+#include "core/types.h"
 
 namespace reg {
 

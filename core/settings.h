@@ -2,7 +2,7 @@
 // config/config.ini and config/config2.ini: where they are and how config.ini fills StSwPr.
 #include <QString>
 
-#include "globals.h"
+#include "core/globals.h"
 
 class IniFile;
 

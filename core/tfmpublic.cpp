@@ -1,8 +1,8 @@
-#include "tfmpublic.h"
+#include "core/tfmpublic.h"
 
-#include "modbus.h"
-#include "portsettings.h"
-#include "threadpriority.h"
+#include "core/modbus.h"
+#include "core/portsettings.h"
+#include "core/threadpriority.h"
 
 // Lives on the link thread: the port, the answer time-out and the receive path.
 class LinkPort : public QObject {

@@ -27,7 +27,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "globals.h"
+#include "core/globals.h"
 
 class LinkPort;
 

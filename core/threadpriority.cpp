@@ -1,4 +1,4 @@
-#include "threadpriority.h"
+#include "core/threadpriority.h"
 
 #include <QThread>
 

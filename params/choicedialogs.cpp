@@ -1,11 +1,11 @@
-#include "choicedialogs.h"
+#include "params/choicedialogs.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogparts.h"
-#include "radiogroup.h"
+#include "widgets/dialogparts.h"
+#include "widgets/radiogroup.h"
 
 ChoiceDialog::ChoiceDialog(const QString &objectName, const QString &caption, const QString &groupName,
                            const QString &groupTitle, const QStringList &items, int initialIndex,

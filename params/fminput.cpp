@@ -1,11 +1,11 @@
-#include "fminput.h"
+#include "params/fminput.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogparts.h"
+#include "widgets/dialogparts.h"
 
 TFmInput::TFmInput(QWidget *parent)
     : QDialog(parent),

@@ -1,4 +1,4 @@
-#include "fmparamag.h"
+#include "params/fmparamag.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,7 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "dialogparts.h"
+#include "widgets/dialogparts.h"
+#include "widgets/widgetnames.h"
 
 namespace {
 
@@ -34,19 +35,6 @@ const QStringList kPanelCaptionsB = {QStringLiteral("Model No.:"),     QStringLi
                                      QStringLiteral("kW(HP):"),        QStringLiteral("File Path:")};
 const QStringList kPanelCaptionsD = {QStringLiteral("Type:"), QStringLiteral("Serial:"),
                                      QStringLiteral("Model:")};
-
-QPushButton *namedButton(const QString &name, const QString &text, QWidget *parent) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setMinimumHeight(30);
-    return b;
-}
-
-QAction *namedAction(const QString &name, const QString &text, QMenu *menu) {
-    QAction *a = menu->addAction(text);
-    a->setObjectName(name);
-    return a;
-}
 
 }  // namespace
 
@@ -146,8 +134,10 @@ QWidget *TfmParaMag::buildButtonColumn() {
     btnCompare = namedButton(QStringLiteral("btnCompare"), QStringLiteral("Compare"), col);
     btnWrDr = namedButton(QStringLiteral("btnWrDr"), QStringLiteral("Write Drive"), col);
     for (QPushButton *b :
-         {btnOpenFile, btnCloseFile, btnSaveFile, btnConnDrv, btnCloseCom, btnRdDr, btnCompare, btnWrDr})
+         {btnOpenFile, btnCloseFile, btnSaveFile, btnConnDrv, btnCloseCom, btnRdDr, btnCompare, btnWrDr}) {
+        b->setMinimumHeight(30);
         lay->addWidget(b);
+    }
     for (QPushButton *b : {btnCloseFile, btnSaveFile, btnCloseCom, btnRdDr, btnCompare, btnWrDr})
         b->setEnabled(false);
     lay->addSpacing(8);

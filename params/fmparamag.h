@@ -3,9 +3,9 @@
 // This skeleton holds the controls; the behaviour is added step by step on top of ParaMagLogic.
 #include <QDialog>
 
-#include "globals.h"
-#include "langtables.h"
-#include "paramag_logic.h"
+#include "core/globals.h"
+#include "core/langtables.h"
+#include "params/paramag_logic.h"
 
 class QAction;
 class QCheckBox;

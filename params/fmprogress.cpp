@@ -1,4 +1,4 @@
-#include "fmprogress.h"
+#include "params/fmprogress.h"
 
 #include <QLabel>
 #include <QProgressBar>

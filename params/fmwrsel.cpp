@@ -1,4 +1,4 @@
-#include "fmwrsel.h"
+#include "params/fmwrsel.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "dialogparts.h"
+#include "widgets/dialogparts.h"
 
 TFmWrSel::TFmWrSel(QWidget *parent)
     : QDialog(parent),

@@ -2,7 +2,7 @@
 // Parameter write selection: lists the ticked rows of a table and writes them to the drive.
 #include <QDialog>
 
-#include "types.h"
+#include "core/types.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,4 +1,4 @@
-#include "paramag_logic.h"
+#include "params/paramag_logic.h"
 
 QString ParaMagLogic::openFileCaption(const LangTables &tables, const QString &designText) const {
     if (File1ReadFlag && File2ReadFlag) return {};

@@ -2,7 +2,7 @@
 // Rules of the Parameters Manage window that need no widgets.
 #include <QString>
 
-#include "langtables.h"
+#include "core/langtables.h"
 
 // Load state of the three parameter tables and the captions and enables that follow from it.
 class ParaMagLogic {

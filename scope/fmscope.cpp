@@ -1,4 +1,4 @@
-#include "fmscope.h"
+#include "scope/fmscope.h"
 
 #include <QChart>
 #include <QChartView>
@@ -19,7 +19,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "scopeconst.h"
+#include "scope/scopeconst.h"
+#include "widgets/widgetnames.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text,
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->addWidget(b);
     return b;
-}
-
-QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
 }
 
 }  // namespace

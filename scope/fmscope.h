@@ -5,7 +5,7 @@
 #include <QList>
 #include <QTimer>
 
-#include "globals.h"
+#include "core/globals.h"
 
 class QAction;
 class QChart;

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "globals.h"
-#include "langtables.h"
+#include "core/globals.h"
+#include "core/langtables.h"
 
 class LanguageService;
 class TfmCover;

@@ -1,6 +1,6 @@
-#include "comportcombo.h"
+#include "shell/comportcombo.h"
 
-#include "portlist.h"
+#include "shell/portlist.h"
 
 ComPortComboBox::ComPortComboBox(QWidget *parent) : QComboBox(parent) {
     setEditable(true);

@@ -1,4 +1,4 @@
-#include "fmabout.h"
+#include "shell/fmabout.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -8,9 +8,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "dialogparts.h"
-#include "globals.h"
-#include "pictures.h"
+#include "core/globals.h"
+#include "shell/pictures.h"
+#include "widgets/dialogparts.h"
 
 namespace {
 // The maker's name, in Chinese whatever the language.

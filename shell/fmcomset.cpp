@@ -1,4 +1,4 @@
-#include "fmcomset.h"
+#include "shell/fmcomset.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -6,10 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "comportcombo.h"
-#include "dialogparts.h"
-#include "globals.h"
-#include "shellsettings.h"
+#include "core/globals.h"
+#include "shell/comportcombo.h"
+#include "shell/shellsettings.h"
+#include "widgets/dialogparts.h"
+#include "widgets/widgetnames.h"
 
 namespace {
 

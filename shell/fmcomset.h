@@ -3,7 +3,7 @@
 // Parameters window to write back; the port itself is always set up from config.ini.
 #include <QDialog>
 
-#include "serialtexts.h"
+#include "shell/serialtexts.h"
 
 class ComPortComboBox;
 class QComboBox;

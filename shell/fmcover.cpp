@@ -1,12 +1,12 @@
-#include "fmcover.h"
+#include "shell/fmcover.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 
-#include "globals.h"
-#include "pictures.h"
+#include "core/globals.h"
+#include "shell/pictures.h"
 
 namespace {
 constexpr int kWidth = 425;

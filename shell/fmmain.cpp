@@ -1,4 +1,4 @@
-#include "fmmain.h"
+#include "shell/fmmain.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -16,9 +16,10 @@
 #include <QToolTip>
 #include <QtDebug>
 
-#include "languageservice.h"
-#include "pictures.h"
-#include "shellsettings.h"
+#include "shell/pictures.h"
+#include "shell/shellsettings.h"
+#include "widgets/languageservice.h"
+#include "widgets/widgetnames.h"
 
 namespace {
 
@@ -48,20 +49,6 @@ class MainBackdrop : public QWidget {
                    PRODUCT_NAME + QLatin1Char(' ') + VER_STR1);
     }
 };
-
-QAction *namedAction(QMenu *menu, const char *name, const char *text) {
-    QAction *a = menu->addAction(QString::fromLatin1(text));
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-QMenu *namedMenu(QMenuBar *bar, QMenu *parent, const char *name, const char *title) {
-    QMenu *m =
-        parent ? parent->addMenu(QString::fromLatin1(title)) : bar->addMenu(QString::fromLatin1(title));
-    m->setObjectName(QString::fromLatin1(name));
-    m->menuAction()->setObjectName(QString::fromLatin1(name));
-    return m;
-}
 
 QFrame *divider(QWidget *parent, const char *name) {
     auto *d = new QFrame(parent);
@@ -102,27 +89,28 @@ TfmMain::TfmMain(Globals &g, LanguageService &language, QWidget *parent)
 void TfmMain::buildMenu() {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu *file = namedMenu(bar, nullptr, "mnLv1File", "File");
-    mnLv2Open = namedAction(file, "mnLv2Open", "Open");
-    mnLv2Save = namedAction(file, "mnLv2Save", "Save");
+    QMenu *file = namedMenu(QStringLiteral("mnLv1File"), QStringLiteral("File"), bar);
+    mnLv2Open = namedAction(QStringLiteral("mnLv2Open"), QStringLiteral("Open"), file);
+    mnLv2Save = namedAction(QStringLiteral("mnLv2Save"), QStringLiteral("Save"), file);
     mnLv2Divider1 = file->addSeparator();
     mnLv2Divider1->setObjectName(QStringLiteral("mnLv2Divider1"));
-    mnLv2Exit = namedAction(file, "mnLv2Exit", "Exit");  // the File items have no action
+    mnLv2Exit = namedAction(QStringLiteral("mnLv2Exit"), QStringLiteral("Exit"),
+                            file);  // the File items have no action
 
-    QMenu *tool = namedMenu(bar, nullptr, "mnLv1Tool", "Tool");
-    mnLv2CmdSeq = namedAction(tool, "mnLv2CmdSeq", "Cmd Sequence");
-    mnLv2CmdSgl = namedAction(tool, "mnLv2CmdSgl", "Cmd Single");
-    mnLv2Scope = namedAction(tool, "mnLv2Scope", "Scope");
-    mnLv2ParaMan = namedAction(tool, "mnLv2ParaMan", "Para Manage");
+    QMenu *tool = namedMenu(QStringLiteral("mnLv1Tool"), QStringLiteral("Tool"), bar);
+    mnLv2CmdSeq = namedAction(QStringLiteral("mnLv2CmdSeq"), QStringLiteral("Cmd Sequence"), tool);
+    mnLv2CmdSgl = namedAction(QStringLiteral("mnLv2CmdSgl"), QStringLiteral("Cmd Single"), tool);
+    mnLv2Scope = namedAction(QStringLiteral("mnLv2Scope"), QStringLiteral("Scope"), tool);
+    mnLv2ParaMan = namedAction(QStringLiteral("mnLv2ParaMan"), QStringLiteral("Para Manage"), tool);
     connect(mnLv2CmdSeq, &QAction::triggered, this, [this] { showModal(windows_.cmdSequence); });
     connect(mnLv2CmdSgl, &QAction::triggered, this, [this] { showModal(windows_.cmdSingle); });
     connect(mnLv2Scope, &QAction::triggered, this, [this] { showModal(windows_.scope); });
     connect(mnLv2ParaMan, &QAction::triggered, this, [this] { showModal(windows_.paraMag); });
 
-    QMenu *option = namedMenu(bar, nullptr, "mnLv1Option", "Option");
-    QMenu *language = namedMenu(bar, option, "mnLv2Language", "Language");
-    mnLv3SpCn = namedAction(language, "mnLv3SpCn", "Simple Chinese");
-    mnLv3Eng = namedAction(language, "mnLv3Eng", "English");
+    QMenu *option = namedMenu(QStringLiteral("mnLv1Option"), QStringLiteral("Option"), bar);
+    QMenu *language = namedMenu(QStringLiteral("mnLv2Language"), QStringLiteral("Language"), bar, option);
+    mnLv3SpCn = namedAction(QStringLiteral("mnLv3SpCn"), QStringLiteral("Simple Chinese"), language);
+    mnLv3Eng = namedAction(QStringLiteral("mnLv3Eng"), QStringLiteral("English"), language);
     auto *group = new QActionGroup(this);
     mnLv3SpCn->setData(0);  // tag: the language id
     mnLv3Eng->setData(1);
@@ -131,11 +119,11 @@ void TfmMain::buildMenu() {
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { prcMnSetLangClick(a); });
     }
-    mnLv2Setting = namedAction(option, "mnLv2Setting", "Setting");
+    mnLv2Setting = namedAction(QStringLiteral("mnLv2Setting"), QStringLiteral("Setting"), option);
     connect(mnLv2Setting, &QAction::triggered, this, [this] { showModal(windows_.option); });
 
-    QMenu *help = namedMenu(bar, nullptr, "mnLv1Help", "Help");
-    mnLv2About = namedAction(help, "mnLv2About", "About");
+    QMenu *help = namedMenu(QStringLiteral("mnLv1Help"), QStringLiteral("Help"), bar);
+    mnLv2About = namedAction(QStringLiteral("mnLv2About"), QStringLiteral("About"), help);
     connect(mnLv2About, &QAction::triggered, this, [this] { showModal(windows_.about); });
 }
 

@@ -4,7 +4,7 @@
 #include <QMainWindow>
 #include <QToolButton>
 
-#include "globals.h"
+#include "core/globals.h"
 
 class LanguageService;
 class QAction;

@@ -1,4 +1,4 @@
-#include "fmoption.h"
+#include "shell/fmoption.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,11 +15,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "comportcombo.h"
-#include "dialogparts.h"
-#include "inifile.h"
-#include "settings.h"
-#include "shellsettings.h"
+#include "core/inifile.h"
+#include "core/settings.h"
+#include "shell/comportcombo.h"
+#include "shell/shellsettings.h"
+#include "widgets/dialogparts.h"
+#include "widgets/widgetnames.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "globals.h"
-#include "optionlogic.h"
+#include "core/globals.h"
+#include "shell/optionlogic.h"
 
 class ComPortComboBox;
 class QCheckBox;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app.h"
-#include "drivesim.h"
-#include "globals.h"
+#include "core/globals.h"
+#include "shell/app.h"
+#include "sim/drivesim.h"
 
 namespace {
 

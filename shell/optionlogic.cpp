@@ -1,10 +1,10 @@
-#include "optionlogic.h"
+#include "shell/optionlogic.h"
 
 #include <QDir>
 #include <QStorageInfo>
 
-#include "inifile.h"
-#include "settings.h"
+#include "core/inifile.h"
+#include "core/settings.h"
 
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;

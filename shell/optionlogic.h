@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "globals.h"
+#include "core/globals.h"
 
 // What the Option dialog's fields hold: the settings record (item indexes of the choices, spin values,
 // check states, texts) and CommInterval as typed, which is written back unchanged.

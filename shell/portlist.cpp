@@ -1,4 +1,4 @@
-#include "portlist.h"
+#include "shell/portlist.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -17,18 +17,18 @@
 
 #include <cstdio>
 
-#include "app.h"
-#include "cmdsequence_controller.h"
-#include "drivesim.h"
-#include "fmabout.h"
-#include "fmcmdsequence.h"
-#include "fmcmdsingle.h"
-#include "fmcover.h"
-#include "fmmain.h"
-#include "fmoption.h"
-#include "fmparamag.h"
-#include "fmscope.h"
-#include "globals.h"
+#include "core/globals.h"
+#include "params/fmparamag.h"
+#include "scope/fmscope.h"
+#include "shell/app.h"
+#include "shell/fmabout.h"
+#include "shell/fmcover.h"
+#include "shell/fmmain.h"
+#include "shell/fmoption.h"
+#include "sim/drivesim.h"
+#include "tools/cmdsequence_controller.h"
+#include "tools/fmcmdsequence.h"
+#include "tools/fmcmdsingle.h"
 
 namespace {
 

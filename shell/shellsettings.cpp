@@ -1,7 +1,7 @@
-#include "shellsettings.h"
+#include "shell/shellsettings.h"
 
-#include "inifile.h"
-#include "settings.h"
+#include "core/inifile.h"
+#include "core/settings.h"
 
 QString config2Path(const QString &curDir) {
     return curDir + QLatin1Char('/') + cfg::CONFIG2_FILE;

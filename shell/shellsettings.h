@@ -2,7 +2,7 @@
 // config/config2.ini as the shell uses it: the stored language and the maker's home page.
 #include <QString>
 
-#include "types.h"
+#include "core/types.h"
 
 inline const QString kDefaultHomePage = QStringLiteral("https://velmora.example.org/");
 

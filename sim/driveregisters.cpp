@@ -1,4 +1,4 @@
-#include "driveregisters.h"
+#include "sim/driveregisters.h"
 
 namespace sim {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <optional>
 
-#include "motormodel.h"
-#include "paramset.h"
-#include "registers.h"
+#include "core/registers.h"
+#include "sim/motormodel.h"
+#include "sim/paramset.h"
 
 namespace sim {
 

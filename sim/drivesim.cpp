@@ -1,7 +1,7 @@
-#include "drivesim.h"
+#include "sim/drivesim.h"
 
-#include "driveregisters.h"
-#include "modbus.h"
+#include "core/modbus.h"
+#include "sim/driveregisters.h"
 
 #include <algorithm>
 #include <atomic>

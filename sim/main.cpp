@@ -1,5 +1,5 @@
 // velmora-drive-sim: serves the simulated drive on a pseudo-terminal until SIGINT or SIGTERM.
-#include "drivesim.h"
+#include "sim/drivesim.h"
 
 #include <QByteArray>
 #include <QString>

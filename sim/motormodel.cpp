@@ -1,6 +1,6 @@
-#include "motormodel.h"
+#include "sim/motormodel.h"
 
-#include "paramset.h"
+#include "sim/paramset.h"
 
 #include <algorithm>
 #include <cmath>

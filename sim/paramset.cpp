@@ -1,4 +1,4 @@
-#include "paramset.h"
+#include "sim/paramset.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "registers.h"
+#include "core/registers.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
-#include "cmdsequence_controller.h"
+#include "tools/cmdsequence_controller.h"
 
-#include "tfmpublic.h"
+#include "core/tfmpublic.h"
 
 CmdSequenceController::CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent)
     : QObject(parent), g_(g), runner_(g, pub) {

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "globals.h"
-#include "sequence_file.h"
-#include "sequence_runner.h"
+#include "core/globals.h"
+#include "tools/sequence_file.h"
+#include "tools/sequence_runner.h"
 
 class TfmPublic;
 

@@ -1,9 +1,9 @@
-#include "cmdsingle_controller.h"
+#include "tools/cmdsingle_controller.h"
 
 #include <QPointer>
 
-#include "modbus.h"
-#include "tfmpublic.h"
+#include "core/modbus.h"
+#include "core/tfmpublic.h"
 
 CmdSingleController::CmdSingleController(Globals &g, TfmPublic &pub, QObject *parent)
     : QObject(parent), g_(g), pub_(pub) {

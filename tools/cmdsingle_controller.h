@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
-#include "cmdsingle_logic.h"
-#include "globals.h"
+#include "core/globals.h"
+#include "tools/cmdsingle_logic.h"
 
 class TfmPublic;
 struct LinkAnswer;

@@ -1,6 +1,6 @@
-#include "cmdsingle_logic.h"
+#include "tools/cmdsingle_logic.h"
 
-#include "modbus.h"
+#include "core/modbus.h"
 
 #include <cctype>
 

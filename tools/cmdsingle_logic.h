@@ -6,8 +6,8 @@
 
 #include <span>
 
-#include "globals.h"
-#include "types.h"
+#include "core/globals.h"
+#include "core/types.h"
 
 namespace cmdsingle {
 

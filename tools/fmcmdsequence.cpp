@@ -1,4 +1,4 @@
-#include "fmcmdsequence.h"
+#include "tools/fmcmdsequence.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -16,11 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "cmdsequence_controller.h"
-#include "widgetnames.h"
-
-using toolsui::label;
-using toolsui::named;
+#include "tools/cmdsequence_controller.h"
+#include "widgets/widgetnames.h"
 
 namespace {
 const QString kSeqFilter = QStringLiteral("seq files(*.seq)");
@@ -32,7 +29,7 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     setWindowTitle(QStringLiteral("Velmora - Commmand Sequence"));
     resize(880, 700);
 
-    strgdCmd = named(new QTableWidget(CMD_NUMS, 5), "strgdCmd");
+    strgdCmd = named(new QTableWidget(CMD_NUMS, 5), QStringLiteral("strgdCmd"));
     strgdCmd->setHorizontalHeaderLabels({QStringLiteral("Index"), QStringLiteral("Choose"),
                                          QStringLiteral("Command"), QStringLiteral("CRC"),
                                          QStringLiteral("Delay(ms) before send")});
@@ -57,17 +54,17 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
         strgdCmd->setItem(r, ColCrc, crc);
         strgdCmd->setItem(r, ColDelay, new QTableWidgetItem);
     }
-    lblCmdHint = label("lblCmdHint", "Divide By Space/Without CRC");
-    lblDelayHint = label("lblDelayHint", "50ms < delay < 12hour");
+    lblCmdHint = namedLabel(QStringLiteral("lblCmdHint"), "Divide By Space/Without CRC");
+    lblDelayHint = namedLabel(QStringLiteral("lblDelayHint"), "50ms < delay < 12hour");
 
-    btnStart = named(new QPushButton(QStringLiteral("Start")), "btnStart");
-    btnStop = named(new QPushButton(QStringLiteral("Stop")), "btnStop");
+    btnStart = named(new QPushButton(QStringLiteral("Start")), QStringLiteral("btnStart"));
+    btnStop = named(new QPushButton(QStringLiteral("Stop")), QStringLiteral("btnStop"));
     btnStop->setEnabled(false);
-    btnClrCmd = named(new QPushButton(QStringLiteral("Clear")), "btnClrCmd");
-    btnSave = named(new QPushButton(QStringLiteral("Save")), "btnSave");
-    btnLoad = named(new QPushButton(QStringLiteral("Load")), "btnLoad");
+    btnClrCmd = named(new QPushButton(QStringLiteral("Clear")), QStringLiteral("btnClrCmd"));
+    btnSave = named(new QPushButton(QStringLiteral("Save")), QStringLiteral("btnSave"));
+    btnLoad = named(new QPushButton(QStringLiteral("Load")), QStringLiteral("btnLoad"));
 
-    lblSta = named(new QLabel, "lblSta");
+    lblSta = named(new QLabel, QStringLiteral("lblSta"));
     QFont staFont = lblSta->font();
     staFont.setPointSizeF(staFont.pointSizeF() * 1.6);
     staFont.setUnderline(true);
@@ -75,17 +72,17 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     lblSta->setFont(staFont);
     lblSta->setVisible(false);
 
-    gbStatus = named(new QGroupBox(QStringLiteral("Status")), "gbStatus");
-    lblSendCtCap = label("lblSendCtCap", "Send:");
-    lblModErrCtCap = label("lblModErrCtCap", "Modbus Err:");
-    lblCrcErrCtCap = label("lblCrcErrCtCap", "CRC Err:");
-    lblTmOutCtCap = label("lblTmOutCtCap", "Time Out:");
-    lblOverlapCap = label("lblOverlapCap", "Overlap");
-    lblSendCt = label("lblSendCt", "0");
-    lblModErrCt = label("lblModErrCt", "0");
-    lblCrcErrCt = label("lblCrcErrCt", "0");
-    lblTmOutCt = label("lblTmOutCt", "0");
-    lblOverlap = label("lblOverlap", "0");
+    gbStatus = named(new QGroupBox(QStringLiteral("Status")), QStringLiteral("gbStatus"));
+    lblSendCtCap = namedLabel(QStringLiteral("lblSendCtCap"), "Send:");
+    lblModErrCtCap = namedLabel(QStringLiteral("lblModErrCtCap"), "Modbus Err:");
+    lblCrcErrCtCap = namedLabel(QStringLiteral("lblCrcErrCtCap"), "CRC Err:");
+    lblTmOutCtCap = namedLabel(QStringLiteral("lblTmOutCtCap"), "Time Out:");
+    lblOverlapCap = namedLabel(QStringLiteral("lblOverlapCap"), "Overlap");
+    lblSendCt = namedLabel(QStringLiteral("lblSendCt"), "0");
+    lblModErrCt = namedLabel(QStringLiteral("lblModErrCt"), "0");
+    lblCrcErrCt = namedLabel(QStringLiteral("lblCrcErrCt"), "0");
+    lblTmOutCt = namedLabel(QStringLiteral("lblTmOutCt"), "0");
+    lblOverlap = namedLabel(QStringLiteral("lblOverlap"), "0");
     auto *counters = new QFormLayout(gbStatus);
     counters->addRow(lblSendCtCap, lblSendCt);
     counters->addRow(lblModErrCtCap, lblModErrCt);
@@ -93,11 +90,12 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     counters->addRow(lblTmOutCtCap, lblTmOutCt);
     counters->addRow(lblOverlapCap, lblOverlap);
 
-    Memo1 = named(new QPlainTextEdit, "Memo1");
+    Memo1 = named(new QPlainTextEdit, QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFont(fixed);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ckbHistoryEn = named(new QCheckBox(QStringLiteral("Display Communication History")), "ckbHistoryEn");
+    ckbHistoryEn =
+        named(new QCheckBox(QStringLiteral("Display Communication History")), QStringLiteral("ckbHistoryEn"));
 
     auto *hints = new QHBoxLayout;
     hints->addWidget(lblCmdHint);

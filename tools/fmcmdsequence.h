@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "globals.h"
+#include "core/globals.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "fmcmdsingle.h"
+#include "tools/fmcmdsingle.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -17,11 +17,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "cmdsingle_controller.h"
-#include "widgetnames.h"
-
-using toolsui::label;
-using toolsui::named;
+#include "tools/cmdsingle_controller.h"
+#include "widgets/widgetnames.h"
 
 TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     : QDialog(parent), logic_(new CmdSingleController(g, pub, this)) {
@@ -29,35 +26,35 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     setWindowTitle(QStringLiteral("Velmora - Command Single"));
     resize(660, 640);
 
-    lblID = label("lblID", "ID");
-    spedID = named(new QSpinBox, "spedID");
+    lblID = namedLabel(QStringLiteral("lblID"), "ID");
+    spedID = named(new QSpinBox, QStringLiteral("spedID"));
     spedID->setRange(1, 255);
     spedID->setValue(1);
     spedID->setToolTip(QStringLiteral("Drive ID"));
 
-    lblAddr = label("lblAddr", "Address");
-    edAddr = named(new QLineEdit(QStringLiteral("2400")), "edAddr");
+    lblAddr = namedLabel(QStringLiteral("lblAddr"), "Address");
+    edAddr = named(new QLineEdit(QStringLiteral("2400")), QStringLiteral("edAddr"));
     edAddr->setToolTip(QStringLiteral("Parameters Modbus Address"));
-    rdbtnPara = named(new QRadioButton(QStringLiteral("Para")), "rdbtnPara");
-    rdbtnHex = named(new QRadioButton(QStringLiteral("Comm")), "rdbtnHex");
+    rdbtnPara = named(new QRadioButton(QStringLiteral("Para")), QStringLiteral("rdbtnPara"));
+    rdbtnHex = named(new QRadioButton(QStringLiteral("Comm")), QStringLiteral("rdbtnHex"));
     rdbtnHex->setChecked(true);
 
-    lblWrDatHex = label("lblWrDatHex", "Hex");
-    edWrDatHex = named(new QLineEdit, "edWrDatHex");
+    lblWrDatHex = namedLabel(QStringLiteral("lblWrDatHex"), "Hex");
+    edWrDatHex = named(new QLineEdit, QStringLiteral("edWrDatHex"));
     edWrDatHex->setToolTip(QStringLiteral("Data To Write In Hex"));
-    lblWrDatDec = label("lblWrDatDec", "Dec");
-    edWrDatDec = named(new QLineEdit, "edWrDatDec");
+    lblWrDatDec = namedLabel(QStringLiteral("lblWrDatDec"), "Dec");
+    edWrDatDec = named(new QLineEdit, QStringLiteral("edWrDatDec"));
     edWrDatDec->setToolTip(QStringLiteral("Data To Write In Decimal"));
-    btnWrite = named(new QPushButton(QStringLiteral("Write")), "btnWrite");
+    btnWrite = named(new QPushButton(QStringLiteral("Write")), QStringLiteral("btnWrite"));
 
-    lblRdDatLen = label("lblRdDatLen", "Length");
-    spedRdDatLen = named(new QSpinBox, "spedRdDatLen");
+    lblRdDatLen = namedLabel(QStringLiteral("lblRdDatLen"), "Length");
+    spedRdDatLen = named(new QSpinBox, QStringLiteral("spedRdDatLen"));
     spedRdDatLen->setRange(1, cmdsingle::kMaxReadLength);
     spedRdDatLen->setValue(1);
-    lblInWord = label("lblInWord", "in word");
-    btnRead = named(new QPushButton(QStringLiteral("Read")), "btnRead");
+    lblInWord = namedLabel(QStringLiteral("lblInWord"), "in word");
+    btnRead = named(new QPushButton(QStringLiteral("Read")), QStringLiteral("btnRead"));
 
-    strgdValue = named(new QTableWidget(CmdSingleController::kGridRows, 4), "strgdValue");
+    strgdValue = named(new QTableWidget(CmdSingleController::kGridRows, 4), QStringLiteral("strgdValue"));
     strgdValue->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Data(Hex)"),
                                            QStringLiteral("Data(Dec)"), QStringLiteral("Data(Bin)")});
     strgdValue->verticalHeader()->hide();
@@ -67,16 +64,16 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     for (int r = 0; r < strgdValue->rowCount(); ++r)
         for (int c = 0; c < strgdValue->columnCount(); ++c) strgdValue->setItem(r, c, new QTableWidgetItem);
 
-    Memo1 = named(new QPlainTextEdit, "Memo1");
+    Memo1 = named(new QPlainTextEdit, QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->clear();
 
-    staBar = named(new QStatusBar, "staBar");
+    staBar = named(new QStatusBar, QStringLiteral("staBar"));
     staBar->setSizeGripEnabled(false);
-    staPanel0 = named(new QLabel, "staPanel0");
-    staPanel1 = named(new QLabel, "staPanel1");
+    staPanel0 = named(new QLabel, QStringLiteral("staPanel0"));
+    staPanel1 = named(new QLabel, QStringLiteral("staPanel1"));
     staBar->addWidget(staPanel0, 1);
     staBar->addWidget(staPanel1, 1);
 

@@ -3,7 +3,7 @@
 // forwards the user's entries.
 #include <QDialog>
 
-#include "globals.h"
+#include "core/globals.h"
 
 class QLabel;
 class QLineEdit;

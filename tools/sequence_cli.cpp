@@ -1,4 +1,4 @@
-#include "sequence_cli.h"
+#include "tools/sequence_cli.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -12,9 +12,9 @@
 #include <csignal>
 #include <limits>
 
-#include "sequence_file.h"
-#include "sequence_runner.h"
-#include "tfmpublic.h"
+#include "core/tfmpublic.h"
+#include "tools/sequence_file.h"
+#include "tools/sequence_runner.h"
 
 namespace {
 int gSigPipe[2] = {-1, -1};

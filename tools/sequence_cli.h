@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTextStream>
 
-#include "globals.h"
+#include "core/globals.h"
 
 class TfmPublic;
 

@@ -1,4 +1,4 @@
-#include "sequence_file.h"
+#include "tools/sequence_file.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "inifile.h"
-#include "modbus.h"
+#include "core/inifile.h"
+#include "core/modbus.h"
 
 namespace cmdseq {
 

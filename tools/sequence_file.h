@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "globals.h"
+#include "core/globals.h"
 
 namespace cmdseq {
 

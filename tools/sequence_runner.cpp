@@ -1,10 +1,10 @@
-#include "sequence_runner.h"
+#include "tools/sequence_runner.h"
 
-#include "threadpriority.h"
+#include "core/threadpriority.h"
 
-#include "cmdsingle_logic.h"
-#include "modbus.h"
-#include "tfmpublic.h"
+#include "core/modbus.h"
+#include "core/tfmpublic.h"
+#include "tools/cmdsingle_logic.h"
 
 // The result accounting, shared with the link thread's owner routine so that a routine the link
 // thread has already taken stays valid while the runner is being destroyed.

@@ -17,8 +17,8 @@
 #include <mutex>
 #include <thread>
 
-#include "globals.h"
-#include "sequence_file.h"
+#include "core/globals.h"
+#include "tools/sequence_file.h"
 
 class TfmPublic;
 struct LinkAnswer;

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "drivesim.h"
-#include "modbus.h"
-#include "registers.h"
-#include "tfmpublic.h"
+#include "core/modbus.h"
+#include "core/registers.h"
+#include "core/tfmpublic.h"
+#include "sim/drivesim.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "scope/acquisition.h"
 #include "sim/drivesim.h"
-#include "tfmpublic.h"
+#include "core/tfmpublic.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

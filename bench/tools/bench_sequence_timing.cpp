@@ -14,10 +14,10 @@
 #include <cmath>
 #include <vector>
 
-#include "sequence_file.h"
-#include "sequence_runner.h"
+#include "core/tfmpublic.h"
 #include "sim/drivesim.h"
-#include "tfmpublic.h"
+#include "tools/sequence_file.h"
+#include "tools/sequence_runner.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -2,7 +2,7 @@
 // port options taken from config/config.ini in the current directory.
 #include <QtTest>
 
-#include "drivesim.h"
+#include "sim/drivesim.h"
 
 namespace {
 const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");

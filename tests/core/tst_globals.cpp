@@ -1,7 +1,7 @@
 // Constant tables and the two helpers of the shared declarations.
 #include <QtTest>
 
-#include "globals.h"
+#include "core/globals.h"
 
 class TestGlobals : public QObject {
     Q_OBJECT

@@ -3,9 +3,9 @@
 
 #include <thread>
 
-#include "modbus.h"
-#include "ptypeer.h"
-#include "tfmpublic.h"
+#include "core/modbus.h"
+#include "core/tfmpublic.h"
+#include "tests/core/ptypeer.h"
 
 namespace {
 struct Call {

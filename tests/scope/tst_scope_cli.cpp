@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "drivesim.h"
+#include "sim/drivesim.h"
 #include "scope/datfile.h"
 #include "scope/recorder.h"
 

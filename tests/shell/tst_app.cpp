@@ -9,21 +9,21 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app.h"
-#include "comportcombo.h"
-#include "drivesim.h"
-#include "fmcover.h"
-#include "fmmain.h"
-#include "fmoption.h"
-#include "fmparamag.h"
-#include "inifile.h"
-#include "languagefile.h"
-#include "languageservice.h"
-#include "modbus.h"
-#include "shellsettings.h"
-#include "shelltestfiles.h"
-#include "tfmpublic.h"
-#include "translator.h"
+#include "core/inifile.h"
+#include "core/languagefile.h"
+#include "core/modbus.h"
+#include "core/tfmpublic.h"
+#include "params/fmparamag.h"
+#include "shell/app.h"
+#include "shell/comportcombo.h"
+#include "shell/fmcover.h"
+#include "shell/fmmain.h"
+#include "shell/fmoption.h"
+#include "shell/shellsettings.h"
+#include "sim/drivesim.h"
+#include "tests/shell/shelltestfiles.h"
+#include "widgets/languageservice.h"
+#include "widgets/translator.h"
 
 namespace {
 

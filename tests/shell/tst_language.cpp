@@ -20,12 +20,12 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "dialogparts.h"
-#include "languagefile.h"
-#include "languageservice.h"
-#include "radiogroup.h"
-#include "shelltestfiles.h"
-#include "translator.h"
+#include "core/languagefile.h"
+#include "tests/shell/shelltestfiles.h"
+#include "widgets/dialogparts.h"
+#include "widgets/languageservice.h"
+#include "widgets/radiogroup.h"
+#include "widgets/translator.h"
 
 namespace {
 

@@ -11,17 +11,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "comportcombo.h"
-#include "dialogparts.h"
-#include "fmabout.h"
-#include "fmcomset.h"
-#include "fmoption.h"
-#include "inifile.h"
-#include "portlist.h"
-#include "portsettings.h"
-#include "settings.h"
-#include "shellsettings.h"
-#include "shelltestfiles.h"
+#include "core/inifile.h"
+#include "core/portsettings.h"
+#include "core/settings.h"
+#include "shell/comportcombo.h"
+#include "shell/fmabout.h"
+#include "shell/fmcomset.h"
+#include "shell/fmoption.h"
+#include "shell/portlist.h"
+#include "shell/shellsettings.h"
+#include "tests/shell/shelltestfiles.h"
+#include "widgets/dialogparts.h"
 
 class TstOptions : public QObject {
     Q_OBJECT

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "drivesim.h"
-#include "simmaster.h"
+#include "sim/drivesim.h"
+#include "tests/sim/simmaster.h"
 
 using sim::DriveSim;
 using sim::Fault;

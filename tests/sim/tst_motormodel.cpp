@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "motormodel.h"
-#include "paramset.h"
+#include "sim/motormodel.h"
+#include "sim/paramset.h"
 
 using sim::MotorModel;
 using sim::ParamSet;

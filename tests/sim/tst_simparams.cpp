@@ -3,7 +3,7 @@
 #include <QStringEncoder>
 #include <QTest>
 
-#include "paramset.h"
+#include "sim/paramset.h"
 
 using sim::Param;
 using sim::ParamSet;

@@ -9,8 +9,8 @@
 
 #include <csignal>
 
-#include "drivesim.h"
-#include "simmaster.h"
+#include "sim/drivesim.h"
+#include "tests/sim/simmaster.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "globals.h"
+#include "core/globals.h"
+#include "core/tfmpublic.h"
 #include "sim/drivesim.h"
-#include "tfmpublic.h"
 
 struct SimLink {
     std::unique_ptr<sim::DriveSim> sim;

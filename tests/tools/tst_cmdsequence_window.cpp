@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "cmdsequence_controller.h"
-#include "fmcmdsequence.h"
-#include "simlink.h"
+#include "tests/tools/simlink.h"
+#include "tools/cmdsequence_controller.h"
+#include "tools/fmcmdsequence.h"
 
 class TestCmdSequenceWindow : public QObject {
     Q_OBJECT

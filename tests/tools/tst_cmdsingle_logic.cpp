@@ -2,8 +2,8 @@
 // value rows of a read answer.
 #include <QtTest>
 
-#include "cmdsingle_logic.h"
-#include "modbus.h"
+#include "core/modbus.h"
+#include "tools/cmdsingle_logic.h"
 
 using namespace cmdsingle;
 

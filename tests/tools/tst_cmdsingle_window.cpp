@@ -11,10 +11,10 @@
 #include <QTableWidget>
 
 #include "../core/ptypeer.h"
-#include "cmdsingle_controller.h"
-#include "fmcmdsingle.h"
-#include "modbus.h"
-#include "simlink.h"
+#include "core/modbus.h"
+#include "tests/tools/simlink.h"
+#include "tools/cmdsingle_controller.h"
+#include "tools/fmcmdsingle.h"
 
 namespace {
 QString hexBytes(TAByte body) {

@@ -3,9 +3,9 @@
 
 #include <csignal>
 
-#include "sequence_cli.h"
-#include "sequence_file.h"
-#include "simlink.h"
+#include "tests/tools/simlink.h"
+#include "tools/sequence_cli.h"
+#include "tools/sequence_file.h"
 
 class TestSequenceCli : public QObject {
     Q_OBJECT

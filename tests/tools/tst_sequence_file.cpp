@@ -1,8 +1,8 @@
 // Command Sequence rows and files: the row check, the check of all chosen rows, the .seq file.
 #include <QtTest>
 
-#include "modbus.h"
-#include "sequence_file.h"
+#include "core/modbus.h"
+#include "tools/sequence_file.h"
 
 using namespace cmdseq;
 

@@ -1,4 +1,4 @@
-#include "translator.h"
+#include "widgets/translator.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,9 +13,9 @@
 
 #include <functional>
 
-#include "dialogparts.h"
-#include "languagefile.h"
-#include "radiogroup.h"
+#include "core/languagefile.h"
+#include "widgets/dialogparts.h"
+#include "widgets/radiogroup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "languagefile.h"
+#include "core/languagefile.h"
 
 #include <QStringDecoder>
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "inifile.h"
-#include "types.h"
+#include "core/inifile.h"
+#include "core/types.h"
 
 // "simple chinese" for 0, "english" for any other id.
 QString languageName(UBYTE LANG_ID);

@@ -18,9 +18,6 @@ constexpr int kMrCancel = 2;
 inline constexpr char kDataTextProperty[] = "velmoraDataText";
 void markAsDataText(QWidget *w);
 
-// A label with its component name.
-QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent);
-
 // A right-aligned row with "Ok" (btnOk) and "Cancel" (btnCancel). With `okCloses` Ok ends the
 // dialog with kMrOk; Cancel always ends it with kMrCancel.
 QHBoxLayout *okCancelRow(QDialog *dlg, QPushButton **ok, QPushButton **cancel, bool okCloses = true);

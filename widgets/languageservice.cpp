@@ -1,7 +1,7 @@
-#include "languageservice.h"
+#include "widgets/languageservice.h"
 
-#include "languagefile.h"
-#include "translator.h"
+#include "core/languagefile.h"
+#include "widgets/translator.h"
 
 LanguageService::LanguageService(QString baseDir, LangTables &tables)
     : baseDir_(std::move(baseDir)), tables_(tables) {}

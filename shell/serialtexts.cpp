@@ -1,6 +1,6 @@
-#include "serialtexts.h"
+#include "shell/serialtexts.h"
 
-#include "inifile.h"
+#include "core/inifile.h"
 
 namespace {
 constexpr const char *kSection = "Serial";

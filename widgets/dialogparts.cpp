@@ -1,4 +1,4 @@
-#include "dialogparts.h"
+#include "widgets/dialogparts.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -9,12 +9,6 @@
 
 void markAsDataText(QWidget *w) {
     w->setProperty(kDataTextProperty, true);
-}
-
-QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
 }
 
 QHBoxLayout *okCancelRow(QDialog *dlg, QPushButton **ok, QPushButton **cancel, bool okCloses) {

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "langtables.h"
-#include "types.h"
+#include "core/langtables.h"
+#include "core/types.h"
 
 class LanguageService {
   public:
