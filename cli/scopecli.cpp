@@ -10,11 +10,11 @@
 #include <limits>
 
 #include "cli/clioptions.h"
+#include "cli/singlecommand.h"
+#include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "scope/datfile.h"
 #include "scope/recorder.h"
-#include "cli/singlecommand.h"
-#include "core/tfmpublic.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "sim/drivesim.h"
-#include "core/tfmpublic.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -65,27 +65,33 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
         if (sent) sends.push_back(at);
     });
 
-    QEventLoop loop;
-    QObject::connect(&acq, &ScopeAcquisition::connected, &loop, &QEventLoop::quit);
-    acq.FormActivate();
-    acq.btnConnClick();
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    {
+        QEventLoop connecting;
+        QObject::connect(&acq, &ScopeAcquisition::connected, &connecting, &QEventLoop::quit);
+        acq.FormActivate();
+        acq.btnConnClick();
+        QTimer::singleShot(10000, &connecting, &QEventLoop::quit);
+        connecting.exec();
+    }
     if (!acq.connectedOnce()) {
         out << line.name << ": no connect\n";
         return;
     }
-    QObject::connect(&acq, &ScopeAcquisition::runPhaseStarted, &loop, &QEventLoop::quit);
-    acq.btnRunClick(TChSet::defaults(), 100);
-    loop.exec();
+    {
+        QEventLoop initialising;
+        QObject::connect(&acq, &ScopeAcquisition::runPhaseStarted, &initialising, &QEventLoop::quit);
+        acq.btnRunClick(TChSet::defaults(), 100);
+        initialising.exec();
+    }
 
     // The UI thread stalls 50 ms every 200 ms for the whole run.
     QTimer stall;
     stall.setInterval(200);
     QObject::connect(&stall, &QTimer::timeout, [] { QThread::msleep(50); });
     stall.start();
-    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    QEventLoop running;
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &running, &QEventLoop::quit);
+    running.exec();
     stall.stop();
     acq.btnStopClick();
 

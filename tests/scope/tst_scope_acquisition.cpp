@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "../tools/simlink.h"
 #include "core/registers.h"
 #include "scope/acquisition.h"
+#include "tests/tools/simlink.h"
 
 namespace {
 
@@ -326,6 +326,24 @@ class TstScopeAcquisition : public QObject {
         rig.acq->FormHide();
         QVERIFY(!rig.link.pub->tmScopeShd.isActive());
         QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
+    }
+
+    void lostPortStopsTheRunAndKeepsItsSamples() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        QVERIFY(rig.run(TChSet::defaults(), 100));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 3, 10 * kTickMs);
+        QSignalSpy failed(rig.acq.get(), &ScopeAcquisition::runFailed);
+        QSignalSpy stopped(rig.acq.get(), &ScopeAcquisition::runStopped);
+        emit rig.link.pub->portFailed(
+            QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10 * kTickMs);
+        QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("No such device")));
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!rig.acq->running());
+        QVERIFY(!rig.acq->store().channelsEmpty());
+        QVERIFY(encodeDat(rig.acq->store().recording()).bytes.size() > kDatHeaderBytes);
     }
 
     void interruptedRunCanBeRecovered() {

@@ -3,9 +3,9 @@
 
 #include <csignal>
 
-#include "sim/drivesim.h"
 #include "scope/datfile.h"
 #include "scope/recorder.h"
+#include "sim/drivesim.h"
 
 namespace {
 const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
