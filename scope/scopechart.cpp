@@ -5,7 +5,25 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+namespace {
+// A tick step of 1, 2 or 5 × 10^n that gives about `ticks` divisions of `span`.
+double niceStep(double span, int ticks) {
+    if (!(span > 0)) return 1;
+    const double raw = span / ticks;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / mag;
+    return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * mag;
+}
+// Ticks at round values (multiples of the step from 0) rather than at fixed fractions of the range.
+void roundTicks(QValueAxis *axis, int ticks) {
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(niceStep(axis->max() - axis->min(), ticks));
+}
+}  // namespace
 
 ScopeChart::ScopeChart(QWidget *parent) : QChartView(parent), chart_(new QChart) {
     setChart(chart_);
@@ -16,6 +34,7 @@ ScopeChart::ScopeChart(QWidget *parent) : QChartView(parent), chart_(new QChart)
     axisX_->setLabelFormat(QStringLiteral("%.0f"));
     axisX_->setRange(-kLiveSpanMs, 0);
     axisY_ = new QValueAxis(chart_);
+    axisY_->setLabelFormat(QStringLiteral("%g"));
     axisY_->setRange(0, 1);
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
@@ -35,7 +54,9 @@ ScopeChart::ScopeChart(QWidget *parent) : QChartView(parent), chart_(new QChart)
         series_ << s;
     }
     // A pan or zoom moves the X window: the series must then hold the points of the new window.
+    connect(axisY_, &QValueAxis::rangeChanged, this, [this] { roundTicks(axisY_, 6); });
     connect(axisX_, &QValueAxis::rangeChanged, this, [this] {
+        roundTicks(axisX_, 10);
         if (refreshing_) return;
         refresh();
         emit xRangeChanged();
