@@ -232,7 +232,6 @@ bool TfmScope::loadFile(const QString &path) {
     }
     LoadDatFlag_ = true;
     Chart1->ChartReset(1);
-    Chart1->refresh();
     updateActiveReadout();
     return true;
 }

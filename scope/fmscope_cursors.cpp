@@ -252,6 +252,5 @@ void TfmScope::btnZoomAllClick() {
     if (!e) return;
     Chart1->setYAuto(true);
     Chart1->setXExtent(*e);
-    Chart1->refresh();
     updateActiveReadout();
 }

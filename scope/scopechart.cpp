@@ -70,8 +70,12 @@ void ScopeChart::ChartReset(int UWMD) {
 }
 
 void ScopeChart::setXExtent(const XExtent &e) {
+    refreshing_ = true;  // one refresh for the reset and the new range together
     chart_->zoomReset();
     axisX_->setRange(e.left, e.right);
+    refreshing_ = false;
+    refresh();
+    emit xRangeChanged();
 }
 
 void ScopeChart::setChannelShown(int k, bool shown) {
