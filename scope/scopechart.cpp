@@ -17,11 +17,19 @@ double niceStep(double span, int ticks) {
     const double f = raw / mag;
     return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * mag;
 }
+constexpr int kXTicks = 10;
+constexpr int kYTicks = 6;
 // Ticks at round values (multiples of the step from 0) rather than at fixed fractions of the range.
 void roundTicks(QValueAxis *axis, int ticks) {
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(niceStep(axis->max() - axis->min(), ticks));
+}
+// Sets a range whose tick step is right before the axis lays it out: with the old, finer step a
+// wider range would first be drawn with a tick every old step (millions of them).
+void setRangeWithTicks(QValueAxis *axis, double lo, double hi, int ticks) {
+    axis->setTickInterval(niceStep(hi - lo, ticks));
+    axis->setRange(lo, hi);
 }
 }  // namespace
 
@@ -54,9 +62,11 @@ ScopeChart::ScopeChart(QWidget *parent) : QChartView(parent), chart_(new QChart)
         series_ << s;
     }
     // A pan or zoom moves the X window: the series must then hold the points of the new window.
-    connect(axisY_, &QValueAxis::rangeChanged, this, [this] { roundTicks(axisY_, 6); });
+    roundTicks(axisX_, kXTicks);
+    roundTicks(axisY_, kYTicks);
+    connect(axisY_, &QValueAxis::rangeChanged, this, [this] { roundTicks(axisY_, kYTicks); });
     connect(axisX_, &QValueAxis::rangeChanged, this, [this] {
-        roundTicks(axisX_, 10);
+        roundTicks(axisX_, kXTicks);
         if (refreshing_) return;
         refresh();
         emit xRangeChanged();
@@ -70,9 +80,8 @@ void ScopeChart::ChartReset(int UWMD) {
 }
 
 void ScopeChart::setXExtent(const XExtent &e) {
-    refreshing_ = true;  // one refresh for the reset and the new range together
-    chart_->zoomReset();
-    axisX_->setRange(e.left, e.right);
+    refreshing_ = true;  // one refresh for the new range
+    setRangeWithTicks(axisX_, e.left, e.right, kXTicks);
     refreshing_ = false;
     refresh();
     emit xRangeChanged();
@@ -103,7 +112,7 @@ void ScopeChart::refresh() {
     }
     if (yAuto_ && lo <= hi) {
         const double margin = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::abs(hi) * 0.05);
-        axisY_->setRange(lo - margin, hi + margin);
+        setRangeWithTicks(axisY_, lo - margin, hi + margin, kYTicks);
     }
     refreshing_ = false;
 }

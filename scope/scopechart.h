@@ -28,7 +28,7 @@ class ScopeChart : public QChartView {
     void setStore(const SampleStore *store) { store_ = store; }
     // ChartReset: empties every series and sets the X window: 0 live (−10000 … 0), 1 file (0 … 10000).
     void ChartReset(int UWMD);
-    // Sets the X window (zoom reset) and refreshes the series once.
+    // Sets the X window and refreshes the series once.
     void setXExtent(const XExtent &e);
     // Y axis back to following the data (after Run, ChartReset, Zoom all).
     void setYAuto(bool on) { yAuto_ = on; }
