@@ -354,6 +354,25 @@ class TstScopeWindow : public QObject {
         QCOMPARE(link_.sim->requestsServed(), served);
     }
 
+    void exportsOfTheChart() {
+        const DatRecording rec = sampleRecording(100);
+        QVERIFY(w_->loadFile(saveRecording(rec, QStringLiteral("rec.dat"))));
+        const QString csv = dir_.filePath(QStringLiteral("out.csv"));
+        const QString png = dir_.filePath(QStringLiteral("out.png"));
+        w_->askFile = [&](bool save, const QString &kind) {
+            return save && kind == QLatin1String("csv") ? csv : png;
+        };
+        w_->btnCsvClick();
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), csvText(rec));  // a loaded file: raw-scaled values, no gain
+        w_->btnPngClick();
+        QImage picture(png);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), w_->Chart1->grab().size());
+        QVERIFY(messages_.isEmpty());
+    }
+
     void recoveryOffered() {
         // The recording files of a run that a crash cut short.
         const QString rdir = dir_.filePath(QStringLiteral("dat/temp"));
