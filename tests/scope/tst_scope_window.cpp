@@ -373,6 +373,22 @@ class TstScopeWindow : public QObject {
         QVERIFY(messages_.isEmpty());
     }
 
+    void lostPortStopsTheRunWithAMessage() {
+        QVERIFY(connectDrive());
+        w_->btnRunClick();
+        QTRY_VERIFY_WITH_TIMEOUT(w_->acquisition().store().statusCount() >= 3, kRunWaitMs);
+        emit link_.pub->portFailed(
+            QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
+        QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
+        QVERIFY(messages_.first().contains(QStringLiteral("No such device")));
+        QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
+        const QString path = dir_.filePath(QStringLiteral("after-loss.dat"));
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QString error;
+        QVERIFY2(loadDat(path, &error), qPrintable(error));
+    }
+
     void recoveryOffered() {
         // The recording files of a run that a crash cut short.
         const QString rdir = dir_.filePath(QStringLiteral("dat/temp"));
