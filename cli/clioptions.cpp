@@ -1,5 +1,7 @@
 #include "cli/clioptions.h"
 
+#include "cli/paramscli.h"
+
 #include <array>
 
 namespace {
@@ -54,15 +56,17 @@ bool parsePortOption(const QString &a, const QString &v, TStSwPr &port, bool *kn
 
 QString cliUsage() {
     return QStringLiteral(
-        "usage:\n"
-        "  velmora-cli read  --port DEV [port options] [--id 1] (--addr HEX | --para NNNN) [--count 1..10]\n"
-        "  velmora-cli write --port DEV [port options] [--id 1] (--addr HEX | --para NNNN)\n"
-        "                    (--value-hex HEX | --value DEC)\n"
-        "  velmora-cli sequence --port DEV [port options] FILE.seq --duration SECONDS\n"
-        "  velmora-cli scope record|export|recover ... (velmora-cli scope --help)\n"
-        "port options: [--baud 4800|9600|19200|38400|57600|115200] [--parity none|odd|even]\n"
-        "              [--data-bits 8|7] [--stop-bits 1|2]\n"
-        "Port options not given come from config/config.ini in the current directory.\n");
+               "usage:\n"
+               "  velmora-cli read  --port DEV [port options] [--id 1] (--addr HEX | --para NNNN) [--count "
+               "1..10]\n"
+               "  velmora-cli write --port DEV [port options] [--id 1] (--addr HEX | --para NNNN)\n"
+               "                    (--value-hex HEX | --value DEC)\n"
+               "  velmora-cli sequence --port DEV [port options] FILE.seq --duration SECONDS\n"
+               "  velmora-cli scope record|export|recover ... (velmora-cli scope --help)\n"
+               "port options: [--baud 4800|9600|19200|38400|57600|115200] [--parity none|odd|even]\n"
+               "              [--data-bits 8|7] [--stop-bits 1|2]\n"
+               "Port options not given come from config/config.ini in the current directory.\n") +
+           paramsUsage();
 }
 
 std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr &defaults, QString *error) {

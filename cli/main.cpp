@@ -1,15 +1,16 @@
-// velmora-cli: Command Single, Command Sequence and the Scope from the command line, on the program's own
-// link.
+// velmora-cli: Command Single, Command Sequence and the Scope from the command line, on the program's
+// own link, and the parameter-file commands.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
 #include "cli/clioptions.h"
+#include "cli/paramscli.h"
 #include "cli/scopecli.h"
+#include "cli/sequence_cli.h"
 #include "cli/singlecommand.h"
 #include "core/settings.h"
 #include "core/tfmpublic.h"
-#include "tools/sequence_cli.h"
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
@@ -20,6 +21,8 @@ int main(int argc, char *argv[]) {
         (args.isEmpty() ? err : out) << cliUsage();
         return args.isEmpty() ? kExitUsage : 0;
     }
+
+    if (args[0] == QLatin1String("params")) return runParamsCli(args.mid(1), out, err);
 
     const TStSwPr defaults = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
     if (args[0] == QLatin1String("scope")) return runScopeCli(args.mid(1), defaults, out, err);

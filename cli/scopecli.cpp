@@ -4,12 +4,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <atomic>
 #include <cmath>
-#include <csignal>
 #include <limits>
 
 #include "cli/clioptions.h"
+#include "cli/exitcodes.h"
+#include "cli/signalwatch.h"
 #include "cli/singlecommand.h"
 #include "core/tfmpublic.h"
 #include "scope/acquisition.h"
@@ -99,32 +99,23 @@ int runRecover(const Words &w, QTextStream &out, QTextStream &err) {
     return kExitPass;
 }
 
-std::atomic<bool> gInterrupted{false};
-extern "C" void onScopeSigInt(int) {
-    gInterrupted = true;
-}
-
-// Ctrl-C ends the wait it is watching instead of the process, for the life of this object.
+// Ctrl-C (and SIGTERM, SIGHUP) ends the wait it is watching instead of the process.
 class InterruptWatch {
   public:
-    InterruptWatch() {
-        gInterrupted = false;
-        old_ = std::signal(SIGINT, onScopeSigInt);
-        poll_.setInterval(50);
-        poll_.start();
-    }
-    ~InterruptWatch() { std::signal(SIGINT, old_); }
-    // Quits `loop` once Ctrl-C has been pressed.
+    // Quits `loop` once a stop signal has arrived.
     void watch(QEventLoop &loop) {
-        QObject::connect(&poll_, &QTimer::timeout, &loop, [&loop] {
-            if (gInterrupted.load()) loop.quit();
-        });
+        if (QSocketNotifier *n = signals_.notifier()) {
+            QObject::connect(n, &QSocketNotifier::activated, &loop, [this, &loop] {
+                interrupted_ = true;
+                loop.quit();
+            });
+        }
     }
-    bool interrupted() const { return gInterrupted.load(); }
+    bool interrupted() const { return interrupted_; }
 
   private:
-    void (*old_)(int) = SIG_DFL;
-    QTimer poll_;
+    SignalWatch signals_;
+    bool interrupted_ = false;
 };
 
 // Connect and initialise have no limit of their own in the window; the command line gives up.
@@ -169,13 +160,12 @@ std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults
             }
             haveVars = true;
         } else if (name == QLatin1String("--interval")) {
-            const QStringList items{"100ms", "1s", "10s"};
-            const int i = int(items.indexOf(value));
-            if (i < 0) {
+            const auto it = std::find(kIntervalItems.begin(), kIntervalItems.end(), value);
+            if (it == kIntervalItems.end()) {
                 *error = QStringLiteral("--interval must be 100ms, 1s or 10s");
                 return std::nullopt;
             }
-            o.interval = UWORD(i == 0 ? 100 : i == 1 ? 1000 : 10000);
+            o.interval = intervalOfItem(int(it - kIntervalItems.begin()));
             haveInterval = true;
         } else if (name == QLatin1String("--duration")) {
             bool ok = false;
@@ -228,9 +218,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     g.StSwPr = o->port;
     TfmPublic pub(g);
     ScopeAcquisition acq(g, pub, o->dir);
-    try {
-        pub.OpenComPort();  // for the system's reason; FormActivate reopens it
-    } catch (const ComPortError &e) {
+    if (const PortError e = pub.OpenComPort(); !e.ok()) {  // for the system's reason; FormActivate reopens it
         fail(err, e.message());
         return kExitUsage;
     }
@@ -267,6 +255,8 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     const ScopeAcquisition::RunOutcome run = acq.btnRunClick(o->cs, o->interval);
     if (run.result != ScopeAcquisition::RunStart::Started) return fail(err, run.message);
     QString failure;
+    bool portLost = false;
+    QObject::connect(&pub.link(), &LinkChannel::portLost, &acq, [&portLost] { portLost = true; });
     bool runPhase = false;
     {
         QEventLoop loop;
@@ -302,7 +292,8 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
         << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval << " file=" << o->out
         << "\n";
     out.flush();
-    return failure.isEmpty() ? kExitPass : kExitOther;
+    if (failure.isEmpty()) return kExitPass;
+    return portLost ? kExitPortLost : kExitOther;
 }
 
 }  // namespace

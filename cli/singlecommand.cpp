@@ -57,28 +57,40 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
     Globals g;
     g.StSwPr = o.port;
     TfmPublic pub(g);
-    try {
-        pub.OpenComPort();
-    } catch (const ComPortError &e) {
+    if (const PortError e = pub.OpenComPort(); !e.ok()) {
         err << "velmora-cli: " << e.message() << "\n";
         return kExitUsage;
     }
     g.link.WorkFlag = true;
-    g.link.CommIdleFlag = true;
+    pub.link().markIdle();
 
     QEventLoop loop;
     SLONG result = RX_CHK_NULL;
     QString line = cmdsingle::sendLine(request, logTimeStamp());
     QVector<cmdsingle::GridRow> rows;
-    pub.setOwner(TASK_CMD_SINGLE, [&](SLONG cls, const LinkAnswer &answer) {
-        result = cls;
-        line += cmdsingle::responseText(cls, answer.RxBuf, answer.RxCntExpect);
-        if (cls == RX_CHK_PASS && answer.RxBuf[1] == 3 && mode == MD_READ)
-            rows = cmdsingle::FillGrid(request, answer.bytes(answer.RxCntExpect));
+    const LinkOwner owner =
+        pub.link().registerOwner(TASK_CMD_SINGLE, [&](SLONG cls, const LinkAnswer &answer) {
+            result = cls;
+            line += cmdsingle::responseText(cls, answer.RxBuf, answer.RxCntExpect);
+            if (cls == RX_CHK_PASS && answer.RxBuf[1] == 3 && mode == MD_READ)
+                rows = cmdsingle::FillGrid(request, answer.bytes(answer.RxCntExpect));
+            loop.quit();
+        });
+    QString lost;
+    QObject::connect(&pub.link(), &LinkChannel::portLost, &loop, [&](const QString &message) {
+        lost = message;
         loop.quit();
     });
-    pub.send(TASK_CMD_SINGLE, request);
+    if (pub.link().sendIfIdle(TASK_CMD_SINGLE, request) != SendError::None) {
+        err << "velmora-cli: the port was lost before the request left\n";
+        return kExitPortLost;
+    }
     loop.exec();
+    if (!lost.isEmpty()) {
+        out << line << "\n";
+        err << "velmora-cli: the port was lost: " << lost << "\n";
+        return kExitPortLost;
+    }
 
     out << line << "\n";
     for (const cmdsingle::GridRow &r : rows)

@@ -4,16 +4,9 @@
 
 #include "cli/clioptions.h"
 
-// Exit status of a finished exchange.
-enum CliExit {
-    kExitPass = 0,
-    kExitUsage = 2,
-    kExitNoAnswer = 3,
-    kExitCrc = 4,
-    kExitModbus = 5,
-    kExitOther = 6
-};
+#include "cli/exitcodes.h"
 
+// Exit status of a finished exchange.
 int exitCodeOf(SLONG RX_CHK_RS);
 
 int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err);

@@ -24,28 +24,14 @@ bool readAnswerHolds(const LinkAnswer &a, int words) {
 
 }  // namespace
 
-// Lets the link thread reach the acquisition while it exists, and never after.
-struct ScopeAcquisition::Guard {
-    std::mutex mutex;
-    ScopeAcquisition *self = nullptr;
-};
-
 ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir, QObject *parent)
-    : QObject(parent), g_(g), pub_(pub), guard_(std::make_shared<Guard>()), recorder_(std::move(recordDir)) {
+    : QObject(parent), g_(g), pub_(pub), recorder_(std::move(recordDir)) {
     for (auto &gain : gains_) gain = 1;
-    guard_->self = this;
-    std::weak_ptr<Guard> weak = guard_;
-    pub_.setOwner(
-        TASK_SCOPE,
-        [weak](SLONG cls, const LinkAnswer &answer) {
-            if (const auto guard = weak.lock()) {
-                std::lock_guard lock(guard->mutex);
-                if (guard->self) guard->self->ScopeResponse(cls, answer);
-            }
-        },
-        TfmPublic::OwnerThread::Link);
+    owner_ = pub_.link().registerOwner(
+        TASK_SCOPE, [this](SLONG cls, const LinkAnswer &answer) { ScopeResponse(cls, answer); },
+        LinkChannel::OwnerThread::Link);
     connect(&pub_, &TfmPublic::scopeShdTick, this, &ScopeAcquisition::ScopeShd);
-    connect(&pub_, &TfmPublic::portFailed, this, [this](const QString &message) {
+    connect(&pub_.link(), &LinkChannel::portLost, this, [this](const QString &message) {
         if (ScopeRunFlag.load())
             failRun(QStringLiteral("The serial port was lost during the run: %1").arg(message));
     });
@@ -53,20 +39,12 @@ ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir
 
 ScopeAcquisition::~ScopeAcquisition() {
     stopRun();
-    {
-        std::lock_guard lock(guard_->mutex);
-        guard_->self = nullptr;
-    }
-    pub_.setOwner(TASK_SCOPE, {});
+    owner_.reset();  // waits for a call in flight on the link thread
 }
 
 QString ScopeAcquisition::FormActivate() {
-    try {
-        pub_.OpenComPort();
-    } catch (const ComPortError &) {
-        return kPortOpenErrorText;
-    }
-    g_.link.CommIdleFlag = true;
+    if (!pub_.OpenComPort().ok()) return kPortOpenErrorText;
+    pub_.link().markIdle();
     // As Command Single's activation does: otherwise a stopped sequence leaves every answer undispatched.
     g_.link.WorkFlag = true;
     return kPortOpenedText;
@@ -87,12 +65,8 @@ ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
         return ConnectStart::Resumed;
     }
     store_.reset(SampleStore::Mode::Live, RecChSet, UwItvSet);
-    try {
-        pub_.OpenComPort();
-    } catch (const ComPortError &) {
-        return ConnectStart::PortError;
-    }
-    g_.link.CommIdleFlag = true;
+    if (!pub_.OpenComPort().ok()) return ConnectStart::PortError;
+    pub_.link().markIdle();
     g_.link.WorkFlag = true;
     g_.link.CommTask = TASK_SCOPE;
     ScopeShdNu = PhaseConnect;
@@ -116,12 +90,12 @@ void ScopeAcquisition::ScopeShd() {
 
 void ScopeAcquisition::sendRead(UWORD address, UWORD count) {
     const TAByte frame = buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, address, count);
-    pub_.send(TASK_SCOPE, frame);
+    pub_.link().send(TASK_SCOPE, frame);
 }
 
 void ScopeAcquisition::sendWrite(UWORD address, UWORD value) {
     const TAByte frame = buildRequest(reg::STATION_SCOPE, reg::FN_WRITE_SINGLE, address, value);
-    pub_.send(TASK_SCOPE, frame);
+    pub_.link().send(TASK_SCOPE, frame);
 }
 
 void ScopeAcquisition::ScopeConn() {
@@ -266,6 +240,7 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
         RxDat.fill(0);  // a failed first answer must not repeat the previous run's values
     }
     pendingRepeats_ = 0;
+    outstanding_ = 0;
     FailedCt = 0;
     SkippedCt = 0;
     store_.reset(SampleStore::Mode::Live, cs, UwItvSet);
@@ -321,26 +296,33 @@ void ScopeAcquisition::ScopeIniRsp(SLONG RX_CHK_RS) {
 void ScopeAcquisition::startRunPhase() {
     // The first run request needs an idle link; until then this step waits for the next tick instead
     // of leaving the run without samples.
-    if (!g_.link.CommIdleFlag.load()) return;
+    if (!pub_.link().claim()) return;
     pub_.tmScopeShd.stop();
     g_.link.CommTask = TASK_SCOPE;
     ScopeShdNu = PhaseRun;
     const Clock::time_point origin = Clock::now();
+    ++outstanding_;
     sendRead(AddrMapHd.load(), reg::MAP_COUNT);
     if (timingHook_) timingHook_(0, origin, Clock::now(), true);
-    worker_.start(origin, std::chrono::milliseconds(UwItvSet),
-                  [this](qint64 n, Clock::time_point due) { WorkTick(n, due); });
+    // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
+    const std::chrono::milliseconds period(UwItvSet);
+    worker_.start(origin + period,
+                  [this, origin, period,
+                   n = qint64(0)](Clock::time_point due) mutable -> std::optional<Clock::time_point> {
+                      WorkTick(++n, due);
+                      return origin + (n + 1) * period;
+                  });
     emit runPhaseStarted();
 }
 
 void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due) {
     if (!ScopeRunFlag.load()) return;
-    bool sent = false;
-    if (g_.link.CommIdleFlag.load()) {
-        g_.link.CommTask = TASK_SCOPE;
-        sendRead(AddrMapHd.load(), reg::MAP_COUNT);
-        sent = true;
-    } else {
+    const TAByte frame =
+        buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, AddrMapHd.load(), reg::MAP_COUNT);
+    ++outstanding_;  // before the send: its answer may be processed before sendIfIdle returns
+    const bool sent = pub_.link().sendIfIdle(TASK_SCOPE, frame) == SendError::None;
+    if (!sent) {
+        --outstanding_;
         // Recorded as a repeat once the exchange in flight has been processed.
         ++SkippedCt;
         ++pendingRepeats_;
@@ -354,6 +336,10 @@ void ScopeAcquisition::ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
     {
         std::lock_guard lock(sampleMutex_);
         if (!ScopeRunFlag.load()) return;
+        // An answer completed by bytes that came after its time-out is a second result for one
+        // request; one sample per request keeps sample n at n x interval.
+        if (outstanding_.load() <= 0) return;
+        --outstanding_;
         if (RX_CHK_RS == RX_CHK_PASS && readAnswerHolds(a, reg::MAP_COUNT) && a.RxBuf[2] == kRunReadBytes) {
             for (int k = 0; k < reg::MAP_COUNT; ++k) RxDat[size_t(k)] = answerWord(a, k);
         } else {

@@ -3,9 +3,9 @@
 //
 // Phases (ScopeShdNu): 1 connect and 2 initialise are paced by the 100 ms schedule tick tmScopeShd of
 // TfmPublic on the controlling (UI) thread; 3 run is paced by a PacedWorker at absolute deadlines on
-// the monotonic clock, whose thread sends the poll requests itself. Run answers are processed on the
-// link thread (ScopeRunRsp): a stalled UI thread delays no sample. Each sample goes to store() and to
-// the recording files; sampleAdded() then tells the window (queued to its thread).
+// the monotonic clock (core/pacedworker.h), whose thread sends the poll requests itself. Run answers are
+// processed on the link thread (ScopeRunRsp): a stalled UI thread delays no sample. Each sample goes to
+// store() and to the recording files; sampleAdded() then tells the window (queued to its thread).
 //
 // Threads: every public function on the thread that created the object (the UI thread, or the CLI's
 // main thread, which must run an event loop). Signals are delivered on that thread.
@@ -20,13 +20,13 @@
 #include <mutex>
 
 #include "core/globals.h"
+#include "core/linkchannel.h"
+#include "core/pacedworker.h"
 #include "core/registers.h"
-#include "scope/pacedworker.h"
 #include "scope/recorder.h"
 #include "scope/samplestore.h"
 
 class TfmPublic;
-struct LinkAnswer;
 
 // Status-bar texts of the port state.
 inline const QString kPortOpenedText = QStringLiteral("Com Port Oppened.");
@@ -107,7 +107,6 @@ class ScopeAcquisition : public QObject {
     void runFailed(const QString &why);       // the run was stopped: port lost, recording failed
 
   private:
-    struct Guard;
     void ScopeShd();
     void ScopeConn();
     void ScopeIni();
@@ -125,7 +124,7 @@ class ScopeAcquisition : public QObject {
 
     Globals &g_;
     TfmPublic &pub_;
-    std::shared_ptr<Guard> guard_;
+    LinkOwner owner_;  // ScopeResponse as the link's TASK_SCOPE owner, called on the link thread
     SampleStore store_;
     ScopeRecorder recorder_;
     PacedWorker worker_;
@@ -150,6 +149,7 @@ class ScopeAcquisition : public QObject {
     std::mutex sampleMutex_;
     std::array<UWORD, reg::MAP_COUNT> RxDat{};  // guarded by sampleMutex_
     std::atomic<int> pendingRepeats_{0};        // busy ticks not yet recorded
+    std::atomic<int> outstanding_{0};           // run requests sent and not yet processed
     std::atomic<quint64> FailedCt{0};
     std::atomic<quint64> SkippedCt{0};
 };

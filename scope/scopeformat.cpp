@@ -56,6 +56,23 @@ QString formatReadout(qint64 value, UBYTE SIGN, UBYTE DOT) {
     return QString::asprintf("%.*f", int(DOT), double(value) / decimalScale(DOT));
 }
 
+UWORD intervalOfItem(int index) {
+    switch (index) {
+        case 1:
+            return 1000;
+        case 2:
+            return 10000;
+        default:
+            return 100;
+    }
+}
+
+int itemOfInterval(UWORD ms) {
+    for (int i = 0; i < int(kIntervalItems.size()); ++i)
+        if (intervalOfItem(i) == ms) return i;
+    return -1;
+}
+
 QString gainDigits(const QString &text) {
     QString out;
     for (QChar c : text)

@@ -47,6 +47,14 @@ inline double plotValue(UWORD raw, UBYTE SIGN, UBYTE DOT, int gain) {
     return double(signedValue(raw, SIGN)) * gain / decimalScale(DOT);
 }
 
+// Items of the interval list cbbInterval, in order.
+inline const std::array<QString, 3> kIntervalItems = {QStringLiteral("100ms"), QStringLiteral("1s"),
+                                                      QStringLiteral("10s")};
+// Sampling interval in ms of item `index` of cbbInterval: 100, 1000, 10000; any other index → 100.
+UWORD intervalOfItem(int index);
+// The item showing `ms`, or -1 for any other interval (a loaded file then leaves the selection).
+int itemOfInterval(UWORD ms);
+
 // Gain of a channel: 0..127, digits only.
 constexpr int kGainMax = 127;
 // Keeps the digits of a typed or pasted gain text, as far as the gain field accepts them.

@@ -11,9 +11,17 @@ CmdSequenceController::CmdSequenceController(Globals &g, TfmPublic &pub, QObject
         QMetaObject::invokeMethod(
             this, [this, line] { onSent(line); }, Qt::QueuedConnection);
     };
+    events.skipped = [this](int, const QString &line) {
+        QMetaObject::invokeMethod(
+            this, [this, line] { onSkipped(line); }, Qt::QueuedConnection);
+    };
     events.answered = [this](SLONG cls, const QString &text) {
         QMetaObject::invokeMethod(
             this, [this, cls, text] { onAnswered(cls, text); }, Qt::QueuedConnection);
+    };
+    events.portLost = [this](const QString &message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { onPortLost(message); }, Qt::QueuedConnection);
     };
     runner_.setEvents(std::move(events));
     runner_.registerOwner();
@@ -71,8 +79,8 @@ void CmdSequenceController::btnStartClick() {
 }
 
 void CmdSequenceController::btnStopClick() {
-    if (!running()) return;
     runner_.stop();
+    g_.link.WorkFlag = false;
     staVisible_ = false;
     emit staChanged();
     emit runningChanged(false);
@@ -104,7 +112,8 @@ void CmdSequenceController::loadFrom(const QString &path) {
 }
 
 void CmdSequenceController::FormClose() {
-    if (!running()) return;
+    // Keyed on WorkFlag, not on the worker: a run the port loss ended still leaves it set.
+    if (!g_.link.WorkFlag.load()) return;
     btnStopClick();
     SequenceRunner::resetCounters(g_.seq);
     emit countersChanged();
@@ -120,6 +129,23 @@ void CmdSequenceController::onSent(const QString &historyLine) {
     if (historyEn_ && !historyLine.isEmpty()) memo_ << historyLine;
     emit memoChanged();
     emit countersChanged();
+}
+
+void CmdSequenceController::onSkipped(const QString &historyLine) {
+    if (memo_.size() > kMemoMaxLines) memo_.clear();
+    if (historyEn_ && !historyLine.isEmpty()) memo_ << historyLine;
+    emit memoChanged();
+    emit countersChanged();
+}
+
+void CmdSequenceController::onPortLost(const QString &message) {
+    if (!running()) return;
+    runner_.stop();
+    portError_ = message;
+    setSta(QStringLiteral("COM Port Lost"), StaColor::Red);
+    emit runningChanged(false);
+    emit countersChanged();
+    emit portLost(QStringLiteral("The sequence was stopped: the port was lost (%1).").arg(message));
 }
 
 void CmdSequenceController::onAnswered(SLONG RX_CHK_RS, const QString &receiveText) {

@@ -36,7 +36,7 @@ class CmdSequenceController : public QObject {
     // Writes the file (call after an empty saveError()); false when the file cannot be written.
     bool saveTo(const QString &path);
     void loadFrom(const QString &path);
-    // FormClose: a running sequence is stopped and its counters set to 0.
+    // FormClose: while WorkFlag is set, Stop runs and the counters are set to 0.
     void FormClose();
 
     void setHistoryEnabled(bool on);
@@ -63,11 +63,15 @@ class CmdSequenceController : public QObject {
     void staChanged();
     void countersChanged();
     void memoChanged();
+    // The port was lost while a sequence ran; it has been stopped. `text` names the device.
+    void portLost(const QString &text);
 
   private:
     void setSta(const QString &text, StaColor color);
     void onSent(const QString &historyLine);
+    void onSkipped(const QString &historyLine);
     void onAnswered(SLONG RX_CHK_RS, const QString &receiveText);
+    void onPortLost(const QString &message);
 
     Globals &g_;
     SequenceRunner runner_;

@@ -1,31 +1,26 @@
 #include "tools/cmdsingle_controller.h"
 
-#include <QPointer>
-
 #include "core/modbus.h"
 #include "core/tfmpublic.h"
 
 CmdSingleController::CmdSingleController(Globals &g, TfmPublic &pub, QObject *parent)
     : QObject(parent), g_(g), pub_(pub) {
-    QPointer<CmdSingleController> self(this);
-    pub_.setOwner(TASK_CMD_SINGLE, [self](SLONG cls, const LinkAnswer &answer) {
-        if (self) self->CmdSingleResponse(cls, answer);
-    });
+    owner_ = pub_.link().registerOwner(
+        TASK_CMD_SINGLE, [this](SLONG cls, const LinkAnswer &answer) { CmdSingleResponse(cls, answer); });
+    connect(&pub_.link(), &LinkChannel::portLost, this, &CmdSingleController::onPortLost);
 }
 
-CmdSingleController::~CmdSingleController() {
-    pub_.setOwner(TASK_CMD_SINGLE, {});
-}
+CmdSingleController::~CmdSingleController() = default;
 
 void CmdSingleController::FormActivate() {
-    try {
-        pub_.OpenComPort();
-        g_.link.CommIdleFlag = true;
+    const PortError error = pub_.OpenComPort();
+    blCommPortOkFlag1 = error.ok();
+    portError_ = error.ok() ? QString() : error.message();
+    if (blCommPortOkFlag1) {
+        pub_.link().markIdle();
         status_ = QStringLiteral("Com Port Oppened.");
-        blCommPortOkFlag1 = true;
-    } catch (const ComPortError &) {
+    } else {
         status_ = QStringLiteral("Com Port Open Error!");
-        blCommPortOkFlag1 = false;
     }
     g_.link.WorkFlag = true;
     emit statusChanged(status_);
@@ -40,16 +35,28 @@ bool CmdSingleController::btnWriteClick(const cmdsingle::CmdInput &in) {
 }
 
 bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &in, TAByte &buf) {
-    if (!blCommPortOkFlag1 || !g_.link.CommIdleFlag.load()) return false;
+    if (!blCommPortOkFlag1 || !pub_.link().idle()) return false;
     // Built aside, so that a rejected entry never changes the request that labels the grid rows.
     TAByte frame;
     if (!cmdsingle::CmdVrf(mode, in, frame)) return false;
+    // Claimed before the log line, so that a click racing a busy link logs nothing it did not send.
+    if (!pub_.link().claim()) return false;
     buf = frame;
     const QString line = cmdsingle::sendLine(frame, logTimeStamp());
     log_ << line;
     emit logLineAdded(line);
-    pub_.send(TASK_CMD_SINGLE, frame);
+    if (pub_.link().send(TASK_CMD_SINGLE, frame) != SendError::None) {
+        pub_.link().markIdle();
+        return false;
+    }
     return true;
+}
+
+void CmdSingleController::onPortLost(const QString &message) {
+    blCommPortOkFlag1 = false;
+    portError_ = message;
+    status_ = QStringLiteral("Com Port Lost: ") + message;
+    emit statusChanged(status_);
 }
 
 void CmdSingleController::CmdSingleResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) {

@@ -7,17 +7,18 @@
 #include <QVector>
 
 #include "core/globals.h"
+#include "core/linkchannel.h"
 #include "tools/cmdsingle_logic.h"
 
 class TfmPublic;
-struct LinkAnswer;
 
 class CmdSingleController : public QObject {
     Q_OBJECT
   public:
     static constexpr int kGridRows = 10;
 
-    // Registers CmdSingleResponse as the link's TASK_CMD_SINGLE owner (called on this thread).
+    // Registers CmdSingleResponse as the link's TASK_CMD_SINGLE owner (called on this thread) and
+    // listens for the loss of the port.
     CmdSingleController(Globals &g, TfmPublic &pub, QObject *parent = nullptr);
     ~CmdSingleController() override;
 
@@ -32,6 +33,8 @@ class CmdSingleController : public QObject {
 
     bool portOk() const { return blCommPortOkFlag1; }
     const QString &statusText() const { return status_; }
+    // The port's own words for the last failure to open, or for its loss; empty while it is fine.
+    const QString &portError() const { return portError_; }
     const QStringList &log() const { return log_; }
     // Value rows 1..10; empty rows hold empty texts.
     const QVector<cmdsingle::GridRow> &grid() const { return grid_; }
@@ -48,6 +51,8 @@ class CmdSingleController : public QObject {
   private:
     bool sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &in, TAByte &buf);
     void FillGrid(const TAByte &request, const LinkAnswer &answer);
+    // The shared port failed while open: the window shows it as lost until the next activation.
+    void onPortLost(const QString &message);
 
     Globals &g_;
     TfmPublic &pub_;
@@ -55,6 +60,8 @@ class CmdSingleController : public QObject {
     TAByte RdCmdBuf = TAByte(8, 0);
     bool blCommPortOkFlag1 = false;
     QString status_;
+    QString portError_;
     QStringList log_;
     QVector<cmdsingle::GridRow> grid_ = QVector<cmdsingle::GridRow>(kGridRows);
+    LinkOwner owner_;  // last member: unregistered first, before the state the routine uses goes
 };

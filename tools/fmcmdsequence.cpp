@@ -134,6 +134,8 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     connect(logic_, &CmdSequenceController::staChanged, this, &TfmCmdSequence::showSta);
     connect(logic_, &CmdSequenceController::countersChanged, this, &TfmCmdSequence::showCounters);
     connect(logic_, &CmdSequenceController::runningChanged, this, &TfmCmdSequence::showRunning);
+    connect(logic_, &CmdSequenceController::portLost, this,
+            [this](const QString &text) { showMessage(text); });
     connect(logic_, &CmdSequenceController::memoChanged, this,
             [this] { Memo1->setPlainText(logic_->memo().join(QLatin1Char('\n'))); });
     showRows();

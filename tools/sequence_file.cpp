@@ -89,6 +89,12 @@ int rowDelayMs(const SeqRow &row) {
     return int(std::clamp<long long>(d, kMinDelayMs, kMaxDelayMs));
 }
 
+QString overlapLine(int row, std::span<const UBYTE> frame, const QString &timeStamp) {
+    return QLatin1Char('[') + timeStamp +
+           QStringLiteral("]  Overlap: row %1 not sent, link busy (").arg(row + 1) + byteList(frame) +
+           QLatin1Char(')');
+}
+
 void clearRows(SeqRows &rows) {
     rows.fill(SeqRow{});
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <span>
 
 #include "core/globals.h"
 
@@ -37,6 +38,10 @@ UBYTE AllCmdVrf(SeqRows &rows, SequenceState &seq, int *failedRow = nullptr);
 
 // Delay of a row that passed the check, in ms.
 int rowDelayMs(const SeqRow &row);
+
+// History line of a row that fell due while the link was still busy and was not sent:
+// "[time]  Overlap: row 3 not sent, link busy (01 03 00 00 00 01 84 0A )". `row` is 0-based.
+QString overlapLine(int row, std::span<const UBYTE> frame, const QString &timeStamp);
 
 // Empties every cell and un-chooses every row.
 void clearRows(SeqRows &rows);

@@ -1,47 +1,15 @@
 #include "tools/sequence_runner.h"
 
-#include "core/threadpriority.h"
-
 #include "core/modbus.h"
 #include "core/tfmpublic.h"
 #include "tools/cmdsingle_logic.h"
 
-// The result accounting, shared with the link thread's owner routine so that a routine the link
-// thread has already taken stays valid while the runner is being destroyed.
-struct SequenceRunner::Accounting {
-    Accounting(Globals &globals, std::shared_ptr<std::atomic<bool>> historyOn)
-        : g(globals), history(std::move(historyOn)) {}
-
-    void respond(SLONG cls, const LinkAnswer &answer) {
-        SequenceState &seq = g.seq;
-        switch (cls) {
-            case RX_CHK_NULL:
-            case RX_CHK_OTHER_ERR:
-                ++seq.TmOutCt;
-                break;
-            case RX_CHK_CRC_ERR:
-                ++seq.CrcErrCt;
-                break;
-            case RX_CHK_MOD_ERR1:
-            case RX_CHK_MOD_ERR2:
-                ++seq.ModErrCt;
-                break;
-            default:
-                break;
-        }
-        commResult = cls;
-        QString text;
-        if (cls == RX_CHK_PASS && history->load())
-            text = QStringLiteral("Receive ") + byteList(answer.bytes(answer.RxCntExpect));
-        std::lock_guard lock(mutex);
-        if (answered) answered(cls, text);
-    }
-
-    Globals &g;
-    std::shared_ptr<std::atomic<bool>> history;
-    std::atomic<SLONG> commResult{RX_CHK_NULL};  // class of the last exchange
+// Forwards the link's portLost (emitted on the link thread) to the runner's event for as long as the
+// runner lives; the runner clears `report` under the mutex before it goes.
+struct SequenceRunner::PortWatch {
     std::mutex mutex;
-    std::function<void(SLONG, const QString &)> answered;  // guarded by mutex
+    std::function<void(const QString &)> report;  // guarded by mutex
+    QMetaObject::Connection connection;
 };
 
 SequenceRunner::Plan SequenceRunner::planOf(const cmdseq::SeqRows &rows) {
@@ -54,36 +22,62 @@ SequenceRunner::Plan SequenceRunner::planOf(const cmdseq::SeqRows &rows) {
 }
 
 SequenceRunner::SequenceRunner(Globals &g, TfmPublic &pub)
-    : g_(g), pub_(pub), acct_(std::make_shared<Accounting>(g, history_)) {}
+    : g_(g), pub_(pub), portWatch_(std::make_shared<PortWatch>()) {
+    portWatch_->connection = QObject::connect(
+        &pub_.link(), &LinkChannel::portLost, &pub_.link(),
+        [watch = portWatch_](const QString &message) {
+            std::lock_guard lock(watch->mutex);
+            if (watch->report) watch->report(message);
+        },
+        Qt::DirectConnection);
+}
 
 SequenceRunner::~SequenceRunner() {
     stop();
-    std::lock_guard lock(acct_->mutex);
-    acct_->answered = nullptr;
+    owner_.reset();  // waits for an accounting call in flight
+    QObject::disconnect(portWatch_->connection);
+    std::lock_guard lock(portWatch_->mutex);
+    portWatch_->report = nullptr;
 }
 
 void SequenceRunner::setEvents(Events events) {
     Q_ASSERT(!running());
     {
-        std::lock_guard lock(acct_->mutex);
-        acct_->answered = std::move(events.answered);
+        std::lock_guard lock(portWatch_->mutex);
+        portWatch_->report = events.portLost;
     }
-    events.answered = nullptr;
+    std::lock_guard lock(eventsMutex_);
     events_ = std::move(events);
 }
 
 void SequenceRunner::registerOwner() {
-    std::weak_ptr<Accounting> weak = acct_;
-    pub_.setOwner(
-        TASK_SEQUENCE,
-        [weak](SLONG cls, const LinkAnswer &answer) {
-            if (const std::shared_ptr<Accounting> a = weak.lock()) a->respond(cls, answer);
-        },
-        TfmPublic::OwnerThread::Link);
+    owner_ = pub_.link().registerOwner(
+        TASK_SEQUENCE, [this](SLONG cls, const LinkAnswer &answer) { CmdSequenceResponse(cls, answer); },
+        LinkChannel::OwnerThread::Link);
 }
 
 void SequenceRunner::CmdSequenceResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) {
-    acct_->respond(RX_CHK_RS, answer);
+    SequenceState &seq = g_.seq;
+    switch (RX_CHK_RS) {
+        case RX_CHK_NULL:
+        case RX_CHK_OTHER_ERR:
+            ++seq.TmOutCt;
+            break;
+        case RX_CHK_CRC_ERR:
+            ++seq.CrcErrCt;
+            break;
+        case RX_CHK_MOD_ERR1:
+        case RX_CHK_MOD_ERR2:
+            ++seq.ModErrCt;
+            break;
+        default:
+            break;
+    }
+    QString text;
+    if (RX_CHK_RS == RX_CHK_PASS && history_.load())
+        text = QStringLiteral("Receive ") + byteList(answer.bytes(answer.RxCntExpect));
+    std::lock_guard lock(eventsMutex_);
+    if (events_.answered) events_.answered(RX_CHK_RS, text);
 }
 
 void SequenceRunner::resetCounters(SequenceState &seq) {
@@ -107,39 +101,29 @@ SequenceRunner::StartOutcome SequenceRunner::start(cmdseq::SeqRows &rows) {
         out.code = code;
         return out;
     }
-    try {
-        pub_.OpenComPort();
-    } catch (const ComPortError &e) {
+    if (const PortError e = pub_.OpenComPort(); !e.ok()) {
         out.result = StartResult::PortError;
         out.portError = e.message();
         return out;
     }
-    g_.link.CommIdleFlag = true;
+    pub_.link().markIdle();
     g_.link.WorkFlag = true;
     resetCounters(g_.seq);
-    acct_->commResult = RX_CHK_NULL;
-    commExcept_ = false;
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = false;
-    }
-    worker_ = std::thread(&SequenceRunner::WorkThread, this, planOf(rows));
+    const Plan plan = planOf(rows);
+    g_.seq.CmdIdx = CMD_NUMS - 1;
+    const Clock::time_point first = SearchForNextCmd(plan, Clock::now());
+    worker_.start(first, [this, plan](Clock::time_point due) { return WorkStep(plan, due); });
     return out;
 }
 
 void SequenceRunner::stop(bool letExchangeEnd) {
-    if (!worker_.joinable()) return;
+    if (!worker_.running()) return;
     if (!letExchangeEnd) g_.link.WorkFlag = false;
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-    }
-    wake_.notify_all();
-    // The worker's only wait is on wake_, so it ends at once; joining cannot hang.
-    worker_.join();
+    worker_.stop();
     if (letExchangeEnd) {
         const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(150);
-        while (!g_.link.CommIdleFlag.load() && Clock::now() < limit)
+        while (!g_.link.CommIdleFlag.load() && g_.link.CommTask.load() == TASK_SEQUENCE &&
+               Clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         g_.link.WorkFlag = false;
     }
@@ -156,35 +140,30 @@ SequenceRunner::Clock::time_point SequenceRunner::SearchForNextCmd(const Plan &p
     return scheduledAt + std::chrono::milliseconds(plan.delayMs[idx]);
 }
 
-void SequenceRunner::WorkThread(Plan plan) {
-    raiseCurrentThreadPriority();
-    g_.seq.CmdIdx = CMD_NUMS - 1;
-    Clock::time_point due = SearchForNextCmd(plan, Clock::now());
-    std::unique_lock lock(mutex_);
-    while (true) {
-        if (wake_.wait_until(lock, due, [this] { return stopRequested_; })) return;
-        lock.unlock();
-        const UBYTE idx = g_.seq.CmdIdx.load();
-        if (!g_.link.CommIdleFlag.load()) {
-            // Two frames in flight would collide on a half-duplex line: skip this one.
-            commExcept_ = true;
-        } else {
-            if (commExcept_) {
-                if (acct_->commResult.load() == RX_CHK_PASS) ++g_.seq.OverlapErrCt;
-                commExcept_ = false;
-            }
-            CommCmdGen(g_.seq.TxCmdAry[idx], due);
+std::optional<SequenceRunner::Clock::time_point> SequenceRunner::WorkStep(const Plan &plan,
+                                                                          Clock::time_point due) {
+    const UBYTE idx = g_.seq.CmdIdx.load();
+    const std::array<UBYTE, 8> &frame = g_.seq.TxCmdAry[idx];
+    if (!pub_.link().isOpen()) return std::nullopt;  // the port is gone; portLost tells the owner
+    // Claimed atomically: two frames in flight would collide on a half-duplex line.
+    if (!pub_.link().claim()) {
+        ++g_.seq.OverlapErrCt;
+        if (events_.skipped)
+            events_.skipped(
+                int(idx), history_.load() ? cmdseq::overlapLine(int(idx), frame, logTimeStamp()) : QString());
+    } else {
+        ++g_.seq.SendCt;
+        if (events_.sent)
+            events_.sent(history_.load() ? cmdsingle::sendLine(frame, logTimeStamp()) : QString());
+        const Clock::time_point sentAt = Clock::now();
+        if (pub_.link().send(TASK_SEQUENCE, frame) != SendError::None) {
+            // The port went just now (portLost tells the owner): this frame never left.
+            --g_.seq.SendCt;
+            pub_.link().markIdle();
+            return std::nullopt;
         }
-        g_.seq.CmdIdxLast = idx;
-        due = SearchForNextCmd(plan, Clock::now());
-        lock.lock();
+        if (events_.timing) events_.timing(int(idx), due, sentAt);
     }
-}
-
-void SequenceRunner::CommCmdGen(const std::array<UBYTE, 8> &frame, Clock::time_point due) {
-    ++g_.seq.SendCt;
-    if (events_.sent) events_.sent(history_->load() ? cmdsingle::sendLine(frame, logTimeStamp()) : QString());
-    const Clock::time_point sentAt = Clock::now();
-    pub_.send(TASK_SEQUENCE, frame);
-    if (events_.timing) events_.timing(int(g_.seq.CmdIdx.load()), due, sentAt);
+    g_.seq.CmdIdxLast = idx;
+    return SearchForNextCmd(plan, Clock::now());
 }

@@ -1,31 +1,30 @@
 #pragma once
-// SequenceRunner: Start and Stop of a Command Sequence, its worker thread and its result accounting.
+// SequenceRunner: Start and Stop of a Command Sequence, its paced worker and its result accounting.
 //
 // Threads. start()/stop() are called from one controlling thread (the UI thread or the CLI's main
-// thread). The worker waits for each row's absolute due time (scheduling time + delay) on the
-// monotonic clock and hands the frame to TfmPublic::send itself, so no send passes through the
-// controlling thread. The accounting (CmdSequenceResponse) runs on the link thread: the counters are
-// atomics, and the link becomes idle without waiting for a busy UI thread. Events are called on the
-// worker or the link thread; a window posts them to its own thread.
+// thread). The paced worker (core/pacedworker.h) wakes at each row's absolute due time (scheduling
+// time + delay) on the monotonic clock and hands the frame to the shared link itself, so no send
+// passes through the controlling thread. The accounting (CmdSequenceResponse) runs on the link
+// thread: the counters are atomics, and the link becomes idle without waiting for a busy UI thread.
+// Events are called on the worker or the link thread; a window posts them to its own thread.
 #include <QString>
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "core/globals.h"
+#include "core/linkchannel.h"
+#include "core/pacedworker.h"
 #include "tools/sequence_file.h"
 
 class TfmPublic;
-struct LinkAnswer;
 
 class SequenceRunner {
   public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = PacedWorker::Clock;
 
     // The chosen rows and their delays, taken from checked rows at Start.
     struct Plan {
@@ -46,9 +45,15 @@ class SequenceRunner {
         // Worker thread, before each send: the history line ("[time]  Send ... .........", empty
         // while history is off). SendCt has been counted.
         std::function<void(const QString &historyLine)> sent;
+        // Worker thread: a row fell due while the link was still busy; it was not sent and has been
+        // counted in OverlapErrCt. The history line names the row (empty while history is off).
+        std::function<void(int row, const QString &historyLine)> skipped;
         // Link thread, after each result has been counted: "Receive ..." for a passing answer while
         // history is on, else empty.
         std::function<void(SLONG RX_CHK_RS, const QString &receiveText)> answered;
+        // Link thread: the port was lost; the worker sends nothing more. The controlling thread
+        // should stop() the run and tell the user. `message` names the device.
+        std::function<void(const QString &message)> portLost;
         // Worker thread: the due time and the moment the frame was handed to the link (benches).
         std::function<void(int row, Clock::time_point due, Clock::time_point sent)> timing;
     };
@@ -61,9 +66,10 @@ class SequenceRunner {
     // Set before start(); not while running.
     void setEvents(Events events);
     // History lines are built only while this is on. Any thread.
-    void setHistoryEnabled(bool on) { history_->store(on); }
+    void setHistoryEnabled(bool on) { history_.store(on); }
 
-    // Registers CmdSequenceResponse as the link's TASK_SEQUENCE owner, called on the link thread.
+    // Registers CmdSequenceResponse as the link's TASK_SEQUENCE owner, called on the link thread,
+    // until the runner goes.
     void registerOwner();
 
     // Checks the chosen rows (filling TxCmdAry and the CRC cells), opens the shared port, sets
@@ -72,7 +78,7 @@ class SequenceRunner {
     // Clears WorkFlag and wakes the worker, which ends without sending again. With `letExchangeEnd`
     // the exchange in flight gets up to 150 ms to be counted before WorkFlag is cleared.
     void stop(bool letExchangeEnd = false);
-    bool running() const { return worker_.joinable(); }
+    bool running() const { return worker_.running(); }
 
     static void resetCounters(SequenceState &seq);
 
@@ -80,21 +86,18 @@ class SequenceRunner {
     void CmdSequenceResponse(SLONG RX_CHK_RS, const LinkAnswer &answer);
 
   private:
-    struct Accounting;
-    void WorkThread(Plan plan);
+    struct PortWatch;
+    // One due row: sends it, or counts it as an overlap. Next due time, or nullopt once the port is gone.
+    std::optional<Clock::time_point> WorkStep(const Plan &plan, Clock::time_point due);
     // Advances CmdIdx cyclically to the next chosen row; returns its due time from `scheduledAt`.
     Clock::time_point SearchForNextCmd(const Plan &plan, Clock::time_point scheduledAt);
-    void CommCmdGen(const std::array<UBYTE, 8> &frame, Clock::time_point due);
 
     Globals &g_;
     TfmPublic &pub_;
-    std::shared_ptr<std::atomic<bool>> history_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<Accounting> acct_;
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopRequested_ = false;  // guarded by mutex_
-    std::thread worker_;
-    Events events_;            // sent and timing; answered lives in the accounting
-    bool commExcept_ = false;  // worker only: a send was skipped on a busy link
+    std::atomic<bool> history_{false};
+    Events events_;  // sent, skipped and timing; answered is read on the link thread under eventsMutex_
+    std::mutex eventsMutex_;
+    std::shared_ptr<PortWatch> portWatch_;
+    LinkOwner owner_;
+    PacedWorker worker_;
 };

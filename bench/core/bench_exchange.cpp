@@ -27,7 +27,7 @@ double percentile(std::vector<double> v, double p) {
     return v[size_t(p * double(v.size() - 1))];
 }
 
-void runCase(const Case &c, TfmPublic::OwnerThread where) {
+void runCase(const Case &c, LinkChannel::OwnerThread where) {
     sim::DriveSim drive;
     QString error;
     if (!drive.start(&error)) {
@@ -43,11 +43,14 @@ void runCase(const Case &c, TfmPublic::OwnerThread where) {
     g.StSwPr.ENSTOPBITS = 1;
     g.link.WorkFlag = true;
     TfmPublic pub(g);
-    pub.OpenComPort();
+    if (const PortError e = pub.OpenComPort(); !e.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        std::exit(1);
+    }
 
     QEventLoop loop;
     std::atomic<SLONG> result{-1};
-    pub.setOwner(
+    const LinkOwner owner = pub.link().registerOwner(
         TASK_CMD_SINGLE,
         [&](SLONG cls, const LinkAnswer &) {
             result = cls;
@@ -59,9 +62,9 @@ void runCase(const Case &c, TfmPublic::OwnerThread where) {
     std::vector<double> ms;
     int failures = 0;
     for (int i = 0; i < c.exchanges; ++i) {
-        g.link.CommIdleFlag = true;
+        pub.link().markIdle();
         const auto t0 = std::chrono::steady_clock::now();
-        pub.send(TASK_CMD_SINGLE, request);
+        pub.link().send(TASK_CMD_SINGLE, request);
         loop.exec();
         const auto t1 = std::chrono::steady_clock::now();
         if (result != RX_CHK_PASS) ++failures;
@@ -71,7 +74,7 @@ void runCase(const Case &c, TfmPublic::OwnerThread where) {
     const int bitsPerChar = 1 + 8 + 2;  // start, 8 data, 2 stop
     const double floorMs = 1000.0 * bytes * bitsPerChar / baud;
     std::printf("%-22s %-9s %6d  %8.3f  %8.3f  %8.3f  %8.3f  %5.2f  %d\n", c.name,
-                where == TfmPublic::OwnerThread::Ui ? "ui" : "link", c.exchanges, floorMs,
+                where == LinkChannel::OwnerThread::Home ? "ui" : "link", c.exchanges, floorMs,
                 percentile(ms, 0.5), percentile(ms, 0.99), *std::max_element(ms.begin(), ms.end()),
                 percentile(ms, 0.5) / floorMs, failures);
 }
@@ -90,8 +93,8 @@ int main(int argc, char *argv[]) {
         {"115200 8N2, 10 registers", BDRT_115200, 10, 500},
     };
     for (const Case &c : cases) {
-        runCase(c, TfmPublic::OwnerThread::Ui);
-        runCase(c, TfmPublic::OwnerThread::Link);
+        runCase(c, LinkChannel::OwnerThread::Home);
+        runCase(c, LinkChannel::OwnerThread::Link);
     }
     return 0;
 }

@@ -26,10 +26,11 @@ class TestLink : public QObject {
     std::unique_ptr<TfmPublic> pub_;
     std::unique_ptr<PtyPeer> peer_;
     std::vector<Call> calls_;
+    LinkOwner owner_;
 
     void sendRead(int count) {
         const TAByte req = buildRequest(1, 3, 0x2410, UWORD(count));
-        pub_->send(TASK_CMD_SINGLE, req);
+        QCOMPARE(pub_->link().sendIfIdle(TASK_CMD_SINGLE, req), SendError::None);
         QCOMPARE(peer_->read(8), frame({1, 3, 0x24, 0x10, 0, UBYTE(count)}));
     }
 
@@ -41,14 +42,16 @@ class TestLink : public QObject {
         QVERIFY(peer_->ok());
         g_->StSwPr.STRCOMPORT = peer_->path();
         pub_ = std::make_unique<TfmPublic>(*g_);
-        pub_->setOwner(TASK_CMD_SINGLE, [this](SLONG cls, const LinkAnswer &a) {
+        owner_ = pub_->link().registerOwner(TASK_CMD_SINGLE, [this](SLONG cls, const LinkAnswer &a) {
             calls_.push_back({cls, a, QThread::currentThread() == qApp->thread()});
         });
         calls_.clear();
-        pub_->OpenComPort();
+        QVERIFY(pub_->OpenComPort().ok());
         QVERIFY(pub_->isOpen());
+        pub_->link().markIdle();
     }
     void cleanup() {
+        owner_.reset();
         pub_.reset();
         peer_.reset();
         g_.reset();
@@ -56,12 +59,9 @@ class TestLink : public QObject {
 
     void openMissingDevice() {
         g_->StSwPr.STRCOMPORT = QStringLiteral("/dev/velmora-no-such-port");
-        try {
-            pub_->OpenComPort();
-            QFAIL("no error raised");
-        } catch (const ComPortError &e) {
-            QVERIFY(e.message().contains(QStringLiteral("/dev/velmora-no-such-port")));
-        }
+        const PortError e = pub_->OpenComPort();
+        QVERIFY(!e.ok());
+        QVERIFY(e.message().contains(QStringLiteral("/dev/velmora-no-such-port")));
         QVERIFY(!pub_->isOpen());
         pub_->CloseComPort();  // closing a closed port does nothing
         QVERIFY(!pub_->isOpen());
@@ -70,8 +70,9 @@ class TestLink : public QObject {
     void openTwiceKeepsOnePortWithCurrentSettings() {
         g_->StSwPr.ENBAUDRATE = BDRT_115200;
         g_->StSwPr.ENSTOPBITS = 1;
-        pub_->OpenComPort();
+        QVERIFY(pub_->OpenComPort().ok());
         QVERIFY(pub_->isOpen());
+        pub_->link().markIdle();
         sendRead(1);
         peer_->write(frame({1, 3, 2, 0x12, 0x34}));
         QTRY_COMPARE(calls_.size(), size_t(1));
@@ -84,7 +85,7 @@ class TestLink : public QObject {
     void answerInSeveralChunks() {
         sendRead(3);
         const QByteArray answer = frame({1, 3, 6, 0, 1, 0, 2, 0, 3});
-        QSignalSpy timeouts(pub_.get(), &TfmPublic::tmCommTmOutFired);
+        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         peer_->write(answer.left(2));
         QTest::qWait(5);
         peer_->write(answer.mid(2, 5));
@@ -102,7 +103,7 @@ class TestLink : public QObject {
     void exceptionEndsAtTimeOutOnce() {
         QElapsedTimer t;
         t.start();
-        QSignalSpy timeouts(pub_.get(), &TfmPublic::tmCommTmOutFired);
+        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         sendRead(1);
         peer_->write(frame({1, 0x83, 2}));
         QTRY_COMPARE(calls_.size(), size_t(1));
@@ -114,7 +115,7 @@ class TestLink : public QObject {
     }
 
     void silentPeerTimesOutOnce() {
-        QSignalSpy timeouts(pub_.get(), &TfmPublic::tmCommTmOutFired);
+        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         sendRead(1);
         QVERIFY(!g_->link.CommIdleFlag);
         QTRY_COMPARE(calls_.size(), size_t(1));
@@ -153,7 +154,7 @@ class TestLink : public QObject {
 
     void workFlagClearDropsTheExchange() {
         g_->link.WorkFlag = false;
-        QSignalSpy timeouts(pub_.get(), &TfmPublic::tmCommTmOutFired);
+        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         sendRead(1);
         peer_->write(frame({1, 3, 2, 0x12, 0x34}));
         QTest::qWait(250);
@@ -164,7 +165,7 @@ class TestLink : public QObject {
     }
 
     void noOwnerMakesTheLinkIdle() {
-        pub_->send(0, buildRequest(1, 3, 0, 1));
+        QCOMPARE(pub_->link().sendIfIdle(0, buildRequest(1, 3, 0, 1)), SendError::None);
         QCOMPARE(peer_->read(8).size(), 8);
         QVERIFY(!g_->link.CommIdleFlag);
         QTRY_VERIFY(g_->link.CommIdleFlag.load());
@@ -172,7 +173,8 @@ class TestLink : public QObject {
     }
 
     void sendFromWorkerThreadOwnerRunsOnUiThread() {
-        std::thread worker([this] { pub_->send(TASK_CMD_SINGLE, buildRequest(1, 6, 0x0102, 0x0304)); });
+        std::thread worker(
+            [this] { pub_->link().send(TASK_CMD_SINGLE, buildRequest(1, 6, 0x0102, 0x0304)); });
         worker.join();
         const QByteArray req = peer_->read(8);
         QCOMPARE(req.size(), 8);
@@ -184,9 +186,10 @@ class TestLink : public QObject {
 
     void linkThreadOwnerSetsIdleWithoutUiThread() {
         std::atomic<int> seen{-1};
-        pub_->setOwner(
-            TASK_SEQUENCE, [&](SLONG cls, const LinkAnswer &) { seen = cls; }, TfmPublic::OwnerThread::Link);
-        pub_->send(TASK_SEQUENCE, buildRequest(1, 3, 0, 1));
+        const LinkOwner owner = pub_->link().registerOwner(
+            TASK_SEQUENCE, [&](SLONG cls, const LinkAnswer &) { seen = cls; },
+            LinkChannel::OwnerThread::Link);
+        pub_->link().send(TASK_SEQUENCE, buildRequest(1, 3, 0, 1));
         QCOMPARE(peer_->read(8).size(), 8);
         peer_->write(frame({1, 3, 2, 0, 7}));
         // Without spinning the UI event loop the link still becomes idle.

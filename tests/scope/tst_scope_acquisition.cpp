@@ -336,7 +336,7 @@ class TstScopeAcquisition : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 3, 10 * kTickMs);
         QSignalSpy failed(rig.acq.get(), &ScopeAcquisition::runFailed);
         QSignalSpy stopped(rig.acq.get(), &ScopeAcquisition::runStopped);
-        emit rig.link.pub->portFailed(
+        emit rig.link.pub->link().portLost(
             QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10 * kTickMs);
         QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("No such device")));

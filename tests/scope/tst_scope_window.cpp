@@ -377,7 +377,7 @@ class TstScopeWindow : public QObject {
         QVERIFY(connectDrive());
         w_->btnRunClick();
         QTRY_VERIFY_WITH_TIMEOUT(w_->acquisition().store().statusCount() >= 3, kRunWaitMs);
-        emit link_.pub->portFailed(
+        emit link_.pub->link().portLost(
             QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
         QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
         QVERIFY(messages_.first().contains(QStringLiteral("No such device")));

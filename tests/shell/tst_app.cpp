@@ -293,18 +293,16 @@ void TstApp::simulatedDriveAnswersOnTheSharedPort() {
     TfmPublic *pub = app.fmPublic();
     std::atomic<SLONG> result{-1};
     std::atomic<UWORD> groups{0};
-    pub->setOwner(TASK_SCOPE, [&](SLONG cls, const LinkAnswer &answer) {
+    const LinkOwner owner = pub->link().registerOwner(TASK_SCOPE, [&](SLONG cls, const LinkAnswer &answer) {
         groups = UWORD(answer.RxBuf[3] << 8 | answer.RxBuf[4]);
         result = cls;
     });
-    try {
-        pub->OpenComPort();
-    } catch (const ComPortError &e) {
-        QFAIL(qPrintable(e.message()));
-    }
+    const PortError e = pub->OpenComPort();
+    QVERIFY2(e.ok(), qPrintable(e.message()));
     g.link.WorkFlag = true;
+    pub->link().markIdle();  // as a window does on activation
     const TAByte frame = buildRequest(1, 3, 0x2111, 1);
-    pub->send(TASK_SCOPE, frame);
+    QCOMPARE(pub->link().sendIfIdle(TASK_SCOPE, frame), SendError::None);
     QTRY_COMPARE_WITH_TIMEOUT(result.load(), RX_CHK_PASS, 5000);
     QCOMPARE(groups.load(), drive.reg(0x2111));
     QVERIFY(groups.load() > 0);

@@ -1,14 +1,14 @@
-#include "scope/pacedworker.h"
+#include "core/pacedworker.h"
 
 #include "core/threadpriority.h"
 
-void PacedWorker::start(Clock::time_point origin, std::chrono::milliseconds period, Tick tick) {
+void PacedWorker::start(Clock::time_point firstDue, Step step) {
     stop();
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = false;
     }
-    thread_ = std::thread(&PacedWorker::loop, this, origin, period, std::move(tick));
+    thread_ = std::thread(&PacedWorker::run, this, firstDue, std::move(step));
 }
 
 void PacedWorker::stop() {
@@ -18,17 +18,19 @@ void PacedWorker::stop() {
         stopRequested_ = true;
     }
     wake_.notify_all();
+    // The worker's only wait is on wake_, so it ends as soon as a step in progress returns.
     thread_.join();
 }
 
-void PacedWorker::loop(Clock::time_point origin, std::chrono::milliseconds period, Tick tick) {
+void PacedWorker::run(Clock::time_point due, Step step) {
     raiseCurrentThreadPriority();
     std::unique_lock lock(mutex_);
-    for (qint64 n = 1;; ++n) {
-        const Clock::time_point due = origin + n * period;
+    while (true) {
         if (wake_.wait_until(lock, due, [this] { return stopRequested_; })) return;
         lock.unlock();
-        tick(n, due);
+        const std::optional<Clock::time_point> next = step(due);
         lock.lock();
+        if (!next) return;
+        due = *next;
     }
 }

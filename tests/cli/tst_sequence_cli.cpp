@@ -4,7 +4,7 @@
 #include <csignal>
 
 #include "tests/tools/simlink.h"
-#include "tools/sequence_cli.h"
+#include "cli/sequence_cli.h"
 #include "tools/sequence_file.h"
 
 class TestSequenceCli : public QObject {

@@ -1,0 +1,42 @@
+#pragma once
+// PacedWorker: a thread of its own that runs a step at absolute due times on the monotonic clock:
+// the Command Sequence's sends, and the Scope's polls. Each due time is a deadline computed once
+// (never "sleep N ms after whatever came before"), so waking late does not shift later due times.
+//
+// Threads. start()/stop() are called from one controlling thread. The step runs on the worker
+// thread, which asks for a real-time priority; the step must not wait for the controlling thread.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class PacedWorker {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // Called on the worker thread once `due` has passed; returns the next due time, or nullopt to
+    // end the thread. A due time already past runs at once.
+    using Step = std::function<std::optional<Clock::time_point>(Clock::time_point due)>;
+
+    PacedWorker() = default;
+    ~PacedWorker() { stop(); }
+    PacedWorker(const PacedWorker &) = delete;
+    PacedWorker &operator=(const PacedWorker &) = delete;
+
+    // Starts the thread; its first step falls due at `firstDue`. A running worker is stopped first.
+    void start(Clock::time_point firstDue, Step step);
+    // Wakes the worker, which ends without running another step (a step in progress finishes), and
+    // joins it. Returns at once when not running. Never from the step itself.
+    void stop();
+    // True from start() until stop(), also when the step has ended the thread by itself.
+    bool running() const { return thread_.joinable(); }
+
+  private:
+    void run(Clock::time_point due, Step step);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopRequested_ = false;  // guarded by mutex_
+    std::thread thread_;
+};

@@ -1,0 +1,53 @@
+#include "params/drivetable.h"
+
+#include "params/driveident.h"
+
+namespace {
+
+QString hex4(UWORD w) {
+    return QStringLiteral("%1").arg(w, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+constexpr int kVersionRow = 7;
+constexpr int kRatedCurrentRow = 1;
+
+}  // namespace
+
+ParaRecord descriptorRecord(int g, int f, const ParaDescriptor &d, const QString &description,
+                            const QString &unit) {
+    ParaRecord p;
+    const QString addr = hex4(UWORD(g * 256 + f));
+    p.PR_CHK = kUnchecked;
+    p.PR_NO = formatPrNo(g, f);
+    p.PR_MOD = addr + u'H';
+    p.PR_DESP = description;
+    p.PR_UNIT = unit;
+    p.PR_DATA = NumbToStr(d.value, d.attr);
+    p.PR_DEF = NumbToStr(d.def, d.attr);
+    p.PR_MIN = NumbToStr(d.min, d.attr);
+    p.PR_MAX = NumbToStr(d.max, d.attr);
+    p.PR_ATT = (d.attr & ATT_READ_ONLY) ? kReadOnly : kWritable;
+    p.PR_ADDR = addr;
+    p.PR_DOT = QString::number((d.attr & ATT_DECIMALS) >> 8);
+    p.PR_ATT2 = QStringLiteral("0x") + hex4(d.attr);
+    return p;
+}
+
+DriveInfoRecord composeDriveInfo(const ParaTable &drive, UBYTE driveType, UBYTE driveModel, UWORD subVer1,
+                                 UWORD subVer2) {
+    DriveInfoRecord i;
+    const auto data = [&drive](int row) {
+        return row < drive.rowCount() ? drive.ParaArray[size_t(row)].PR_DATA : QString();
+    };
+    i.MODEL = driveModelText(driveType, driveModel);
+    i.VERSION = data(kVersionRow);
+    i.RTCUR = data(kRatedCurrentRow).left(2) + u'A';
+    i.RTVOL = driveVoltageText(driveModel);
+    i.HP = driveHpText(driveModel);
+    i.DRTYPE = QString::number(driveType);
+    i.DRMODLE = QString::number(driveModel);
+    i.GPSNUM = QString::number(drive.GpsNum);
+    i.SUBVER1 = hex4(subVer1);
+    i.SUBVER2 = hex4(subVer2);
+    return i;
+}

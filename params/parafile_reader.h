@@ -1,0 +1,55 @@
+#pragma once
+// Reader of parameter files (SpreadsheetML, "XML Spreadsheet 2003") into a ParaTable, and the slot
+// rules of "Open File". The layout is positional: whitespace-only text is dropped, children count
+// by position, cells by position (ss:Index is not interpreted), worksheets by tag name in document
+// order. Worksheet 0 identifies the drive (rows 1-9); worksheet g + 1 holds group g, its parameter
+// rows from position 5. A file that does not fit is refused with a message naming sheet and row,
+// and nothing reads past the storage.
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+#include "core/langtables.h"
+#include "params/paratable.h"
+
+struct ParaFileRead {
+    enum class Status {
+        Ok,
+        CannotOpen,  // the file cannot be opened or read
+        NotXml,      // not well-formed XML
+        BadLayout,   // XML that is not a parameter file this program can hold
+    };
+    Status status = Status::Ok;
+    ParaTable table;  // complete when status is Ok; flag clear until ParaTables::load()
+    QString error;    // what is wrong, in English; names the file when read from a path
+};
+
+// Reads a document from memory. The table's FileDir stays empty.
+ParaFileRead readParaFileBytes(const QByteArray &bytes);
+// Reads the file at path; on success the table's FileDir is path.
+ParaFileRead readParaFile(const QString &path);
+
+// Outcome of reading a file into a slot of the window ("Open File").
+struct SlotLoad {
+    enum class Status {
+        Loaded,       // the slot holds the file now
+        Ignored,      // name not ending in ".xml" (any case): nothing happens, no message
+        SameAsOther,  // the other slot holds this path: Msg[6]
+        Failed,       // cannot open, not XML, or bad layout: Msg[3], the slot stays as it was
+    };
+    Status status = Status::Ignored;
+    QString message;  // the text to show; empty for Loaded and Ignored
+};
+
+// The slot "Open File" fills: TABLE_F1 while it is free, else TABLE_F2 while that is free, else -1
+// (both full: show Msg[5]).
+int freeFileSlot(const ParaTables &tables);
+// Reads path into slot (TABLE_F1 or TABLE_F2) of tables. A failure leaves the slot as it was. The
+// message of a failure is Msg[3], followed by a line saying what is wrong with the file.
+SlotLoad loadFileIntoSlot(ParaTables &tables, UBYTE slot, const QString &path, const LangTables &texts);
+
+// The nine value labels of a file's identification panel, in the order B1..B6, D1..D3: model,
+// version with its sub-versions, rated current, rated voltage, kW(HP), file path, type, serial,
+// model byte as read. Unknown family or series show "?".
+std::array<QString, 9> fileInfoLabels(const ParaTable &table, UBYTE langId);

@@ -1,0 +1,38 @@
+#pragma once
+// Writer of parameter files: fills a copy of the template (template/template.xml) with one table,
+// in the layout the reader reads, and puts it in place atomically (temporary file + rename), so a
+// failure leaves any existing file whole.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "params/paratable.h"
+
+class ParaTables;
+
+// Path of the template, relative to the program's current directory.
+inline const QString kParaTemplatePath = QStringLiteral("template/template.xml");
+
+struct ParaFileSave {
+    bool ok = false;
+    QString path;   // the name written (with ".xml" appended where it was missing)
+    QString error;  // what went wrong, in English, naming the file; empty on success
+};
+
+// The chosen name with ".xml" appended unless it already ends so (any letter case).
+QString paraFileName(const QString &chosen);
+
+// The document for table built from the template's bytes, UTF-8; nullopt and error when the
+// template does not meet the layout the writer fills or the table is not consistent.
+std::optional<QByteArray> buildParaFile(const ParaTable &table, const QByteArray &templateBytes,
+                                        QString *error);
+
+// Saves table under paraFileName(chosen). A missing or unusable template writes nothing.
+ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen,
+                          const QString &templatePath = kParaTemplatePath);
+
+// "Save To File" with a source item (SaveFile): 0 File 1, 1 File 2, 2 Drive. A source that is not a
+// table or not loaded saves nothing and says nothing: nullopt.
+std::optional<ParaFileSave> saveTable(const ParaTables &tables, int source, const QString &chosen,
+                                      const QString &templatePath = kParaTemplatePath);

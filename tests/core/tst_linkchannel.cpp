@@ -1,0 +1,225 @@
+// LinkChannel as a reusable class (two instances side by side), the owner registration handle, the
+// atomic claim of the link, and the paced worker, over real pseudo-terminals.
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include "core/linkchannel.h"
+#include "core/modbus.h"
+#include "core/pacedworker.h"
+#include "tests/core/ptypeer.h"
+
+namespace {
+QByteArray frame(TAByte body) {
+    appendCrc(body);
+    return QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size()));
+}
+
+// One channel with its own state and peer.
+struct Side {
+    LinkState state;
+    PtyPeer peer;
+    std::unique_ptr<LinkChannel> channel;
+    std::vector<SLONG> results;
+    LinkOwner owner;
+
+    explicit Side(std::chrono::milliseconds timeout, const char *name) {
+        state.WorkFlag = true;
+        channel = std::make_unique<LinkChannel>(state, timeout, QString::fromLatin1(name));
+        owner = channel->registerOwner(7, [this](SLONG cls, const LinkAnswer &) { results.push_back(cls); });
+    }
+    PortError open() {
+        TStSwPr s;
+        s.STRCOMPORT = peer.path();
+        s.ENBAUDRATE = BDRT_115200;
+        PortError e = channel->open(s);
+        channel->markIdle();
+        return e;
+    }
+};
+}  // namespace
+
+class TestLinkChannel : public QObject {
+    Q_OBJECT
+  private slots:
+    // The shared port and the Parameters window's port are two instances: own port, own buffers,
+    // own time-out, and an exchange on one never touches the other.
+    void twoInstancesKeepTheirOwnStateAndTimeOut() {
+        Side shared(std::chrono::milliseconds(100), "link");
+        Side params(std::chrono::milliseconds(600), "params-link");
+        QVERIFY(shared.open().ok());
+        QVERIFY(params.open().ok());
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(shared.channel->sendIfIdle(7, buildRequest(1, 3, 0x2111, 1)), SendError::None);
+        QCOMPARE(params.channel->sendIfIdle(7, buildRequest(255, 3, 0x2504, 1)), SendError::None);
+        QCOMPARE(shared.peer.read(8), frame({1, 3, 0x21, 0x11, 0, 1}));
+        QCOMPARE(params.peer.read(8), frame({255, 3, 0x25, 0x04, 0, 1}));
+        shared.peer.write(frame({1, 3, 2, 0, 9}));
+        QTRY_COMPARE(shared.results.size(), size_t(1));
+        QCOMPARE(shared.results[0], RX_CHK_PASS);
+        QVERIFY(params.results.empty());
+        QVERIFY(!params.channel->idle());  // the other link still waits for its own answer
+        QTRY_COMPARE_WITH_TIMEOUT(params.results.size(), size_t(1), 3000);
+        QVERIFY2(t.elapsed() >= 590, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(params.results[0], RX_CHK_NULL);
+        QCOMPARE(shared.results.size(), size_t(1));
+        QCOMPARE(shared.state.TxBuf[0], UBYTE(1));
+        QCOMPARE(params.state.TxBuf[0], UBYTE(255));
+    }
+
+    void sendRefusesWhatItCannotSend_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("error");
+        const QByteArray good = frame({1, 3, 0, 0, 0, 1});
+        QByteArray badCrc = good;
+        badCrc[7] = char(badCrc[7] ^ 1);
+        QTest::newRow("good") << good << true << int(SendError::None);
+        QTest::newRow("seven bytes") << good.left(7) << true << int(SendError::BadFrame);
+        QTest::newRow("nine bytes") << good + '\0' << true << int(SendError::BadFrame);
+        QTest::newRow("wrong crc") << badCrc << true << int(SendError::BadFrame);
+        QTest::newRow("port closed") << good << false << int(SendError::NotOpen);
+    }
+    void sendRefusesWhatItCannotSend() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, open);
+        QFETCH(int, error);
+        Side side(std::chrono::milliseconds(100), "link");
+        if (open) QVERIFY(side.open().ok());
+        side.channel->markIdle();
+        const std::span<const UBYTE> f(reinterpret_cast<const UBYTE *>(bytes.constData()),
+                                       size_t(bytes.size()));
+        QCOMPARE(int(side.channel->sendIfIdle(7, f)), error);
+        if (error != int(SendError::None)) {
+            QVERIFY(side.channel->idle());  // nothing claimed, nothing written
+            if (open) QCOMPARE(side.peer.read(1, 100), QByteArray());
+        }
+    }
+
+    void secondRequestWhileBusyIsRefused() {
+        Side side(std::chrono::milliseconds(100), "link");
+        QVERIFY(side.open().ok());
+        QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 1)), SendError::None);
+        QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 2)), SendError::Busy);
+        QCOMPARE(side.peer.read(16, 200).size(), 8);  // one request on the line
+    }
+
+    // Of many threads claiming at once, exactly one wins each round.
+    void claimIsAtomic() {
+        LinkState state;
+        LinkChannel channel(state, std::chrono::milliseconds(100), QStringLiteral("link"));
+        constexpr int kThreads = 4;
+        constexpr int kRounds = 2000;
+        std::atomic<int> wins{0};
+        std::atomic<int> arrived{0};
+        std::atomic<int> round{-1};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&] {
+                for (int r = 0; r < kRounds; ++r) {
+                    while (round.load() < r) std::this_thread::yield();
+                    if (channel.claim()) ++wins;
+                    ++arrived;
+                }
+            });
+        for (int r = 0; r < kRounds; ++r) {
+            channel.markIdle();
+            round = r;
+            while (arrived.load() < (r + 1) * kThreads) std::this_thread::yield();
+        }
+        for (std::thread &t : threads) t.join();
+        QCOMPARE(wins.load(), kRounds);
+    }
+
+    void handleUnregistersWhenItGoes() {
+        Side side(std::chrono::milliseconds(50), "link");
+        QVERIFY(side.open().ok());
+        QVERIFY(side.owner.registered());
+        side.owner.reset();
+        QVERIFY(!side.owner.registered());
+        QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 1)), SendError::None);
+        QTRY_VERIFY(side.channel->idle());  // an exchange without owner still frees the link
+        QTest::qWait(20);
+        QVERIFY(side.results.empty());
+    }
+
+    // Resetting the handle while its routine runs on the link thread returns only after the call.
+    void handleWaitsOutACallInFlight() {
+        Side side(std::chrono::milliseconds(50), "link");
+        QVERIFY(side.open().ok());
+        std::atomic<bool> entered{false}, finished{false};
+        side.owner = side.channel->registerOwner(
+            7,
+            [&](SLONG, const LinkAnswer &) {
+                entered = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                finished = true;
+            },
+            LinkChannel::OwnerThread::Link);
+        QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 1)), SendError::None);
+        QElapsedTimer t;
+        t.start();
+        while (!entered && t.elapsed() < 2000) std::this_thread::yield();
+        QVERIFY(entered);
+        side.owner.reset();
+        QVERIFY(finished);
+    }
+
+    void handleMayOutliveTheChannel() {
+        LinkOwner owner;
+        {
+            LinkState state;
+            LinkChannel channel(state, std::chrono::milliseconds(100), QStringLiteral("link"));
+            owner = channel.registerOwner(3, [](SLONG, const LinkAnswer &) {});
+        }
+        QVERIFY(owner.registered());
+        owner.reset();
+        QVERIFY(!owner.registered());
+    }
+
+    void pacedWorkerKeepsAbsoluteDueTimes() {
+        using Clock = PacedWorker::Clock;
+        PacedWorker worker;
+        std::vector<Clock::duration> lateness;
+        std::vector<Clock::time_point> dues;
+        std::mutex m;
+        const auto period = std::chrono::milliseconds(20);
+        const Clock::time_point t0 = Clock::now() + period;
+        worker.start(t0, [&](Clock::time_point due) -> std::optional<Clock::time_point> {
+            std::lock_guard lock(m);
+            lateness.push_back(Clock::now() - due);
+            dues.push_back(due);
+            if (lateness.size() == 10) return std::nullopt;
+            // A slow step does not shift the next due time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return due + period;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT((std::lock_guard(m), lateness.size() == 10), 3000);
+        worker.stop();
+        for (size_t i = 0; i < dues.size(); ++i) {
+            QVERIFY(lateness[i] >= Clock::duration::zero());  // never early
+            QVERIFY(dues[i] == t0 + int(i) * period);
+        }
+        QVERIFY(!worker.running());
+    }
+
+    void pacedWorkerStopsAtOnce() {
+        using Clock = PacedWorker::Clock;
+        PacedWorker worker;
+        std::atomic<int> steps{0};
+        worker.start(Clock::now() + std::chrono::hours(1), [&](Clock::time_point) {
+            ++steps;
+            return std::optional<Clock::time_point>{};
+        });
+        QElapsedTimer t;
+        t.start();
+        worker.stop();
+        QVERIFY(t.elapsed() < 1000);
+        QCOMPARE(steps.load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkChannel)
+#include "tst_linkchannel.moc"

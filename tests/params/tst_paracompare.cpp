@@ -1,0 +1,207 @@
+// Compare modes against defaults and between tables (the Drive table filled by hand), the
+// three-line layout with placeholders for rows only one table has, the drive-type requirement,
+// and check boxes carried into the tables only from a current result.
+#include <QtTest>
+
+#include "parafixture.h"
+#include "params/paracompare.h"
+
+using namespace fixture;
+
+namespace {
+
+QStringList column(const CompareResult &r, int c) {
+    QStringList out;
+    for (const CompareRow &row : r.rows) out << row.cells[size_t(c)];
+    return out;
+}
+
+// A table of `rows` rows in groups of at most 100.
+ParaTable rowsTable(int rows, UBYTE driveType = 0x32) {
+    QList<int> funcNum;
+    for (int left = rows; left > 0; left -= 100) funcNum << qMin(left, 100) - 1;
+    return table(funcNum, driveType);
+}
+
+}  // namespace
+
+class TestParaCompare : public QObject {
+    Q_OBJECT
+  private slots:
+    void againstDefaults() {
+        ParaTables tables;
+        ParaTable t = table({3, 1});
+        t.ParaArray[1].PR_DATA = QStringLiteral("1.0");  // "1.0" and "1.00" differ
+        t.ParaArray[4].PR_DATA = QStringLiteral("7.00");
+        t.ParaArray[4].PR_ATT2 = QStringLiteral("0x8200");  // hidden rows are compared too
+        t.ParaArray[4].PR_CHK = kChecked;
+        tables.load(TABLE_F1, t);
+        const auto r = ParaCompare(tables, CPMD_F1_DEF);
+        QVERIFY(r);
+        QCOMPARE(column(*r, COL_PRNO), (QStringList{"00-01", "01-00"}));
+        QCOMPARE(column(*r, COL_DATA), (QStringList{"1.0", "7.00"}));
+        QCOMPARE(column(*r, COL_CHK), (QStringList{"X", "V"}));
+        QCOMPARE(column(*r, COL_NOTE), (QStringList{"File1", "File1"}));
+        QCOMPARE(r->rows[0].cells[COL_DESP], t.ParaArray[1].PR_DESP);
+        QCOMPARE(r->rows[0].cells[COL_ATT], kWritable);
+        QVERIFY(r->differs());
+    }
+
+    // Every value equal to its default: a result with no rows, still a result (the page shows).
+    void nothingDiffers() {
+        ParaTables tables;
+        tables.load(TABLE_F2, table({5}));
+        const auto r = ParaCompare(tables, CPMD_F2_DEF);
+        QVERIFY(r);
+        QVERIFY(!r->differs());
+    }
+
+    void requirements_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("loaded");  // drive type per table, 0: not loaded
+        QTest::addColumn<int>("check");
+        QTest::newRow("file 1 not loaded") << 0 << QList<int>{0, 0x32, 0x32} << int(CompareCheck::NotLoaded);
+        QTest::newRow("drive vs default") << 2 << QList<int>{0, 0, 0x32} << int(CompareCheck::Ok);
+        QTest::newRow("files of two types")
+            << 3 << QList<int>{0x32, 0x12, 0} << int(CompareCheck::DriveTypeDiffer);
+        QTest::newRow("files of one type") << 3 << QList<int>{0x12, 0x12, 0} << int(CompareCheck::Ok);
+        QTest::newRow("no drive") << 4 << QList<int>{0x32, 0x32, 0} << int(CompareCheck::NotLoaded);
+        QTest::newRow("file 2 vs other drive")
+            << 5 << QList<int>{0, 0x32, 0x33} << int(CompareCheck::DriveTypeDiffer);
+        QTest::newRow("mode 6") << 6 << QList<int>{0x32, 0x32, 0x32} << int(CompareCheck::BadMode);
+    }
+    void requirements() {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, loaded);
+        QFETCH(int, check);
+        ParaTables tables;
+        for (UBYTE i = 0; i < 3; ++i)
+            if (loaded[i]) tables.load(i, table({0}, UBYTE(loaded[i])));
+        CompareCheck got = CompareCheck::Ok;
+        const auto r = ParaCompare(tables, UBYTE(mode), &got);
+        QCOMPARE(int(got), check);
+        QCOMPARE(r.has_value(), check == int(CompareCheck::Ok));
+    }
+
+    // Three lines per pair; rows only the longer table has get a placeholder for the other one,
+    // whichever of the two is longer, the first table's line on top.
+    void twoTables_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("firstRows");
+        QTest::addColumn<int>("secondRows");
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QStringList>("prNos");
+        QTest::newRow("file 1 vs drive, drive longer")
+            << 4 << 100 << 102
+            << QStringList{"File1", "Drive", "", "File1", "Drive", "", "File1", "Drive", ""}
+            << QStringList{"00-07", "00-07", "", "-", "01-00", "", "-", "01-01", ""};
+        QTest::newRow("file 2 vs drive, file longer")
+            << 5 << 101 << 100 << QStringList{"File2", "Drive", "", "File2", "Drive", ""}
+            << QStringList{"00-07", "00-07", "", "01-00", "-", ""};
+        QTest::newRow("file 1 vs file 2, same length")
+            << 3 << 100 << 100 << QStringList{"File1", "File2", ""} << QStringList{"00-07", "00-07", ""};
+    }
+    void twoTables() {
+        QFETCH(int, mode);
+        QFETCH(int, firstRows);
+        QFETCH(int, secondRows);
+        QFETCH(QStringList, notes);
+        QFETCH(QStringList, prNos);
+        ParaTables tables;
+        const auto [a, b] = compareTables(UBYTE(mode));
+        tables.load(a, rowsTable(firstRows));
+        ParaTable second = rowsTable(secondRows);
+        second.ParaArray[7].PR_DATA = QStringLiteral("10.0");  // the first table holds "1.00"
+        tables.load(b, second);
+        const auto r = ParaCompare(tables, UBYTE(mode));
+        QVERIFY(r);
+        QCOMPARE(column(*r, COL_NOTE), notes);
+        QCOMPARE(column(*r, COL_PRNO), prNos);
+        for (size_t i = 0; i < r->rows.size(); ++i) {
+            const CompareRow &row = r->rows[i];
+            const int gridRow = int(i) + 1;
+            QCOMPARE(row.kind == CompareRow::Kind::Separator, gridRow % 3 == 0);
+            QCOMPARE(row.cells[COL_CHK], kUnchecked);
+            if (row.kind == CompareRow::Kind::Separator)
+                for (int c = 1; c < kCompareColumns; ++c) QVERIFY(row.cells[size_t(c)].isEmpty());
+            if (row.kind == CompareRow::Kind::Placeholder)
+                for (int c = 1; c < COL_NOTE; ++c) QCOMPARE(row.cells[size_t(c)], QStringLiteral("-"));
+        }
+    }
+
+    void togglesCarried_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("gridRow");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QString>("shown");  // empty: nothing carried
+        QTest::addColumn<int>("table");
+        QTest::addColumn<int>("row");
+        QTest::newRow("defaults, tick") << 0 << 1 << true << "V" << 0 << 2;
+        QTest::newRow("defaults, read-only springs back") << 0 << 2 << true << "X" << 0 << 3;
+        QTest::newRow("defaults, untick") << 0 << 3 << false << "X" << 0 << 5;
+        QTest::newRow("two tables, first") << 4 << 1 << true << "V" << 0 << 2;
+        QTest::newRow("two tables, second") << 4 << 2 << true << "V" << 2 << 2;
+        QTest::newRow("separator") << 4 << 3 << true << "" << 0 << 0;
+        QTest::newRow("placeholder") << 4 << 10 << true << "" << 0 << 0;
+        QTest::newRow("beyond the result") << 4 << 13 << true << "" << 0 << 0;
+        QTest::newRow("title row") << 0 << 0 << true << "" << 0 << 0;
+    }
+    void togglesCarried() {
+        QFETCH(int, mode);
+        QFETCH(int, gridRow);
+        QFETCH(bool, checked);
+        QFETCH(QString, shown);
+        QFETCH(int, table);
+        QFETCH(int, row);
+        ParaTables tables;
+        ParaTable f1 = fixture::table({5});
+        for (int i : {2, 3, 5}) f1.ParaArray[size_t(i)].PR_DATA = QStringLiteral("9.00");
+        f1.ParaArray[3].PR_ATT = kReadOnly;
+        f1.ParaArray[5].PR_CHK = kChecked;
+        tables.load(TABLE_F1, f1);
+        tables.load(TABLE_DR, fixture::table({6}));  // one row longer: a placeholder for File1
+        auto r = ParaCompare(tables, UBYTE(mode));
+        QVERIFY(r);
+        QCOMPARE(int(r->rows.size()), mode == 0 ? 3 : 12);
+        const ParaTables before = tables;
+        const auto got = carryCompareToggle(*r, gridRow, checked, tables);
+        QCOMPARE(got.value_or(QString()), shown);
+        if (shown.isEmpty()) {
+            for (UBYTE t = 0; t < 3; ++t) QCOMPARE(tables.table(t)->ParaArray, before.table(t)->ParaArray);
+            return;
+        }
+        QCOMPARE(tables.table(UBYTE(table))->ParaArray[size_t(row)].PR_CHK, shown);
+        QCOMPARE(r->rows[size_t(gridRow - 1)].cells[COL_CHK], shown);
+    }
+
+    // Closing or reloading a compared table makes the result stale: it no longer ticks rows.
+    void staleResultCarriesNothing_data() {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("closed") << false;
+        QTest::newRow("reloaded") << true;
+    }
+    void staleResultCarriesNothing() {
+        QFETCH(bool, reload);
+        ParaTables tables;
+        ParaTable t = table({2});
+        t.ParaArray[1].PR_DATA = QStringLiteral("3.00");
+        tables.load(TABLE_F1, t);
+        tables.load(TABLE_F2, table({2}));
+        auto r = ParaCompare(tables, CPMD_F1_F2);
+        QVERIFY(r && r->isCurrent(tables));
+        tables.close(TABLE_F2);  // a table the result uses
+        if (reload) tables.load(TABLE_F2, table({2}));
+        QVERIFY(!r->isCurrent(tables));
+        QVERIFY(!carryCompareToggle(*r, 2, true, tables));
+        QCOMPARE(tables.F2().ParaArray[1].PR_CHK, kUnchecked);
+        // A table outside the mode does not matter.
+        auto own = ParaCompare(tables, CPMD_F1_DEF);
+        QVERIFY(own);
+        tables.load(TABLE_DR, table({0}));
+        QVERIFY(own->isCurrent(tables));
+        QCOMPARE(carryCompareToggle(*own, 1, true, tables).value_or(QString()), kChecked);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestParaCompare)
+#include "tst_paracompare.moc"
