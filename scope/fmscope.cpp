@@ -1,8 +1,7 @@
 #include "scope/fmscope.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,14 +11,18 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
+#include "scope/acquisition.h"
+#include "scope/scopechart.h"
 #include "scope/scopeconst.h"
+#include "widgets/dialogparts.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -34,13 +37,39 @@ QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text,
     return b;
 }
 
+// Editor of the gain cells: whatever is typed or pasted keeps its digits only; the cell gets the
+// gain text rule (0..127, empty → "1") when editing ends.
+class GainDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override {
+        auto *e = new QLineEdit(parent);
+        e->setObjectName(QStringLiteral("edGain"));
+        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &text) {
+            const QString digits = gainDigits(text);
+            if (digits != text) e->setText(digits);
+        });
+        return e;
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
+        model->setData(index, gainText(static_cast<QLineEdit *>(editor)->text()));
+    }
+};
+
+const QString kDatFilter = QStringLiteral("Dat Files(*.dat)");
+
 }  // namespace
 
-TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent) : QDialog(parent), g_(g), pub_(pub) {
+TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &recordDir)
+    : QDialog(parent),
+      g_(g),
+      pub_(pub),
+      recordDir_(recordDir.isEmpty() ? ScopeRecorder::defaultDir() : recordDir) {
     setObjectName(QStringLiteral("fmScope"));
     setWindowTitle(QStringLiteral("Velmora - Scope"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     resize(1100, 760);
+    acq_ = std::make_unique<ScopeAcquisition>(g_, pub_, recordDir_);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -71,6 +100,30 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent) : QDialog(parent
     tmTest2.setObjectName(QStringLiteral("tmTest2"));
     tmTest2.setSingleShot(true);
     tmTest2.setInterval(50);
+    connect(&tmTest2, &QTimer::timeout, this, &TfmScope::tmTest2Timer);
+
+    askFile = [this](bool save, const QString &kind) {
+        const QString filter = kind == QLatin1String("dat")   ? kDatFilter
+                               : kind == QLatin1String("csv") ? QStringLiteral("CSV Files(*.csv)")
+                                                              : QStringLiteral("PNG Images(*.png)");
+        return askFileName(this, save, filter, kind);
+    };
+    showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    askYesNo = [this](const QString &question) {
+        return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
+    };
+
+    wireAcquisition();
+    // FormCreate: no channel enabled until a connect loads the default set; chart in live mode.
+    acq_->store().reset(SampleStore::Mode::Live, TChSet{}, 100);
+    Chart1->setStore(&acq_->store());
+    setChartBackground(palette().color(QPalette::ToolTipBase));
+    Chart1->ChartReset(0);
+    StaLampUpd();
+}
+
+TfmScope::~TfmScope() {
+    acq_->btnStopClick();
 }
 
 QToolBar *TfmScope::buildToolBar() {
@@ -93,7 +146,11 @@ QToolBar *TfmScope::buildToolBar() {
     btnCurChSel = toolButton(ToolBar1, QStringLiteral("btnCurChSel"), QStringLiteral("Channel 1"));
     mnCurChSel = new QMenu(btnCurChSel);
     mnCurChSel->setObjectName(QStringLiteral("mnCurChSel"));
-    for (int k = 1; k <= kScopeChannels; ++k) mnCurChSel->addAction(QStringLiteral("Channel %1").arg(k));
+    for (int k = 0; k < kScopeChannels; ++k) {
+        QAction *a = mnCurChSel->addAction(QStringLiteral("Channel %1").arg(k + 1));
+        a->setObjectName(QStringLiteral("mnCurCh%1").arg(k + 1));
+        connect(a, &QAction::triggered, this, [this, k] { mnCurChClick(k); });
+    }
     btnCurChSel->setMenu(mnCurChSel);
     btnCurChSel->setPopupMode(QToolButton::InstantPopup);
     ToolBar1->addSeparator();
@@ -106,45 +163,54 @@ QToolBar *TfmScope::buildToolBar() {
     btnZoomBox->setChecked(true);
     btnZoomAll = toolButton(ToolBar1, QStringLiteral("btnZoomAll"), QStringLiteral("Zoom All"));
     btnConn = toolButton(ToolBar1, QStringLiteral("btnConn"), QStringLiteral("Connect"));
+    ToolBar1->addSeparator();
+    btnCsv = toolButton(ToolBar1, QStringLiteral("btnCsv"), QStringLiteral("Export CSV"));
+    btnPng = toolButton(ToolBar1, QStringLiteral("btnPng"), QStringLiteral("Export PNG"));
+
+    connect(btnConn, &QToolButton::clicked, this, &TfmScope::btnConnClick);
+    connect(btnRun, &QToolButton::clicked, this, &TfmScope::btnRunClick);
+    connect(btnStop, &QToolButton::clicked, this, &TfmScope::btnStopClick);
+    connect(btnSave, &QToolButton::clicked, this, &TfmScope::btnSaveClick);
+    connect(btnLoad, &QToolButton::clicked, this, &TfmScope::btnLoadClick);
+    connect(btnCsv, &QToolButton::clicked, this, &TfmScope::btnCsvClick);
+    connect(btnPng, &QToolButton::clicked, this, &TfmScope::btnPngClick);
+    connect(btnZoomAll, &QToolButton::clicked, this, &TfmScope::btnZoomAllClick);
+    for (QToolButton *b : {btnVerLine, btnPeriod, btnPP})
+        connect(b, &QToolButton::clicked, this, [this, b](bool down) { cursorButtonClicked(b, down); });
     return ToolBar1;
 }
 
 QWidget *TfmScope::buildChart() {
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundBrush(palette().color(QPalette::ToolTipBase));
-    auto *axisX = new QValueAxis(chart);
-    axisX->setTitleText(QStringLiteral("ms"));
-    axisX->setRange(-10000, 0);
-    auto *axisY = new QValueAxis(chart);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
-    for (int k = 0; k <= kScopeChannels; ++k) {
-        auto *s = new QLineSeries(chart);
-        s->setObjectName(k < kScopeChannels ? QStringLiteral("LineCh%1").arg(k + 1)
-                                            : QStringLiteral("LineSta"));
-        if (k < kScopeChannels) s->setColor(QColor::fromRgb(CH_COLORS[size_t(k)]));
-        chart->addSeries(s);
-        s->attachAxis(axisX);
-        s->attachAxis(axisY);
-        s->setVisible(k < kScopeChannels);
-        lineSeries << s;
-    }
-    Chart1 = new QChartView(chart, this);
+    Chart1 = new ScopeChart(this);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setRenderHint(QPainter::Antialiasing);
     Chart1->setMinimumHeight(260);
+    Chart1->setMouseTracking(true);
+    Chart1->viewport()->setMouseTracking(true);
+    Chart1->viewport()->installEventFilter(this);
+    lineSeries = Chart1->series();
+    connect(Chart1, &ScopeChart::xRangeChanged, this, [this] {
+        // Lines stay where they are on screen; what lies under them changed.
+        updateActiveReadout();
+    });
     const QStringList cursorNames = {QStringLiteral("pnVerLine"), QStringLiteral("pnPrdLine1"),
                                      QStringLiteral("pnPrdLine2"), QStringLiteral("pnPPLine1"),
                                      QStringLiteral("pnPPLine2")};
     for (const QString &name : cursorNames) {
-        auto *line = new QFrame(Chart1);
+        auto *line = new QFrame(Chart1->viewport());
         line->setObjectName(name);
-        line->setStyleSheet(QStringLiteral("background: red;"));
-        line->setFixedSize(name.startsWith(QStringLiteral("pnPP")) ? QSize(200, 2) : QSize(2, 200));
+        line->setAutoFillBackground(true);
+        QPalette p = line->palette();
+        p.setColor(QPalette::Window, Qt::red);
+        line->setPalette(p);
+        const bool horizontal = name.startsWith(QStringLiteral("pnPP"));
+        line->resize(horizontal ? QSize(200, 2) : QSize(2, 200));
+        line->setCursor(horizontal ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+        line->installEventFilter(this);
         line->hide();
         CurList << line;
     }
+    zoomBand_ = new QRubberBand(QRubberBand::Rectangle, Chart1->viewport());
     return Chart1;
 }
 
@@ -170,20 +236,28 @@ QWidget *TfmScope::buildChannelGrid() {
     StringGrid1->setColumnWidth(GRID_COL1_EN, 28);
     StringGrid1->setColumnWidth(GRID_COL2_COLOR, 48);
     StringGrid1->setColumnWidth(GRID_COL3_VALUE, 110);
-    StringGrid1->setColumnWidth(GRID_COL4_STATUS, 190);
+    StringGrid1->setColumnWidth(GRID_COL4_STATUS, 220);
     StringGrid1->setColumnWidth(GRID_COL5_GAIN, 48);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->setItemDelegateForColumn(GRID_COL5_GAIN, new GainDelegate(StringGrid1));
+    const Qt::ItemFlags readOnly = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     for (int r = 0; r < kScopeChannels; ++r) {
         auto *ch = new QTableWidgetItem(QString::number(r + 1));
         ch->setFlags(Qt::ItemIsEnabled);
         StringGrid1->setItem(r, GRID_COL0_CHANNEL, ch);
         auto *en = new QTableWidgetItem;
+        en->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         en->setCheckState(Qt::Unchecked);
         StringGrid1->setItem(r, GRID_COL1_EN, en);
         auto *color = new QTableWidgetItem;
         color->setFlags(Qt::ItemIsEnabled);
         color->setBackground(QColor::fromRgb(CH_COLORS[size_t(r)]));
         StringGrid1->setItem(r, GRID_COL2_COLOR, color);
+        for (int c : {GRID_COL3_VALUE, GRID_COL4_STATUS, GRID_COL6_SIGN, GRID_COL7_STATUS_IDX}) {
+            auto *item = new QTableWidgetItem;
+            item->setFlags(readOnly);
+            StringGrid1->setItem(r, c, item);
+        }
         StringGrid1->setItem(r, GRID_COL5_GAIN, new QTableWidgetItem(QStringLiteral("1")));
         auto *value = new QLineEdit(StringGrid1->viewport());
         value->setObjectName(QStringLiteral("edValue%1").arg(r + 1));
@@ -195,6 +269,11 @@ QWidget *TfmScope::buildChannelGrid() {
     cbbStatus = new QComboBox(StringGrid1->viewport());
     cbbStatus->setObjectName(QStringLiteral("cbbStatus"));
     cbbStatus->hide();
+    connect(StringGrid1, &QTableWidget::itemChanged, this, &TfmScope::gridItemChanged);
+    connect(StringGrid1, &QTableWidget::cellClicked, this, &TfmScope::gridCellSelected);
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column) { gridCellSelected(row, column); });
+    connect(cbbStatus, &QComboBox::activated, this, &TfmScope::cbbStatusChange);
     return StringGrid1;
 }
 
@@ -229,13 +308,16 @@ QWidget *TfmScope::buildSidePanel() {
                          (i % 2) * 2 + 1);
         StaLampList << lamp;
     }
+    lblSampleFaults = namedLabel(QStringLiteral("lblSampleFaults"), QString(), grpStatus);
+    lamps->addWidget(lblSampleFaults, 3, 0, 1, 4);
     lay->addWidget(grpStatus);
 
     grpCursor = new QGroupBox(QStringLiteral("Cursor"), side);
     grpCursor->setObjectName(QStringLiteral("grpCursor"));
     auto *cur = new QGridLayout(grpCursor);
     lblCurCh = namedLabel(QStringLiteral("lblCurCh"), QStringLiteral("Channel 1"), grpCursor);
-    lblCurCh->setStyleSheet(QStringLiteral("background: red; color: white; padding: 2px 6px;"));
+    lblCurCh->setAutoFillBackground(true);
+    lblCurCh->setStyleSheet(QStringLiteral("background: #FF0000; color: white; padding: 2px 6px;"));
     lblCurFunc = namedLabel(QStringLiteral("lblCurFunc"), QStringLiteral("None"), grpCursor);
     lblCurVal = namedLabel(QStringLiteral("lblCurVal"), QString(), grpCursor);
     cur->addWidget(lblCurCh, 0, 0, 1, 2);
@@ -267,4 +349,92 @@ void TfmScope::placeValueFields() {
 void TfmScope::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     placeValueFields();
+}
+
+// ---- channel grid ----
+
+TChSet TfmScope::gridChannelSet() const {
+    TChSet cs;
+    for (int k = 0; k < kScopeChannels; ++k) {
+        cs.BLCHENARY[size_t(k)] = StringGrid1->item(k, GRID_COL1_EN)->checkState() == Qt::Checked;
+        bool ok = false;
+        const int idx = StringGrid1->item(k, GRID_COL7_STATUS_IDX)->text().toInt(&ok);
+        cs.setIndex(k, UBYTE(ok ? std::clamp(idx, 0, 255) : 0));
+    }
+    return cs;
+}
+
+void TfmScope::setGridRow(int k, bool enabled, UBYTE idx) {
+    fillingGrid_ = true;
+    StringGrid1->item(k, GRID_COL1_EN)->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
+    StringGrid1->item(k, GRID_COL4_STATUS)->setText(variableName(idx));
+    StringGrid1->item(k, GRID_COL6_SIGN)->setText(STR_SIGN[GetSignIdx(idx) % STR_SIGN.size()]);
+    StringGrid1->item(k, GRID_COL7_STATUS_IDX)->setText(QString::number(idx));
+    Chart1->setChannelShown(k, enabled);
+    fillingGrid_ = false;
+}
+
+void TfmScope::gridItemChanged(QTableWidgetItem *item) {
+    if (fillingGrid_) return;
+    const int k = item->row();
+    if (item->column() == GRID_COL1_EN) {
+        const bool on = item->checkState() == Qt::Checked;
+        if (LoadDatFlag_ && !fileChSet_.BLCHENARY[size_t(k)]) {
+            // A channel the file has no data for cannot be switched: undo the toggle.
+            fillingGrid_ = true;
+            item->setCheckState(on ? Qt::Unchecked : Qt::Checked);
+            fillingGrid_ = false;
+            return;
+        }
+        Chart1->setChannelShown(k, on);
+        Chart1->refresh();
+    } else if (item->column() == GRID_COL5_GAIN) {
+        // Also text set without the editor (paste, programs): the same rule as typing.
+        const QString text = gainText(item->text());
+        if (text != item->text()) {
+            fillingGrid_ = true;
+            item->setText(text);
+            fillingGrid_ = false;
+        }
+        acq_->setGain(k, gainValue(text));
+    }
+}
+
+void TfmScope::gridCellSelected(int row, int column) {
+    if (!btnSettable->isChecked() || column != GRID_COL4_STATUS || row < 0 || acq_->running()) return;
+    const QRect cell = StringGrid1->visualRect(StringGrid1->model()->index(row, column));
+    cbbStatus->setGeometry(cell.left(), cell.top(), cell.width(), cbbStatus->sizeHint().height());
+    cbbStatus->setCurrentIndex(-1);
+    bool ok = false;
+    const int idx = StringGrid1->item(row, GRID_COL7_STATUS_IDX)->text().toInt(&ok);
+    if (ok && idx < cbbStatus->count()) cbbStatus->setCurrentIndex(idx);
+    cbbStatus->show();
+    cbbStatus->raise();
+    cbbStatus->setFocus();
+    if (isVisible()) cbbStatus->showPopup();
+}
+
+void TfmScope::cbbStatusChange(int i) {
+    const int row = StringGrid1->currentRow();
+    if (i < 0 || row < 0) return;
+    const bool enabled = StringGrid1->item(row, GRID_COL1_EN)->checkState() == Qt::Checked;
+    setGridRow(row, enabled, UBYTE(i));
+}
+
+UWORD TfmScope::intervalOfList() const {
+    switch (cbbInterval->currentIndex()) {
+        case 1:
+            return 1000;
+        case 2:
+            return 10000;
+        default:
+            return 100;
+    }
+}
+
+void TfmScope::commitGridEdit() {
+    if (StringGrid1->currentColumn() != GRID_COL5_GAIN) return;
+    // Moving the current cell commits an open editor through the delegate.
+    const int row = std::max(0, StringGrid1->currentRow());
+    StringGrid1->setCurrentCell(row, GRID_COL0_CHANNEL);
 }

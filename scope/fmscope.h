@@ -1,15 +1,20 @@
 #pragma once
-// Scope window: samples up to eight monitor variables of the drive and draws them as a strip chart.
-// This skeleton holds the controls; acquisition, recording and measurement build on it.
+// Scope window: samples up to eight monitor variables of the drive and draws them as a strip chart,
+// with the channel grid, the status lamps and the three measuring cursors. Acquisition, the sample
+// store, the readouts and the files are scope_core's (ScopeAcquisition, SampleStore, cursors.h,
+// datfile.h); this window shows them and forwards the engineer's actions. UI thread only.
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+
 #include "core/globals.h"
+#include "scope/scopeformat.h"
 
 class QAction;
-class QChart;
-class QChartView;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -17,22 +22,28 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QMenu;
+class QRubberBand;
 class QStatusBar;
 class QTableWidget;
+class QTableWidgetItem;
 class QToolBar;
 class QToolButton;
+class ScopeAcquisition;
+class ScopeChart;
 class TfmPublic;
 
 class TfmScope : public QDialog {
     Q_OBJECT
   public:
-    TfmScope(Globals &g, TfmPublic &pub, QWidget *parent = nullptr);
+    // `recordDir`: folder of the nine recording files (dat/temp relative to the current directory).
+    TfmScope(Globals &g, TfmPublic &pub, QWidget *parent = nullptr, const QString &recordDir = QString());
+    ~TfmScope() override;
 
     QToolBar *ToolBar1;
     QToolButton *btnRun, *btnStop, *btnSettable, *btnSave, *btnLoad, *btnVerLine, *btnPeriod, *btnPP,
-        *btnCurChSel, *btnAxesPan, *btnAxesZoom, *btnZoomBox, *btnZoomAll, *btnConn;
+        *btnCurChSel, *btnAxesPan, *btnAxesZoom, *btnZoomBox, *btnZoomAll, *btnConn, *btnCsv, *btnPng;
     QMenu *mnCurChSel;
-    QChartView *Chart1;
+    ScopeChart *Chart1;
     QList<QLineSeries *> lineSeries;  // LineCh1..LineCh8, then LineSta (never drawn)
     QTableWidget *StringGrid1;
     QList<QLineEdit *> EditList;  // latest value of each channel, over the "Latest Value" cells
@@ -40,14 +51,42 @@ class TfmScope : public QDialog {
     QComboBox *cbbInterval;
     QGroupBox *grpStatus, *grpCursor;
     QList<QFrame *> StaLampList;  // spRunSta, spStopSta, spFwdSta, spRevSta, spErrSta, spWarnSta
+    QLabel *lblSampleFaults;      // failed and skipped samples of the run
     QLabel *lblCurCh, *lblCurFunc, *lblCurVal;
     QList<QFrame *> CurList;  // pnVerLine, pnPrdLine1, pnPrdLine2, pnPPLine1, pnPPLine2
     QStatusBar *staBar;
     QLabel *staPanel0, *staPanel1;
     QTimer tmTest2;
 
+    // Swappable so that tests meet no modal box. askFile: kind "dat", "csv" or "png"; empty = cancelled.
+    std::function<QString(bool save, const QString &kind)> askFile;
+    std::function<void(const QString &text)> showMessage;
+    std::function<bool(const QString &question)> askYesNo;
+
+    ScopeAcquisition &acquisition() { return *acq_; }
+    bool LoadDatFlag() const { return LoadDatFlag_; }
+    const StaLamps &lamps() const { return lamps_; }
+    int CurChnIdx() const { return CurChnIdx_; }
+
+    // Handlers, public so that the shell and tests can drive them like the buttons do.
+    void btnConnClick();
+    void btnRunClick();
+    void btnStopClick();
+    void btnSaveClick();
+    void btnLoadClick();
+    bool loadFile(const QString &path);  // Load with a chosen file; false (and a message) when refused
+    void btnCsvClick();
+    void btnPngClick();
+    void btnZoomAllClick();
+    void mnCurChClick(int m);
+    // Offers to save the run a crash cut short (recording files left open); true when one was saved.
+    bool offerRecovery();
+
   protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     QToolBar *buildToolBar();
@@ -55,7 +94,59 @@ class TfmScope : public QDialog {
     QWidget *buildChannelGrid();
     QWidget *buildSidePanel();
     void placeValueFields();
+    void wireAcquisition();
+
+    // Acquisition events.
+    void onConnected();
+    void onRunPhaseStarted();
+    void onSamples();
+    void onRunStopped();
+    void setRunningUi(bool running);
+    void showFaults();
+
+    // Grid.
+    TChSet gridChannelSet() const;
+    void setGridRow(int k, bool enabled, UBYTE idx);
+    void gridItemChanged(QTableWidgetItem *item);
+    void gridCellSelected(int row, int column);
+    void cbbStatusChange(int i);
+    UWORD intervalOfList() const;
+    void commitGridEdit();  // ends an open gain edit so that its rule applies first
+
+    // Lamps and cursors.
+    void StaLampUpd();
+    void paintLamps(const LampColors &colors);
+    void ToolbarChk(QToolButton *btn);
+    void CurChk(int IDX);
+    void cursorButtonClicked(QToolButton *btn, bool down);
+    void CurVerValUpd();
+    void CurPrdValUpd();
+    void CurPPValUpd();
+    void updateActiveReadout();
+    QPointF lineGraphPos(const QFrame *line) const;
+    void moveLine(QFrame *line, const QPointF &viewPos);
+
+    // Chart tools.
+    enum class Tool { None, PanHor, PanVer, Zoom };
+    bool chartMouse(QEvent *event);
+    bool lineMouse(QFrame *line, QEvent *event);
+    void tmTest2Timer();
+    void setChartBackground(const QColor &c);
 
     Globals &g_;
     TfmPublic &pub_;
+    std::unique_ptr<ScopeAcquisition> acq_;
+    QString recordDir_;
+    bool LoadDatFlag_ = false;
+    UWORD UwItvDat = 100;
+    TChSet fileChSet_;  // channel set of the loaded file (its enable boxes stay locked)
+    StaLamps lamps_;
+    int CurChnIdx_ = 0;
+    bool fillingGrid_ = false;
+    bool recoveryOffered_ = false;
+    quint64 shownRevision_ = 0;
+    Tool tool_ = Tool::None;
+    QPoint toolStart_;
+    QRubberBand *zoomBand_ = nullptr;
+    QFrame *dragLine_ = nullptr;
 };

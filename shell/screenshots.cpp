@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +16,8 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "params/choicedialogs.h"
 #include "params/fmparamag.h"
 #include "scope/fmscope.h"
+#include "scope/scopeconst.h"
 #include "shell/app.h"
 #include "shell/fmabout.h"
 #include "shell/fmcover.h"
@@ -143,6 +148,47 @@ bool grabParaMag(App &app, const QString &out) {
     return ok;
 }
 
+// The Scope: a live run of the simulated drive measured with the vertical line (its lamps show the
+// sample under the line), then that run saved, loaded back and measured with the period lines.
+bool grabScope(App &app, const QString &out) {
+    TfmScope *scope = app.fmScope();
+    scope->setWindowState(Qt::WindowNoState);
+    scope->resize(1100, 720);
+    scope->show();
+    settle(100);
+    scope->btnConnClick();
+    for (int i = 0; i < 50 && !scope->btnRun->isEnabled(); ++i) settle(100);
+    // The speeds, the current and the load; the position words would dwarf them on one Y axis.
+    for (int k = 3; k < kScopeChannels; ++k)
+        if (k != 4) scope->StringGrid1->item(k, GRID_COL1_EN)->setCheckState(Qt::Unchecked);
+    scope->StringGrid1->item(2, GRID_COL5_GAIN)->setText(QStringLiteral("4"));
+    scope->btnRunClick();
+    settle(9000);
+    bool ok = grabTo(scope, out + QStringLiteral("/scope-running.png"));
+    scope->btnStopClick();
+    settle(200);
+    scope->btnZoomAllClick();
+    scope->btnVerLine->click();
+    QFrame *line = scope->CurList.at(0);
+    line->move(line->x() + 140, line->y());
+    scope->btnZoomAllClick();  // readout and lamps of the sample under the moved line
+    ok &= grabTo(scope, out + QStringLiteral("/scope-live.png"));
+    scope->btnVerLine->click();
+
+    const QString file = QDir::temp().filePath(QStringLiteral("velmora-screenshot.dat"));
+    scope->askFile = [file](bool, const QString &) { return file; };
+    scope->btnSaveClick();
+    ok &= scope->loadFile(file);
+    QFile::remove(file);
+    scope->btnZoomAllClick();
+    scope->btnPeriod->click();
+    settle(100);
+    ok &= grabTo(scope, out + QStringLiteral("/scope-file.png"));
+    scope->btnPeriod->click();
+    scope->hide();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -188,6 +234,7 @@ int main(int argc, char **argv) {
     }
     ok &= grabParaMag(app, out);
     ok &= grabTools(app, out);
+    ok &= grabScope(app, out);
     main->hide();  // hidden, not closed: the stored language stays as it was
     return ok ? 0 : 1;
 }

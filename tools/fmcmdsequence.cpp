@@ -1,7 +1,6 @@
 #include "tools/fmcmdsequence.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -15,8 +14,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include "widgets/dialogparts.h"
 
 #include "tools/cmdsequence_controller.h"
+#include "widgets/dialogparts.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -119,20 +120,7 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     top->addWidget(ckbHistoryEn);
     top->addWidget(Memo1, 1);
 
-    askFile = [this](bool save) {
-        QFileDialog dialog(this);
-        dialog.setNameFilter(kSeqFilter);
-        if (save) {
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix(QStringLiteral("seq"));
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        } else {
-            dialog.setFileMode(QFileDialog::ExistingFile);
-        }
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
-                   : QString();
-    };
+    askFile = [this](bool save) { return askFileName(this, save, kSeqFilter, QStringLiteral("seq"), false); };
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
 
     connect(strgdCmd, &QTableWidget::itemChanged, this, &TfmCmdSequence::cellEdited);

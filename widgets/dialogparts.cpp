@@ -1,5 +1,7 @@
 #include "widgets/dialogparts.h"
 
+#include <QFileDialog>
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,4 +42,20 @@ QTableWidget *makeStringGrid(const QString &objectName, const QStringList &title
     grid->horizontalHeader()->setHighlightSections(false);
     grid->verticalHeader()->setDefaultSectionSize(22);
     return grid;
+}
+
+QString askFileName(QWidget *parent, bool save, const QString &filter, const QString &suffix,
+                    bool confirmOverwrite) {
+    QFileDialog dialog(parent);
+    dialog.setNameFilter(filter);
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(suffix);
+        if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
 }

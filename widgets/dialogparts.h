@@ -25,3 +25,9 @@ QHBoxLayout *okCancelRow(QDialog *dlg, QPushButton **ok, QPushButton **cancel, b
 // A string grid: one title row (the horizontal header), `rows` rows, whole-row selection,
 // no in-place editing, no row numbers.
 QTableWidget *makeStringGrid(const QString &objectName, const QStringList &titles, int rows, QWidget *parent);
+
+// Runs a modal open or save file dialog with `filter` ("Dat Files(*.dat)") and the default suffix
+// `suffix` (no dot). Returns the chosen path, or an empty text when cancelled. `confirmOverwrite`
+// false: the caller replaces an existing file without asking.
+QString askFileName(QWidget *parent, bool save, const QString &filter, const QString &suffix,
+                    bool confirmOverwrite = true);

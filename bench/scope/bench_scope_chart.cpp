@@ -1,9 +1,9 @@
 // Chart cost of the Scope for 1-minute and 1-hour runs of 8 channels at 100 ms: the per-sample update
 // of the live chart (append, visible points of the 10 s window, series replace, repaint) and a full-zoom
 // redraw (decimated points of the whole run, replace, repaint), each with the chart fed from the sample
-// store's decimated view; for reference, the full-zoom redraw of a plain series holding every point.
-// Also the memory the store holds per hour of recording. Goals: 1 h / 1 min ratio ≤ 1.5, per-sample
-// ≤ 5 ms, memory ≤ 10 MB per hour.
+// store's decimated view, through the Scope window's chart (ScopeChart); for reference, the full-zoom redraw
+// of a plain series holding every point. Also the memory the store holds per hour of recording. Goals: 1 h /
+// 1 min ratio ≤ 1.5, per-sample ≤ 5 ms, memory ≤ 10 MB per hour.
 //
 // usage: bench_scope_chart [MINUTES of the long run, default 60]   (runs offscreen)
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "scope/samplestore.h"
+#include "scope/scopechart.h"
 
 namespace {
 
@@ -35,34 +36,19 @@ std::array<UWORD, kScopeChannels + 1> sampleAt(qint64 n) {
     return w;
 }
 
+// The Scope window's own chart: the same series, axes and feeding from the store as on screen.
 struct Chart {
-    QChart *chart = new QChart;
-    QChartView view{chart};
-    QList<QLineSeries *> series;
-    QValueAxis *x = new QValueAxis;
-    QValueAxis *y = new QValueAxis;
+    ScopeChart view;
+    const QList<QLineSeries *> &series = view.series();
+    QValueAxis *x = view.axisX();
 
     Chart() {
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        chart->legend()->hide();
-        for (int k = 0; k < kScopeChannels; ++k) {
-            auto *s = new QLineSeries;
-            s->setColor(QColor(CH_COLORS[size_t(k)]));
-            chart->addSeries(s);
-            s->attachAxis(x);
-            s->attachAxis(y);
-            series << s;
-        }
-        y->setRange(0, 400);
         view.resize(kWidth, kHeight);
         view.show();
     }
-    int columns() const { return std::max(1, int(chart->plotArea().width())); }
     void show(const SampleStore &store, double x0, double x1) {
-        for (int k = 0; k < kScopeChannels; ++k)
-            series[k]->replace(store.visiblePoints(k, x0, x1, columns()));
-        x->setRange(x0, x1);
+        view.setStore(&store);
+        view.setXExtent({x0, x1});
         paint();
     }
     void paint() {

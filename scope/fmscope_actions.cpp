@@ -1,0 +1,289 @@
+// Scope window: Connect, Run, Stop, the latest values and lamps of the samples, and the files (Save,
+// Load, CSV and PNG export, recovery of an interrupted run).
+#include <QBuffer>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "scope/acquisition.h"
+#include "scope/datfile.h"
+#include "scope/fmscope.h"
+#include "scope/recorder.h"
+#include "scope/scopechart.h"
+
+namespace {
+// The system colour for inactive caption text: the chart background while a file is viewed.
+const QColor kFileViewBackground(0xD4, 0xD0, 0xC8);
+}  // namespace
+
+void TfmScope::wireAcquisition() {
+    connect(acq_.get(), &ScopeAcquisition::connected, this, &TfmScope::onConnected);
+    connect(acq_.get(), &ScopeAcquisition::connectRefused, this, [this](const QString &why) {
+        StringGrid1->setEnabled(false);
+        showMessage(why);
+    });
+    connect(acq_.get(), &ScopeAcquisition::runPhaseStarted, this, &TfmScope::onRunPhaseStarted);
+    connect(acq_.get(), &ScopeAcquisition::sampleAdded, this, &TfmScope::onSamples, Qt::QueuedConnection);
+    connect(acq_.get(), &ScopeAcquisition::runStopped, this, &TfmScope::onRunStopped);
+    connect(acq_.get(), &ScopeAcquisition::runFailed, this, [this](const QString &why) {
+        showMessage(
+            QStringLiteral("The run was stopped: %1\nThe samples recorded so far can be saved.").arg(why));
+    });
+}
+
+void TfmScope::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;  // restored from minimised: not a new activation
+    staPanel0->setText(acq_->FormActivate());
+    if (!recoveryOffered_) {
+        recoveryOffered_ = true;
+        QTimer::singleShot(0, this, [this] { offerRecovery(); });
+    }
+}
+
+void TfmScope::hideEvent(QHideEvent *event) {
+    QDialog::hideEvent(event);
+    if (event->spontaneous()) return;
+    acq_->FormHide();
+    btnConn->setEnabled(true);
+    btnRun->setEnabled(false);
+    setChartBackground(palette().color(QPalette::ToolTipBase));
+    Chart1->ChartReset(0);
+}
+
+void TfmScope::setChartBackground(const QColor &c) {
+    Chart1->chart1()->setBackgroundBrush(c);
+}
+
+void TfmScope::btnConnClick() {
+    const ScopeAcquisition::ConnectStart r = acq_->btnConnClick();
+    if (r == ScopeAcquisition::ConnectStart::PortError) {
+        staPanel0->setText(kPortOpenErrorText);
+        return;
+    }
+    btnSettable->setChecked(true);
+    setChartBackground(palette().color(QPalette::ToolTipBase));
+    Chart1->ChartReset(0);
+    if (r == ScopeAcquisition::ConnectStart::Resumed) {
+        // Back from viewing a file: no request is sent.
+        btnRun->setEnabled(true);
+        btnConn->setEnabled(false);
+        cbbInterval->setEnabled(true);
+    }
+}
+
+void TfmScope::onConnected() {
+    StringGrid1->setEnabled(true);
+    btnConn->setEnabled(false);
+    btnRun->setEnabled(true);
+    cbbInterval->setEnabled(true);
+    // A fresh list each time: item i must stay variable i after a second connect.
+    cbbStatus->clear();
+    cbbStatus->addItems(acq_->variableList());
+    const TChSet cs = TChSet::defaults();
+    for (int k = 0; k < kScopeChannels; ++k)
+        setGridRow(k, cs.BLCHENARY[size_t(k)], cs.UBSTAIDXARY[size_t(k)]);
+}
+
+void TfmScope::btnRunClick() {
+    if (acq_->running()) return;
+    commitGridEdit();
+    const TChSet cs = gridChannelSet();
+    for (int k = 0; k < kScopeChannels; ++k)
+        acq_->setGain(k, gainValue(StringGrid1->item(k, GRID_COL5_GAIN)->text()));
+    const ScopeAcquisition::RunOutcome out = acq_->btnRunClick(cs, intervalOfList());
+    if (out.result != ScopeAcquisition::RunStart::Started) {
+        if (!out.message.isEmpty()) showMessage(out.message);
+        return;  // stays connected
+    }
+    setRunningUi(true);
+    for (QToolButton *b : {btnVerLine, btnPeriod, btnPP, btnSettable}) b->setChecked(false);
+    for (QFrame *line : CurList) line->hide();
+    lamps_.StaLampOld = 0xFFFF;
+    for (int k = 0; k < kScopeChannels; ++k) Chart1->setChannelShown(k, cs.BLCHENARY[size_t(k)]);
+    setChartBackground(palette().color(QPalette::ToolTipBase));
+    Chart1->ChartReset(0);
+    shownRevision_ = 0;
+    showFaults();
+}
+
+void TfmScope::setRunningUi(bool running) {
+    StringGrid1->setEnabled(!running);
+    if (running) cbbStatus->hide();
+    for (QAction *a : ToolBar1->actions()) {
+        QWidget *w = ToolBar1->widgetForAction(a);
+        if (w && w != btnAxesZoom) w->setEnabled(!running);
+    }
+    btnStop->setEnabled(running);
+    if (!running) btnConn->setEnabled(false);
+    cbbInterval->setEnabled(!running);
+    if (!running) btnSettable->setChecked(true);
+}
+
+void TfmScope::onRunPhaseStarted() {
+    LoadDatFlag_ = false;
+    lamps_.BlStaLmpEnaNew = true;
+    StaLampUpd();
+}
+
+void TfmScope::onSamples() {
+    const SampleStore &store = acq_->store();
+    const quint64 rev = store.revision();
+    if (rev == shownRevision_) return;  // several queued notices, one redraw
+    shownRevision_ = rev;
+    const TChSet cs = store.channelSet();
+    const int n = store.statusCount();
+    if (n == 0) return;
+    for (int k = 0; k < kScopeChannels; ++k) {
+        if (!cs.BLCHENARY[size_t(k)]) continue;
+        if (const auto raw = store.raw(k, store.count(k) - 1))
+            EditList.at(k)->setText(FormatDat(*raw, cs.UBSIGNARY[size_t(k)], cs.UBDOTARY[size_t(k)]));
+    }
+    if (const auto status = store.raw(kStatusSeries, n - 1)) {
+        if (!btnVerLine->isChecked()) {
+            lamps_.StaLampNew = *status;
+            StaLampUpd();
+        }
+    }
+    if (acq_->running())
+        Chart1->setXExtent(liveExtent(n, store.interval()));
+    else
+        Chart1->refresh();
+    showFaults();
+}
+
+void TfmScope::showFaults() {
+    const quint64 failed = acq_->failedSamples();
+    const quint64 skipped = acq_->skippedSamples();
+    lblSampleFaults->setText(QStringLiteral("Failed: %1  Skipped: %2").arg(failed).arg(skipped));
+    lblSampleFaults->setStyleSheet(failed + skipped > 0 ? QStringLiteral("color: #B00000;") : QString());
+}
+
+void TfmScope::btnStopClick() {
+    acq_->btnStopClick();
+}
+
+void TfmScope::onRunStopped() {
+    setRunningUi(false);
+    lamps_.BlStaLmpEnaNew = false;
+    StaLampUpd();
+    shownRevision_ = 0;
+    onSamples();
+}
+
+// ---- files ----
+
+void TfmScope::btnSaveClick() {
+    const SampleStore &store = acq_->store();
+    if (store.channelsEmpty()) return;
+    const QString path = askFile(true, QStringLiteral("dat"));
+    if (path.isEmpty()) return;
+    // What the chart holds: the last run, or the file being viewed (header and blocks agree).
+    const DatRecording rec = store.recording();
+    QString error;
+    bool truncated = false;
+    if (!saveDat(path, rec, &error, &truncated)) {
+        showMessage(error);
+        return;
+    }
+    if (truncated) showMessage(truncatedSaveMessage(rec));
+}
+
+void TfmScope::btnLoadClick() {
+    const QString path = askFile(false, QStringLiteral("dat"));
+    if (!path.isEmpty()) loadFile(path);
+}
+
+bool TfmScope::loadFile(const QString &path) {
+    QString error;
+    const std::optional<DatRecording> rec = loadDat(path, &error);
+    if (!rec) {
+        showMessage(error);  // the chart stays as it is
+        return false;
+    }
+    commitGridEdit();
+    btnSettable->setChecked(false);
+    btnRun->setEnabled(false);
+    btnConn->setEnabled(true);
+    cbbStatus->hide();
+    setChartBackground(kFileViewBackground);
+    UwItvDat = rec->interval;
+    const int item = UwItvDat == 100 ? 0 : UwItvDat == 1000 ? 1 : UwItvDat == 10000 ? 2 : -1;
+    if (item >= 0) cbbInterval->setCurrentIndex(item);
+    cbbInterval->setEnabled(false);
+    fileChSet_ = rec->chset;
+    acq_->store().setRecording(*rec, SampleStore::Mode::File);
+    for (int k = 0; k < kScopeChannels; ++k) {
+        if (rec->chset.BLCHENARY[size_t(k)]) {
+            setGridRow(k, true, rec->chset.UBSTAIDXARY[size_t(k)]);
+        } else {
+            fillingGrid_ = true;
+            StringGrid1->item(k, GRID_COL1_EN)->setCheckState(Qt::Unchecked);
+            fillingGrid_ = false;
+            Chart1->setChannelShown(k, false);
+        }
+    }
+    LoadDatFlag_ = true;
+    Chart1->ChartReset(1);
+    updateActiveReadout();
+    return true;
+}
+
+void TfmScope::btnCsvClick() {
+    const SampleStore &store = acq_->store();
+    if (store.channelsEmpty() && store.statusCount() == 0) {
+        showMessage(QStringLiteral("The chart holds no samples to export."));
+        return;
+    }
+    const QString path = askFile(true, QStringLiteral("csv"));
+    if (path.isEmpty()) return;
+    QString error;
+    // Live samples carry the gain they were drawn with; a loaded file is drawn without gain.
+    if (!saveCsv(path, store.recording(), &error, store.csvGains())) showMessage(error);
+}
+
+void TfmScope::btnPngClick() {
+    const QString path = askFile(true, QStringLiteral("png"));
+    if (path.isEmpty()) return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    if (!Chart1->grab().save(&buffer, "PNG")) {
+        showMessage(QStringLiteral("The chart picture could not be made."));
+        return;
+    }
+    if (!writeFileAtomically(path, bytes, &error)) showMessage(error);
+}
+
+bool TfmScope::offerRecovery() {
+    if (!ScopeRecorder::interruptedRunPresent(recordDir_)) return false;
+    QString error;
+    const std::optional<DatRecording> rec = ScopeRecorder::recover(recordDir_, &error);
+    if (!rec || !rec->anyChannelSamples()) {
+        ScopeRecorder::markRecovered(recordDir_, &error);
+        return false;
+    }
+    if (!askYesNo(QStringLiteral("A scope run was interrupted before it was stopped. Save what it "
+                                 "recorded as a data file?"))) {
+        ScopeRecorder::markRecovered(recordDir_, &error);
+        return false;
+    }
+    const QString path = askFile(true, QStringLiteral("dat"));
+    if (path.isEmpty()) return false;  // offered again at the next start
+    bool truncated = false;
+    if (!saveDat(path, *rec, &error, &truncated)) {
+        showMessage(error);
+        return false;
+    }
+    if (truncated) showMessage(truncatedSaveMessage(*rec));
+    ScopeRecorder::markRecovered(recordDir_, &error);
+    return true;
+}

@@ -1,0 +1,424 @@
+// The Scope window, offscreen, with real widgets: the gain cell rule, a loaded file on the chart, the
+// cursor readouts and the lamps they drive, pan and zoom only while no run is active, and a short
+// live run against the drive simulator on a pseudo-terminal.
+#include <QtTest>
+
+#include <QChart>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QValueAxis>
+
+#include "scope/acquisition.h"
+#include "scope/datfile.h"
+#include "scope/fmscope.h"
+#include "scope/scopechart.h"
+#include "tests/tools/simlink.h"
+
+namespace {
+
+constexpr int kTickMs = 100;  // the schedule tick and answer time-out
+constexpr int kConnectWaitMs = 40 * kTickMs;
+constexpr int kRunWaitMs = 80 * kTickMs;
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint pos) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+void drag(QWidget *w, QPoint from, QPoint to) {
+    sendMouse(w, QEvent::MouseButtonPress, from);
+    sendMouse(w, QEvent::MouseMove, (from + to) / 2);
+    sendMouse(w, QEvent::MouseMove, to);
+    sendMouse(w, QEvent::MouseButtonRelease, to);
+}
+// Drags a cursor line to `to` in the chart's viewport coordinates; the line gets the moves in its own
+// coordinates, as the pressed widget does.
+void dragLine(QFrame *line, QPoint to) {
+    const QPoint grip(1, 1);
+    sendMouse(line, QEvent::MouseButtonPress, grip);
+    sendMouse(line, QEvent::MouseMove, (line->pos() + to) / 2 - line->pos());
+    sendMouse(line, QEvent::MouseMove, to - line->pos());
+    sendMouse(line, QEvent::MouseButtonRelease, to - line->pos());
+}
+
+// 100 samples of channels 1 and 3 (variables 0 and 2) and a status word per sample; sample 9 carries
+// status 0x0302 (Stop, Rev, Error and Warn lit).
+DatRecording sampleRecording(UWORD interval) {
+    DatRecording rec;
+    rec.interval = interval;
+    rec.chset.BLCHENARY = {true, false, true, false, false, false, false, false};
+    rec.chset.setIndex(0, 0);
+    rec.chset.setIndex(2, 2);
+    for (int j = 0; j < 100; ++j) {
+        rec.ch[0].push_back(UWORD(1000 + 10 * j));
+        rec.ch[2].push_back(UWORD(j));
+        rec.status.push_back(j == 9 ? 0x0302 : 0x0001);
+    }
+    return rec;
+}
+
+}  // namespace
+
+class TstScopeWindow : public QObject {
+    Q_OBJECT
+    SimLink link_;
+    QTemporaryDir dir_;
+    std::unique_ptr<TfmScope> w_;
+    QStringList messages_;
+
+    QString saveRecording(const DatRecording &rec, const QString &name) {
+        const QString path = dir_.filePath(name);
+        QString error;
+        if (!saveDat(path, rec, &error)) qWarning() << error;
+        return path;
+    }
+    int lampColor(int i) const { return w_->StaLampList.at(i)->property("lampColor").toInt(); }
+    QRect plot() const { return w_->Chart1->plotRect().toRect(); }
+    bool connectDrive() {
+        w_->btnConnClick();
+        return QTest::qWaitFor([&] { return w_->btnRun->isEnabled(); }, kConnectWaitMs);
+    }
+
+  private slots:
+    void init() {
+        QString error;
+        QVERIFY2(link_.start(&error), qPrintable(error));
+        w_ = std::make_unique<TfmScope>(*link_.g, *link_.pub, nullptr,
+                                        dir_.filePath(QStringLiteral("dat/temp")));
+        messages_.clear();
+        w_->showMessage = [this](const QString &text) { messages_ << text; };
+        w_->askYesNo = [](const QString &) { return false; };
+        w_->askFile = [](bool, const QString &) { return QString(); };
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+    void cleanup() {
+        w_.reset();
+        link_.reset();
+    }
+
+    void toolbarInOrder() {
+        QStringList names;
+        for (QAction *a : w_->ToolBar1->actions())
+            if (auto *b = qobject_cast<QToolButton *>(w_->ToolBar1->widgetForAction(a)))
+                names << b->objectName();
+        const QStringList expected = {"btnRun",      "btnStop",    "btnSettable", "btnSave",
+                                      "btnLoad",     "btnVerLine", "btnPeriod",   "btnPP",
+                                      "btnCurChSel", "btnAxesPan", "btnAxesZoom", "btnZoomBox",
+                                      "btnZoomAll",  "btnConn",    "btnCsv",      "btnPng"};
+        QCOMPARE(names, expected);
+        QCOMPARE(w_->lineSeries.size(), kScopeChannels + 1);
+        QVERIFY(!w_->lineSeries.last()->isVisible());  // LineSta holds the status words, never drawn
+        for (int k = 0; k < kScopeChannels; ++k)
+            QCOMPARE(w_->lineSeries.at(k)->color(), QColor::fromRgb(CH_COLORS[size_t(k)]));
+        QVERIFY(!w_->StringGrid1->isEnabled());
+        QCOMPARE(w_->staPanel0->text(), kPortOpenedText);
+    }
+
+    void gainCell_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("over the cap") << "200"
+                                      << "127";
+        QTest::newRow("letters and minus dropped") << "-1a2"
+                                                   << "12";
+        QTest::newRow("emptied") << ""
+                                 << "1";
+        QTest::newRow("in range") << "45"
+                                  << "45";
+    }
+    void gainCell() {
+        QFETCH(QString, typed);
+        QFETCH(QString, cell);
+        w_->StringGrid1->setEnabled(true);
+        QTableWidgetItem *item = w_->StringGrid1->item(2, GRID_COL5_GAIN);
+        w_->StringGrid1->setCurrentItem(item);
+        w_->StringGrid1->editItem(item);
+        auto *editor = w_->StringGrid1->findChild<QLineEdit *>(QStringLiteral("edGain"));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, typed);
+        QVERIFY(!editor->text().contains(QLatin1Char('-')));
+        QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits from the event loop
+        QTRY_COMPARE(item->text(), cell);
+        // Pasted or set text meets the same rule.
+        item->setText(QStringLiteral("x9000"));
+        QCOMPARE(item->text(), QStringLiteral("127"));
+    }
+
+    void loadedFileShown_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("listText");
+        QTest::newRow("100ms") << 100 << "100ms";
+        QTest::newRow("1s") << 1000 << "1s";
+    }
+    void loadedFileShown() {
+        QFETCH(int, interval);
+        QFETCH(QString, listText);
+        const DatRecording rec = sampleRecording(UWORD(interval));
+        QVERIFY(w_->loadFile(saveRecording(rec, QStringLiteral("rec.dat"))));
+        QVERIFY(w_->LoadDatFlag());
+        QCOMPARE(w_->cbbInterval->currentText(), listText);
+        QVERIFY(!w_->cbbInterval->isEnabled());
+        QVERIFY(!w_->btnRun->isEnabled());
+        QVERIFY(w_->btnConn->isEnabled());
+        QVERIFY(!w_->btnSettable->isChecked());
+        for (int k = 0; k < kScopeChannels; ++k)
+            QCOMPARE(w_->StringGrid1->item(k, GRID_COL1_EN)->checkState() == Qt::Checked, k == 0 || k == 2);
+        QCOMPARE(w_->StringGrid1->item(2, GRID_COL7_STATUS_IDX)->text(), QStringLiteral("2"));
+
+        w_->btnZoomAllClick();
+        QCOMPARE(w_->Chart1->axisX()->min(), 0.0);
+        QCOMPARE(w_->Chart1->axisX()->max(), 100.0 * interval);
+        const QList<QPointF> pts = w_->lineSeries.at(0)->points();
+        QVERIFY(pts.size() >= 50);
+        QCOMPARE(pts.at(0).x(), 0.0);
+        QCOMPARE(pts.at(1).x(), double(interval));
+        QCOMPARE(pts.last().x(), 99.0 * interval);
+        // Loaded curves carry no gain: the plotted value is the raw value in its sign and decimals.
+        w_->StringGrid1->item(0, GRID_COL5_GAIN)->setText(QStringLiteral("5"));
+        w_->btnZoomAllClick();
+        QCOMPARE(w_->lineSeries.at(0)->points().at(0).y(),
+                 plotValue(1000, rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0], 1));
+
+        // A channel without data in the file cannot be switched on.
+        QTableWidgetItem *missing = w_->StringGrid1->item(1, GRID_COL1_EN);
+        missing->setCheckState(Qt::Checked);
+        QCOMPARE(missing->checkState(), Qt::Unchecked);
+        // A recorded one hides and shows its curve.
+        w_->StringGrid1->item(2, GRID_COL1_EN)->setCheckState(Qt::Unchecked);
+        QVERIFY(!w_->lineSeries.at(2)->isVisible());
+    }
+
+    void refusedFileLeavesChart() {
+        QVERIFY(w_->loadFile(saveRecording(sampleRecording(100), QStringLiteral("good.dat"))));
+        const QString bad = dir_.filePath(QStringLiteral("short.dat"));
+        QByteArray bytes = encodeDat(sampleRecording(100)).bytes;
+        bytes.chop(3);
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        w_->btnZoomAllClick();
+        const int before = w_->lineSeries.at(0)->count();
+        QVERIFY(!w_->loadFile(bad));
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(w_->lineSeries.at(0)->count(), before);
+        QCOMPARE(w_->acquisition().store().count(0), 100);
+    }
+
+    void verticalLineReadoutAndLamps() {
+        const DatRecording rec = sampleRecording(100);
+        QVERIFY(w_->loadFile(saveRecording(rec, QStringLiteral("rec.dat"))));
+        w_->btnZoomAllClick();
+        QTest::mouseClick(w_->btnVerLine, Qt::LeftButton);
+        QCOMPARE(w_->lblCurFunc->text(), QStringLiteral("Channel Value"));
+        QFrame *line = w_->CurList.at(0);
+        QVERIFY(line->isVisible());
+        QVERIFY(!w_->CurList.at(1)->isVisible());
+        // Drag the line to 950 ms: sample 9.
+        const int target = int(std::lround(w_->Chart1->toView(QPointF(950, 0)).x()));
+        dragLine(line, QPoint(target, line->y()));
+        QCOMPARE(line->x(), target);
+        QCOMPARE(w_->lblCurVal->text(),
+                 FormatDat(rec.ch[0][9], rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0]));
+        const LampColors lit = StaLamps::colorsOf(0x0302);
+        for (int i = 0; i < kStatusLamps; ++i) QCOMPARE(lampColor(i), int(lit[size_t(i)]));
+        // Cursor channel 3 reads its own value at the same sample.
+        w_->mnCurChClick(2);
+        QCOMPARE(w_->lblCurCh->text(), QStringLiteral("Channel 3"));
+        QCOMPARE(w_->btnCurChSel->text(), QStringLiteral("Channel 3"));
+        QCOMPARE(w_->lblCurVal->text(), FormatDat(9, rec.chset.UBSIGNARY[2], rec.chset.UBDOTARY[2]));
+        // Left of x = 0: no readout, lamps blank.
+        w_->Chart1->setXExtent({-5000, 5000});
+        dragLine(line, QPoint(plot().left() + 5, line->y()));
+        QCOMPARE(w_->lblCurVal->text(), QString());
+        QCOMPARE(lampColor(0), int(LampColor::Blank));
+        // Releasing clears the readout and hides the line.
+        QTest::mouseClick(w_->btnVerLine, Qt::LeftButton);
+        QCOMPARE(w_->lblCurFunc->text(), QStringLiteral("None"));
+        QVERIFY(!line->isVisible());
+    }
+
+    void periodAndPeakPeakReadouts() {
+        QVERIFY(w_->loadFile(saveRecording(sampleRecording(100), QStringLiteral("rec.dat"))));
+        w_->btnZoomAllClick();
+        QTest::mouseClick(w_->btnPeriod, Qt::LeftButton);
+        QCOMPARE(w_->lblCurFunc->text(), QStringLiteral("Interval"));
+        QVERIFY(w_->CurList.at(1)->isVisible() && w_->CurList.at(2)->isVisible());
+        QFrame *second = w_->CurList.at(2);
+        const int x1 = w_->CurList.at(1)->x();
+        const int at = int(
+            std::lround(w_->Chart1->toView(QPointF(w_->Chart1->toGraph(QPointF(x1, 0)).x() + 2500, 0)).x()));
+        dragLine(second, QPoint(at, second->y()));
+        const int span = w_->lblCurVal->text().toInt();
+        const double msPerPx = 10000.0 / plot().width();
+        QVERIFY2(std::abs(span - 2500) <= msPerPx, qPrintable(w_->lblCurVal->text()));
+        // Pressing Peak-Peak releases Period; its lines replace the period lines.
+        QTest::mouseClick(w_->btnPP, Qt::LeftButton);
+        QVERIFY(!w_->btnPeriod->isChecked());
+        QVERIFY(!w_->CurList.at(1)->isVisible());
+        QVERIFY(w_->CurList.at(3)->isVisible() && w_->CurList.at(4)->isVisible());
+        QCOMPARE(w_->lblCurFunc->text(), QStringLiteral("Peak-Peak"));
+        QVERIFY(!w_->lblCurVal->text().isEmpty());
+        // A vertical pan moves the values under the lines: the readout follows.
+        const QString before = w_->lblCurVal->text();
+        const double yMin = w_->Chart1->axisY()->min();
+        drag(w_->Chart1->viewport(), QPoint(plot().left() - 10, plot().center().y()),
+             QPoint(plot().left() - 10, plot().center().y() + 40));
+        QVERIFY(w_->Chart1->axisY()->min() != yMin);
+        QCOMPARE(w_->lblCurVal->text(), before);  // the lines span as many units as before
+    }
+
+    void zoomAndPanWhileIdle() {
+        QVERIFY(w_->loadFile(saveRecording(sampleRecording(100), QStringLiteral("rec.dat"))));
+        QValueAxis *x = w_->Chart1->axisX();
+        const QRect p = plot();
+        // X-axis band: horizontal pan.
+        drag(w_->Chart1->viewport(), QPoint(p.center().x(), p.bottom() + 10),
+             QPoint(p.center().x() - 100, p.bottom() + 10));
+        QVERIFY(x->min() > 0);
+        QCOMPARE(x->max() - x->min(), 10000.0);
+        // Inside the plot with Zoom Box down: zoom to the rectangle.
+        drag(w_->Chart1->viewport(), p.topLeft() + QPoint(50, 20), p.topLeft() + QPoint(250, 120));
+        QVERIFY(x->max() - x->min() < 5000);
+        QVERIFY(w_->tmTest2.isActive());
+        // With Zoom Box up the plot does nothing.
+        w_->btnZoomAllClick();
+        w_->btnZoomBox->setChecked(false);
+        drag(w_->Chart1->viewport(), p.topLeft() + QPoint(50, 20), p.topLeft() + QPoint(250, 120));
+        QCOMPARE(x->max() - x->min(), 10000.0);
+    }
+
+    void liveRunAgainstSimulator() {
+        QVERIFY(connectDrive());
+        QVERIFY(w_->StringGrid1->isEnabled());
+        QCOMPARE(w_->cbbStatus->count(), w_->acquisition().variableList().size());
+        QCOMPARE(w_->StringGrid1->item(0, GRID_COL1_EN)->checkState(), Qt::Checked);
+        QCOMPARE(w_->StringGrid1->item(3, GRID_COL4_STATUS)->text(), variableName(3));
+        // Status cell: the list over the cell; choosing variable 5 sets the row.
+        w_->StringGrid1->setCurrentCell(7, GRID_COL4_STATUS);
+        QVERIFY(w_->cbbStatus->isVisible());
+        w_->cbbStatus->hidePopup();
+        w_->cbbStatus->setCurrentIndex(5);
+        emit w_->cbbStatus->activated(5);
+        QCOMPARE(w_->StringGrid1->item(7, GRID_COL7_STATUS_IDX)->text(), QStringLiteral("5"));
+        QCOMPARE(w_->StringGrid1->item(7, GRID_COL6_SIGN)->text(), STR_SIGN[GetSignIdx(5)]);
+
+        w_->btnRunClick();
+        QVERIFY(w_->btnStop->isEnabled());
+        QVERIFY(!w_->btnRun->isEnabled() && !w_->btnSave->isEnabled() && !w_->btnVerLine->isEnabled());
+        QVERIFY(!w_->StringGrid1->isEnabled());
+        const SampleStore &store = w_->acquisition().store();
+        QVERIFY(QTest::qWaitFor([&] { return store.statusCount() >= 5; }, kRunWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->EditList.at(0)->text().isEmpty(), kRunWaitMs);
+        QVERIFY(lampColor(0) != int(LampColor::Blank));
+        // The chart shows the moving 10 s window; pan and zoom do nothing while running.
+        QValueAxis *x = w_->Chart1->axisX();
+        QCOMPARE(x->max() - x->min(), kLiveSpanMs);
+        const QRect p = plot();
+        const qint64 before = qint64(x->max());
+        drag(w_->Chart1->viewport(), p.topLeft() + QPoint(50, 20), p.topLeft() + QPoint(250, 120));
+        QVERIFY(x->max() - x->min() == kLiveSpanMs && qint64(x->max()) >= before);
+
+        w_->btnStopClick();
+        QVERIFY(!w_->acquisition().running());
+        QVERIFY(w_->btnRun->isEnabled() && !w_->btnStop->isEnabled() && !w_->btnConn->isEnabled());
+        QVERIFY(w_->btnSettable->isChecked());
+        QCOMPARE(lampColor(0), int(LampColor::Blank));
+        const int samples = store.statusCount();
+
+        // Save writes what the chart holds.
+        const QString path = dir_.filePath(QStringLiteral("live.dat"));
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QString error;
+        const auto saved = loadDat(path, &error);
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(int(saved->status.size()), samples);
+        QCOMPARE(saved->chset.UBSTAIDXARY[7], UBYTE(5));
+
+        // View the file, then Connect returns to live without a request.
+        QVERIFY(w_->loadFile(path));
+        const quint64 served = link_.sim->requestsServed();
+        w_->btnConnClick();
+        QVERIFY(w_->btnRun->isEnabled() && !w_->btnConn->isEnabled() && w_->cbbInterval->isEnabled());
+        QCOMPARE(w_->lineSeries.at(0)->count(), 0);
+        QTest::qWait(3 * kTickMs);  // a request would have been answered by now
+        QCOMPARE(link_.sim->requestsServed(), served);
+    }
+
+    void exportsOfTheChart() {
+        const DatRecording rec = sampleRecording(100);
+        QVERIFY(w_->loadFile(saveRecording(rec, QStringLiteral("rec.dat"))));
+        const QString csv = dir_.filePath(QStringLiteral("out.csv"));
+        const QString png = dir_.filePath(QStringLiteral("out.png"));
+        w_->askFile = [&](bool save, const QString &kind) {
+            return save && kind == QLatin1String("csv") ? csv : png;
+        };
+        w_->btnCsvClick();
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), csvText(rec));  // a loaded file: raw-scaled values, no gain
+        w_->btnPngClick();
+        QImage picture(png);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), w_->Chart1->grab().size());
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void lostPortStopsTheRunWithAMessage() {
+        QVERIFY(connectDrive());
+        w_->btnRunClick();
+        QTRY_VERIFY_WITH_TIMEOUT(w_->acquisition().store().statusCount() >= 3, kRunWaitMs);
+        emit link_.pub->link().portLost(
+            QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
+        QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
+        QVERIFY(messages_.first().contains(QStringLiteral("No such device")));
+        QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
+        const QString path = dir_.filePath(QStringLiteral("after-loss.dat"));
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QString error;
+        QVERIFY2(loadDat(path, &error), qPrintable(error));
+    }
+
+    void recoveryOffered() {
+        // The recording files of a run that a crash cut short.
+        const QString rdir = dir_.filePath(QStringLiteral("dat/temp"));
+        {
+            ScopeRecorder rec(rdir);
+            QString error;
+            QVERIFY2(rec.start(TChSet::defaults(), 100, &error), qPrintable(error));
+            std::array<UWORD, kRecordFiles> words{};
+            for (int n = 0; n < 20; ++n) {
+                words.fill(UWORD(n));
+                QVERIFY(rec.append(words));
+            }
+        }
+        // RunInfo's state as a program killed during the run leaves it.
+        QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(rdir),
+                                    "[Run]\nState=running\nEnabled=1,1,1,1,1,1,1,1\nIndexes=0,1,2,3,4,5,6,7\n"
+                                    "Interval=100\n",
+                                    nullptr));
+        QVERIFY(ScopeRecorder::interruptedRunPresent(rdir));
+        const QString out = dir_.filePath(QStringLiteral("recovered.dat"));
+        w_->askYesNo = [](const QString &) { return true; };
+        w_->askFile = [out](bool, const QString &) { return out; };
+        QVERIFY(w_->offerRecovery());
+        QString error;
+        const auto rec = loadDat(out, &error);
+        QVERIFY2(rec, qPrintable(error));
+        QCOMPARE(int(rec->status.size()), 20);
+        QVERIFY(!ScopeRecorder::interruptedRunPresent(rdir));
+    }
+};
+
+QTEST_MAIN(TstScopeWindow)
+#include "tst_scope_window.moc"
