@@ -17,6 +17,42 @@ bool parseInt(const QString &text, int *out) {
 
 }  // namespace
 
+PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QString *error) {
+    if (a == QLatin1String("--port")) {
+        port.STRCOMPORT = v;
+    } else if (a == QLatin1String("--baud")) {
+        const auto it = std::find(kBauds.begin(), kBauds.end(), v.toInt());
+        if (it == kBauds.end()) {
+            *error = QStringLiteral("--baud must be one of 4800, 9600, 19200, 38400, 57600, 115200");
+            return PortOption::Bad;
+        }
+        port.ENBAUDRATE = TSimpleBaudRate(it - kBauds.begin());
+    } else if (a == QLatin1String("--parity")) {
+        const QStringList names{"none", "odd", "even"};
+        const int idx = int(names.indexOf(v.toLower()));
+        if (idx < 0) {
+            *error = QStringLiteral("--parity must be none, odd or even");
+            return PortOption::Bad;
+        }
+        port.ENPARITY = idx;
+    } else if (a == QLatin1String("--data-bits")) {
+        if (v != QLatin1String("8") && v != QLatin1String("7")) {
+            *error = QStringLiteral("--data-bits must be 8 or 7");
+            return PortOption::Bad;
+        }
+        port.ENDATABITS = v == QLatin1String("7") ? 1 : 0;
+    } else if (a == QLatin1String("--stop-bits")) {
+        if (v != QLatin1String("1") && v != QLatin1String("2")) {
+            *error = QStringLiteral("--stop-bits must be 1 or 2");
+            return PortOption::Bad;
+        }
+        port.ENSTOPBITS = v == QLatin1String("2") ? 1 : 0;
+    } else {
+        return PortOption::NotPort;
+    }
+    return PortOption::Applied;
+}
+
 QString cliUsage() {
     return QStringLiteral(
                "usage:\n"
@@ -67,35 +103,8 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         }
         const QString v = args[++i];
         int n = 0;
-        if (a == QLatin1String("--port")) {
-            o.port.STRCOMPORT = v;
-        } else if (a == QLatin1String("--baud")) {
-            const auto it = std::find(kBauds.begin(), kBauds.end(), v.toInt());
-            if (it == kBauds.end()) {
-                *error = QStringLiteral("--baud must be one of 4800, 9600, 19200, 38400, 57600, 115200");
-                return std::nullopt;
-            }
-            o.port.ENBAUDRATE = TSimpleBaudRate(it - kBauds.begin());
-        } else if (a == QLatin1String("--parity")) {
-            const QStringList names{"none", "odd", "even"};
-            const int idx = int(names.indexOf(v.toLower()));
-            if (idx < 0) {
-                *error = QStringLiteral("--parity must be none, odd or even");
-                return std::nullopt;
-            }
-            o.port.ENPARITY = idx;
-        } else if (a == QLatin1String("--data-bits")) {
-            if (v != QLatin1String("8") && v != QLatin1String("7")) {
-                *error = QStringLiteral("--data-bits must be 8 or 7");
-                return std::nullopt;
-            }
-            o.port.ENDATABITS = v == QLatin1String("7") ? 1 : 0;
-        } else if (a == QLatin1String("--stop-bits")) {
-            if (v != QLatin1String("1") && v != QLatin1String("2")) {
-                *error = QStringLiteral("--stop-bits must be 1 or 2");
-                return std::nullopt;
-            }
-            o.port.ENSTOPBITS = v == QLatin1String("2") ? 1 : 0;
+        if (const PortOption p = applyPortOption(a, v, o.port, error); p != PortOption::NotPort) {
+            if (p == PortOption::Bad) return std::nullopt;
         } else if (a == QLatin1String("--id")) {
             if (!parseInt(v, &n) || n < 1 || n > 255) {
                 *error = QStringLiteral("--id must be 1 to 255");
