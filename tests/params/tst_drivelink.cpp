@@ -70,6 +70,7 @@ class TestDriveLink : public QObject {
     void rawFromText();
     void decodeDriveText_data();
     void decodeDriveText();
+    void ratedCurrentText();
     void identifies();
     void groupCountLimits_data();
     void groupCountLimits();
@@ -129,6 +130,13 @@ void TestDriveLink::decodeDriveText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(::decodeDriveText(reinterpret_cast<const UBYTE *>(bytes.constData()), int(bytes.size())), text);
+}
+
+void TestDriveLink::ratedCurrentText() {
+    ParaTable t;
+    t.ParaArray.resize(8);
+    t.ParaArray[1].PR_DATA = QStringLiteral("7.5");
+    QCOMPARE(composeDriveInfo(t, 0x11, 11, 0, 0).RTCUR, QStringLiteral("7.5A"));
 }
 
 void TestDriveLink::identifies() {
