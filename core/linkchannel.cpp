@@ -124,7 +124,7 @@ class LinkPort : public QObject {
             link_.RxBuf[size_t(cnt++)] = UBYTE(c);
         }
         link_.RxdCnt = cnt;
-        if (cnt == link_.RxCntExpect.load() || isExceptionAnswer(link_.RxBuf, cnt)) {
+        if (cnt == link_.RxCntExpect.load()) {
             tmCommTmOut_.stop();
             CommRxDatOpe(RX_STA_READY);
         }

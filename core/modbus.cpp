@@ -54,12 +54,6 @@ SLONG classifyExchange(SLONG RX_STA, SLONG RxdCnt, UBYTE RxCntExpect, std::span<
     return RX_CHK_OTHER_ERR;
 }
 
-bool isExceptionAnswer(std::span<const UBYTE> buf, SLONG count) {
-    if (count != 5 || buf.size() < 5 || !(buf[1] & 0x80)) return false;
-    const UWORD crc = CrcCalc(2, buf.data());
-    return buf[3] == (crc & 0xFF) && buf[4] == (crc >> 8);
-}
-
 QString byteList(std::span<const UBYTE> bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     QString out;

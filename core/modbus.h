@@ -25,11 +25,6 @@ void appendCrc(TAByte &frame);
 // min(RxdCnt, kRxBufSize) received bytes.
 SLONG classifyExchange(SLONG RX_STA, SLONG RxdCnt, UBYTE RxCntExpect, std::span<const UBYTE> buf);
 
-// True when the first `count` bytes of `buf` are a complete exception answer: 5 bytes, function
-// code with bit 7 set, correct CRC. The receive path ends an exchange on it at once instead of
-// waiting for the normal answer's length.
-bool isExceptionAnswer(std::span<const UBYTE> buf, SLONG count);
-
 // "01 03 00 " : each byte as two upper-case hex digits followed by one space.
 QString byteList(std::span<const UBYTE> bytes);
 
