@@ -19,15 +19,14 @@ bool parseInt(const QString &text, int *out) {
 
 }  // namespace
 
-bool parsePortOption(const QString &a, const QString &v, TStSwPr &port, bool *known, QString *error) {
-    *known = true;
+PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QString *error) {
     if (a == QLatin1String("--port")) {
         port.STRCOMPORT = v;
     } else if (a == QLatin1String("--baud")) {
         const auto it = std::find(kBaudRates.begin(), kBaudRates.end(), v.toInt());
         if (it == kBaudRates.end()) {
             *error = QStringLiteral("--baud must be one of ") + baudRateTexts().join(QStringLiteral(", "));
-            return false;
+            return PortOption::Bad;
         }
         port.ENBAUDRATE = TSimpleBaudRate(it - kBaudRates.begin());
     } else if (a == QLatin1String("--parity")) {
@@ -35,25 +34,25 @@ bool parsePortOption(const QString &a, const QString &v, TStSwPr &port, bool *kn
         const int idx = int(names.indexOf(v.toLower()));
         if (idx < 0) {
             *error = QStringLiteral("--parity must be none, odd or even");
-            return false;
+            return PortOption::Bad;
         }
         port.ENPARITY = idx;
     } else if (a == QLatin1String("--data-bits")) {
         if (v != QLatin1String("8") && v != QLatin1String("7")) {
             *error = QStringLiteral("--data-bits must be 8 or 7");
-            return false;
+            return PortOption::Bad;
         }
         port.ENDATABITS = v == QLatin1String("7") ? 1 : 0;
     } else if (a == QLatin1String("--stop-bits")) {
         if (v != QLatin1String("1") && v != QLatin1String("2")) {
             *error = QStringLiteral("--stop-bits must be 1 or 2");
-            return false;
+            return PortOption::Bad;
         }
         port.ENSTOPBITS = v == QLatin1String("2") ? 1 : 0;
     } else {
-        *known = false;
+        return PortOption::NotPort;
     }
-    return true;
+    return PortOption::Applied;
 }
 
 QString cliUsage() {
@@ -107,10 +106,8 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
         }
         const QString v = args[++i];
         int n = 0;
-        bool portOption = false;
-        if (!parsePortOption(a, v, o.port, &portOption, error)) return std::nullopt;
-        if (portOption) {
-            continue;
+        if (const PortOption p = applyPortOption(a, v, o.port, error); p != PortOption::NotPort) {
+            if (p == PortOption::Bad) return std::nullopt;
         } else if (a == QLatin1String("--id")) {
             if (!parseInt(v, &n) || n < 1 || n > 255) {
                 *error = QStringLiteral("--id must be 1 to 255");

@@ -24,8 +24,9 @@ struct CliOptions {
 // Parses `args` (without the program name) over `defaults`. On failure returns nullopt and sets `error`.
 std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr &defaults, QString *error);
 
-// One port option (--port, --baud, --parity, --data-bits, --stop-bits) with its value into `port`.
-// `known` tells whether `a` is one; false with `error` for a bad value.
-bool parsePortOption(const QString &a, const QString &v, TStSwPr &port, bool *known, QString *error);
+// One "--option value" pair of the port options (--port, --baud, --parity, --data-bits, --stop-bits)
+// applied to `port`: NotPort when `a` is no port option, Bad with `error` set when the value is wrong.
+enum class PortOption { NotPort, Applied, Bad };
+PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QString *error);
 
 QString cliUsage();

@@ -1,5 +1,8 @@
 #include "cli/paramscli.h"
 
+#include <unistd.h>
+
+#include "cli/paramsdrive.h"
 #include "params/paracompare.h"
 #include "params/parafile_reader.h"
 
@@ -46,13 +49,17 @@ int compare(const QStringList &args, QTextStream &out, QTextStream &err) {
 
 QString paramsUsage() {
     return QStringLiteral(
-        "  velmora-cli params compare A.xml B.xml      (File1 vs File2)\n"
-        "  velmora-cli params compare --defaults A.xml (File1 vs Default)\n"
-        "    exit 0 nothing differs, 1 rows differ, 2 a file cannot be read, 3 different drive types\n");
+               "  velmora-cli params compare A.xml B.xml      (File1 vs File2)\n"
+               "  velmora-cli params compare --defaults A.xml (File1 vs Default)\n"
+               "    exit 0 nothing differs, 1 rows differ, 2 a file cannot be read, 3 different drive "
+               "types\n") +
+           paramsDriveUsage();
 }
 
 int runParamsCli(const QStringList &args, QTextStream &out, QTextStream &err) {
     if (args.value(0) == QLatin1String("compare")) return compare(args.mid(1), out, err);
+    if (args.value(0) == QLatin1String("read-all") || args.value(0) == QLatin1String("write"))
+        return runParamsDriveCli(args, out, err, isatty(STDERR_FILENO));
     err << "velmora-cli: unknown params command '" << args.value(0) << "'\nusage:\n" << paramsUsage();
     return kParamsBadFile;
 }

@@ -138,9 +138,10 @@ std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults
         return std::nullopt;
     }
     for (const auto &[name, value] : w.options) {
-        bool portOption = false;
-        if (!parsePortOption(name, value, o.port, &portOption, error)) return std::nullopt;
-        if (portOption) continue;
+        if (const PortOption p = applyPortOption(name, value, o.port, error); p != PortOption::NotPort) {
+            if (p == PortOption::Bad) return std::nullopt;
+            continue;
+        }
         if (name == QLatin1String("--vars")) {
             const QStringList parts = value.split(QLatin1Char(','));
             if (parts.size() > kScopeChannels) {

@@ -41,7 +41,8 @@ DriveInfoRecord composeDriveInfo(const ParaTable &drive, UBYTE driveType, UBYTE 
     };
     i.MODEL = driveModelText(driveType, driveModel);
     i.VERSION = data(kVersionRow);
-    i.RTCUR = data(kRatedCurrentRow).left(2) + u'A';
+    // The whole value text: its first two characters would turn "7.5" into "7.A".
+    i.RTCUR = data(kRatedCurrentRow) + u'A';
     i.RTVOL = driveVoltageText(driveModel);
     i.HP = driveHpText(driveModel);
     i.DRTYPE = QString::number(driveType);

@@ -22,7 +22,7 @@ ParaRecord descriptorRecord(int g, int f, const ParaDescriptor &d, const QString
                             const QString &unit);
 
 // Identification of a Drive table whose rows are complete: model number from the type and model
-// bytes, version from row 7, rated current from the first two characters of row 1 and "A",
+// bytes, version from row 7, rated current from the value of row 1 and "A",
 // voltage class, power, the three bytes as decimal texts and the two sub-version registers as four
 // hexadecimal digits.
 DriveInfoRecord composeDriveInfo(const ParaTable &drive, UBYTE driveType, UBYTE driveModel, UWORD subVer1,

@@ -81,6 +81,10 @@ struct DriveSim::Impl {
     Fault fault = Fault::None;
     int faultCount = 0;
     quint8 exceptionCode = 2;
+    quint16 faultAddress = 0;
+    Fault addressFault = Fault::None;
+    int addressFaultCount = 0;
+    quint8 addressExceptionCode = 2;
     qint64 startNs = monoNs();
     QString path;
 
@@ -249,7 +253,15 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
             ignored.fetch_add(1);
             return;
         }
-        if (faultCount != 0 && fault != Fault::None) {
+        quint8 code = exceptionCode;
+        const quint16 requestAddress =
+            pdu.size() >= 3 ? quint16((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2))) : quint16(0xFFFF);
+        if (addressFaultCount != 0 && addressFault != Fault::None && pdu.size() >= 3 &&
+            requestAddress == faultAddress) {
+            active = addressFault;
+            code = addressExceptionCode;
+            if (addressFaultCount > 0 && --addressFaultCount == 0) addressFault = Fault::None;
+        } else if (faultCount != 0 && fault != Fault::None) {
             active = fault;
             if (faultCount > 0 && --faultCount == 0) fault = Fault::None;
         }
@@ -258,9 +270,8 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
             return;
         }
         answer.append(char(station));
-        answer.append(active == Fault::Exception
-                          ? exceptionPdu(quint8(pdu.isEmpty() ? 0 : pdu.at(0)), exceptionCode)
-                          : regs->handle(pdu, seconds(arrivalEnd)));
+        answer.append(active == Fault::Exception ? exceptionPdu(quint8(pdu.isEmpty() ? 0 : pdu.at(0)), code)
+                                                 : regs->handle(pdu, seconds(arrivalEnd)));
         appendFrameCrc(answer);
         paced = pacing;
         byteNs = byteTimeNs(line);
@@ -435,6 +446,14 @@ void DriveSim::setFault(Fault fault, int count, quint8 exceptionCode) {
     d->fault = count == 0 ? Fault::None : fault;
     d->faultCount = fault == Fault::None ? 0 : count;
     d->exceptionCode = exceptionCode;
+}
+
+void DriveSim::setFaultAt(quint16 address, Fault fault, int count, quint8 exceptionCode) {
+    std::lock_guard lock(d->mutex);
+    d->faultAddress = address;
+    d->addressFault = count == 0 ? Fault::None : fault;
+    d->addressFaultCount = fault == Fault::None ? 0 : count;
+    d->addressExceptionCode = exceptionCode;
 }
 
 quint16 DriveSim::reg(quint16 address) const {

@@ -52,6 +52,9 @@ class DriveSim {
     void setPacing(bool on, LineOptions line = {}, int turnaroundUs = 0);
     // Fault for the next `count` requests (-1: until setFault(Fault::None)). Exception uses `code`.
     void setFault(Fault fault, int count = -1, quint8 exceptionCode = 2);
+    // Fault for the next `count` requests whose start register is `address` (-1: until cleared
+    // with Fault::None); requests to other registers are served normally. Independent of setFault.
+    void setFaultAt(quint16 address, Fault fault, int count = 1, quint8 exceptionCode = 2);
 
     // Stored value: a parameter's value (for a map register the monitor address it holds), any
     // other register as a one-register read sees it; 0 for an unknown address.

@@ -1,0 +1,73 @@
+// Read-all of the whole simulated parameter set through the drive link, the simulator pacing its
+// answers at the line's character time: 9600 8N2 and 115200 8N1, normal and fast. Prints the time,
+// the floor (per parameter: wire time of the 8-byte request and the 45-byte answer, plus the 60 ms
+// pause and 5 ms answer wait, or plus the 3.5-character silence when fast) and their ratio.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTextStream>
+
+#include <cmath>
+
+#include "params/drivelink.h"
+#include "sim/drivesim.h"
+
+namespace {
+
+struct Line {
+    TSimpleBaudRate rate;
+    int baud;
+    int stopBits;
+};
+
+double runOnce(sim::DriveSim &s, const Line &l, bool fast, int *count) {
+    s.setPacing(true, {l.baud, 'N', 8, l.stopBits}, 0);
+    TStSwPr port;
+    port.STRCOMPORT = s.slavePath();
+    port.ENBAUDRATE = l.rate;
+    port.ENSTOPBITS = l.stopBits == 2 ? 1 : 0;
+    DriveLink link;
+    link.setFast(fast);
+    QEventLoop loop;
+    QObject::connect(&link, &DriveLink::identified, &loop, &QEventLoop::quit);
+    QObject::connect(&link, &DriveLink::identifyFailed, &loop, [&] { loop.exit(1); });
+    if (!link.connectDrive(port).ok() || loop.exec() != 0) return -1;
+    *count = link.identity().paraNum();
+    QElapsedTimer t;
+    int status = 0;
+    QObject::connect(&link, &DriveLink::finished, &loop,
+                     [&](DriveLink::Failure f) { loop.exit(f == DriveLink::Failure::None ? 0 : 1); });
+    t.start();
+    link.readAll();
+    status = loop.exec();
+    return status == 0 ? t.nsecsElapsed() / 1e9 : -1;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    sim::DriveSim s;
+    QString error;
+    if (!s.start(&error)) {
+        out << "cannot start the simulator: " << error << "\n";
+        return 1;
+    }
+    out << "line\tmode\tparameters\ttime s\tfloor s\tratio\n";
+    for (const Line &l : {Line{BDRT_9600, 9600, 2}, Line{BDRT_115200, 115200, 1}}) {
+        for (bool fast : {false, true}) {
+            int n = 0;
+            const double secs = runOnce(s, l, fast, &n);
+            const int bits = 1 + 8 + l.stopBits;
+            const double charS = double(bits) / l.baud;
+            const double gap = fast ? std::max(1.75e-3, 3.5 * charS) : 0.065;
+            const double floor = n * ((8 + 45) * charS + gap);
+            out << (l.baud == 9600 ? "9600 8N2" : "115200 8N1") << "\t" << (fast ? "fast" : "normal") << "\t"
+                << n << "\t" << QString::number(secs, 'f', 2) << "\t" << QString::number(floor, 'f', 2)
+                << "\t" << QString::number(secs / floor, 'f', 3) << "\n";
+            out.flush();
+        }
+    }
+    return 0;
+}

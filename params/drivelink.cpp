@@ -1,0 +1,469 @@
+#include "params/drivelink.h"
+
+#include <QStringDecoder>
+
+#include <cmath>
+
+#include "core/modbus.h"
+#include "core/portsettings.h"
+#include "core/registers.h"
+#include "params/drivetable.h"
+
+namespace {
+
+UWORD word(const LinkAnswer &a, int n) {
+    return UWORD((a.RxBuf[size_t(3 + 2 * n)] << 8) | a.RxBuf[size_t(4 + 2 * n)]);
+}
+
+int baudOf(TSimpleBaudRate b) {
+    static constexpr int kBauds[] = {4800, 9600, 19200, 38400, 57600, 115200};
+    return kBauds[qBound(0, int(b), 5)];
+}
+
+}  // namespace
+
+int DriveIdentity::paraNum() const {
+    int n = 0;
+    for (int g = 0; g < GpsNum && g < kMaxGroups; ++g) n += FuncNum[size_t(g)] + 1;
+    return n;
+}
+
+bool DriveIdentity::matches(const ParaTable &table) const {
+    if (table.GpsNum != GpsNum || table.DriveType != DriveType || table.DriveModel != DriveModel)
+        return false;
+    for (int g = 0; g < GpsNum && g < kMaxGroups; ++g)
+        if (table.FuncNum[size_t(g)] != FuncNum[size_t(g)]) return false;
+    return true;
+}
+
+std::optional<UWORD> rawFromText(const QString &text, int decimals) {
+    if (decimals < 0 || decimals > 3) return std::nullopt;
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-')) {
+        negative = true;
+        t.remove(0, 1);
+    } else if (t.startsWith(u'+')) {
+        t.remove(0, 1);
+    }
+    const qsizetype dot = t.indexOf(u'.');
+    QString whole = dot < 0 ? t : t.left(dot);
+    QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+    if ((whole.isEmpty() && frac.isEmpty()) || frac.size() > decimals) return std::nullopt;
+    for (QChar c : whole + frac)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    if (whole.size() > 6) return std::nullopt;
+    frac = frac.leftJustified(decimals, u'0');
+    qint64 v = (whole + frac).toLongLong();
+    if (negative) v = -v;
+    if (v < -32768 || v > 65535) return std::nullopt;
+    return UWORD(v & 0xFFFF);
+}
+
+QString decodeDriveText(const UBYTE *bytes, int count) {
+    QByteArray raw;
+    for (int i = 0; i < count; ++i)
+        if (bytes[i] != 0) raw.append(char(bytes[i]));
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid()) return QString::fromLatin1(raw);
+    return gbk.decode(raw);
+}
+
+DriveLink::DriveLink(QObject *parent) : QObject(parent) {
+    state_.WorkFlag = true;
+    channel_ = std::make_unique<LinkChannel>(state_, kAnswerTimeout, QStringLiteral("drive link"));
+    owner_ = channel_->registerOwner(kTask, [this](SLONG cls, const LinkAnswer &a) { onAnswer(cls, a); });
+    txTimer_.setSingleShot(true);
+    txTimer_.setTimerType(Qt::PreciseTimer);
+    waitTimer_.setSingleShot(true);
+    waitTimer_.setTimerType(Qt::PreciseTimer);
+    waitTimer_.setInterval(kAnswerWait);
+    connect(&waitTimer_, &QTimer::timeout, this, [this] { handleAnswer(pending_); });
+    connect(channel_.get(), &LinkChannel::portLost, this, [this](const QString &message) {
+        if (mode_ != Mode::Idle) stop(Failure::PortLost, message);
+        connected_ = false;
+        emit connectionChanged(false);
+    });
+}
+
+DriveLink::~DriveLink() {
+    owner_.reset();
+    channel_.reset();
+}
+
+bool DriveLink::isOpen() const {
+    return channel_->isOpen();
+}
+
+PortError DriveLink::connectDrive(const TStSwPr &settings) {
+    txTimer_.stop();
+    waitTimer_.stop();
+    mode_ = Mode::Idle;
+    connected_ = false;
+    if (closeSharedPort) closeSharedPort();
+    channel_->close();
+    settings_ = settings;
+    const PortError e = channel_->open(settings);
+    if (!e.ok()) return e;
+    // Identification always starts over from group 0.
+    ident_ = DriveIdentity{};
+    schedule_ = 0;
+    GroupIdx = 0;
+    mode_ = Mode::Identify;
+    cancel_ = false;
+    txTimer_.disconnect();
+    connect(&txTimer_, &QTimer::timeout, this, &DriveLink::nextIdentify);
+    txTimer_.start(kScheduleTick);
+    return e;
+}
+
+void DriveLink::disconnectDrive() {
+    txTimer_.stop();
+    waitTimer_.stop();
+    const bool wasBusy = mode_ == Mode::Read || mode_ == Mode::Write;
+    mode_ = Mode::Idle;
+    channel_->close();
+    if (wasBusy) {
+        emit finished(Failure::PortLost, tr("The drive was disconnected %1.").arg(where()), done_);
+    }
+    if (connected_) {
+        connected_ = false;
+        emit connectionChanged(false);
+    }
+}
+
+std::chrono::microseconds DriveLink::pause() const {
+    if (!fast_) return kTxPause;
+    // Modbus inter-frame silence: 3.5 character times, at least 1.75 ms.
+    const int bits =
+        1 + (settings_.ENDATABITS ? 7 : 8) + (settings_.ENPARITY ? 1 : 0) + (settings_.ENSTOPBITS ? 2 : 1);
+    const double us = std::max(1750.0, 3.5 * bits * 1e6 / baudOf(settings_.ENBAUDRATE));
+    return std::chrono::microseconds(qint64(std::ceil(us)));
+}
+
+void DriveLink::sendRead(UWORD address, UBYTE words) {
+    const TAByte f = buildRequest(reg::STATION_PARAMS, reg::FN_READ_HOLDING, address, words);
+    std::copy_n(f.begin(), 8, lastRequest_.begin());
+    retries_ = 0;
+    resend();
+}
+
+void DriveLink::sendWrite(UWORD address, UWORD value) {
+    const TAByte f = buildRequest(reg::STATION_PARAMS, reg::FN_WRITE_SINGLE, address, value);
+    std::copy_n(f.begin(), 8, lastRequest_.begin());
+    retries_ = 0;
+    resend();
+}
+
+void DriveLink::resend() {
+    if (channel_->send(kTask, lastRequest_) != SendError::None)
+        stop(Failure::PortLost, tr("The port is closed."));
+}
+
+void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
+    if (mode_ == Mode::Idle) return;
+    if (cls == RX_CHK_NULL) {
+        stop(Failure::NoAnswer, tr("No answer from the drive %1.").arg(where()));
+        return;
+    }
+    if (answer.received == 5 && (answer.RxBuf[1] & 0x80) && cls != RX_CHK_CRC_ERR) {
+        stop(Failure::Exception,
+             tr("The drive refused the request %1 (exception code %2).").arg(where()).arg(answer.RxBuf[2]));
+        return;
+    }
+    bool good = cls == RX_CHK_PASS;
+    if (good && lastRequest_[1] == reg::FN_WRITE_SINGLE)
+        good = std::equal(lastRequest_.begin(), lastRequest_.end(), answer.RxBuf.begin());
+    if (good && lastRequest_[1] == reg::FN_READ_HOLDING)
+        good = answer.RxBuf[0] == lastRequest_[0] && answer.RxBuf[1] == lastRequest_[1] &&
+               answer.RxBuf[2] == 2 * lastRequest_[5];
+    if (!good) {
+        if (retries_ < kRetries && !cancel_) {
+            ++retries_;
+            channel_->send(kTask, lastRequest_);
+            return;
+        }
+        stop(Failure::Corrupted, tr("The answers from the drive were corrupted %1.").arg(where()));
+        return;
+    }
+    if (fast_ || mode_ == Mode::Identify) {
+        handleAnswer(answer);
+    } else {
+        pending_ = answer;
+        waitTimer_.start();
+    }
+}
+
+void DriveLink::handleAnswer(const LinkAnswer &answer) {
+    switch (mode_) {
+        case Mode::Identify:
+            handleIdentify(answer);
+            break;
+        case Mode::Read:
+            handleRead(answer);
+            break;
+        case Mode::Write:
+            ++done_;
+            emit progress(done_, total_, writing_->ParaArray[size_t(ParaIdx)].PR_NO);
+            if (cancel_) {
+                stop(Failure::Cancelled,
+                     tr("Writing cancelled after %1 of %2 parameters.").arg(done_).arg(total_));
+                return;
+            }
+            if (!advanceWrite(false)) {
+                mode_ = Mode::Idle;
+                emit finished(Failure::None, {}, done_);
+            }
+            break;
+        case Mode::Idle:
+            break;
+    }
+}
+
+QString DriveLink::where() const {
+    switch (mode_) {
+        case Mode::Identify:
+            return tr("during identification");
+        case Mode::Read:
+        case Mode::Write:
+            return tr("at parameter %1").arg(formatPrNo(GroupIdx, FuncIdx));
+        case Mode::Idle:
+            break;
+    }
+    return {};
+}
+
+void DriveLink::stop(Failure failure, const QString &message) {
+    txTimer_.stop();
+    waitTimer_.stop();
+    const Mode m = mode_;
+    mode_ = Mode::Idle;
+    if (m == Mode::Identify) {
+        // A drive that cannot be identified leaves the link closed, ready for Connect.
+        channel_->close();
+        connected_ = false;
+        emit identifyFailed(failure, message);
+        emit connectionChanged(false);
+        return;
+    }
+    QString full = message;
+    if (m == Mode::Read)
+        full += u' ' +
+                tr("%1 of %2 parameters were read; the Drive table was not changed.").arg(done_).arg(total_);
+    else if (m == Mode::Write && failure != Failure::Cancelled)
+        full += u' ' + tr("%1 of %2 parameters were written.").arg(done_).arg(total_);
+    emit finished(failure, full, done_);
+}
+
+// ---- identification ----
+
+void DriveLink::nextIdentify() {
+    switch (schedule_) {
+        case 0:
+            sendRead(reg::GROUP_COUNT, 1);
+            break;
+        case 1:
+            sendRead(reg::DRIVE_TYPE, 1);
+            break;
+        case 2:
+            sendRead(reg::groupDirectory(ident_.GpsNum, GroupIdx), 1);
+            break;
+        case 3:
+            sendRead(reg::BUILD_WORD1, 2);
+            break;
+        default:
+            break;
+    }
+}
+
+void DriveLink::handleIdentify(const LinkAnswer &a) {
+    const UWORD reg0 = word(a, 0);
+    switch (schedule_) {
+        case 0:
+            ident_.GpsNum = UBYTE(reg0 & 0xFF);
+            if (ident_.GpsNum > kMaxGroups) {
+                stop(Failure::Limit, tr("The drive reports %1 parameter groups; at most %2 are supported.")
+                                         .arg(ident_.GpsNum)
+                                         .arg(kMaxGroups));
+                return;
+            }
+            schedule_ = 1;
+            break;
+        case 1:
+            ident_.DriveType = a.RxBuf[3];
+            ident_.DriveModel = a.RxBuf[4];
+            GroupIdx = 0;
+            schedule_ = ident_.GpsNum > 0 ? 2 : 3;
+            break;
+        case 2:
+            ident_.FuncNum[size_t(GroupIdx)] = UBYTE(reg0 & 0xFF);
+            if (++GroupIdx >= ident_.GpsNum) schedule_ = 3;
+            break;
+        case 3:
+            ident_.SubVer1 = reg0;
+            ident_.SubVer2 = word(a, 1);
+            if (ident_.paraNum() > kMaxParaRows) {
+                stop(Failure::Limit, tr("The drive reports %1 parameters; at most %2 are supported.")
+                                         .arg(ident_.paraNum())
+                                         .arg(kMaxParaRows));
+                return;
+            }
+            mode_ = Mode::Idle;
+            GroupIdx = 0;
+            FuncIdx = 0;
+            connected_ = true;
+            emit identified(ident_);
+            emit connectionChanged(true);
+            return;
+        default:
+            return;
+    }
+    txTimer_.start(kScheduleTick);
+}
+
+// ---- read-all ----
+
+bool DriveLink::readAll() {
+    if (!connected_ || mode_ != Mode::Idle || !channel_->isOpen()) return false;
+    mode_ = Mode::Read;
+    cancel_ = false;
+    GroupIdx = 0;
+    FuncIdx = 0;
+    done_ = 0;
+    total_ = ident_.paraNum();
+    reading_ = ParaTable{};
+    reading_.GpsNum = ident_.GpsNum;
+    reading_.FuncNum = ident_.FuncNum;
+    reading_.DriveType = ident_.DriveType;
+    reading_.DriveModel = ident_.DriveModel;
+    reading_.ParaArray.reserve(size_t(total_));
+    txTimer_.disconnect();
+    connect(&txTimer_, &QTimer::timeout, this, &DriveLink::sendNextRead);
+    if (total_ == 0) {
+        // Nothing to read: the table is complete as it stands (reported from the event loop, like
+        // every other end).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (mode_ == Mode::Read) handleRead({});
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    txTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(pause()));
+    return true;
+}
+
+void DriveLink::sendNextRead() {
+    sendRead(reg::address(GroupIdx, FuncIdx), reg::DESCRIPTOR_WORDS);
+}
+
+void DriveLink::handleRead(const LinkAnswer &a) {
+    if (done_ < total_) {
+        ParaDescriptor d{word(a, reg::desc::VALUE), word(a, reg::desc::MAX), word(a, reg::desc::MIN),
+                         word(a, reg::desc::ATTR), word(a, reg::desc::DEFAULT)};
+        const UBYTE *bytes = a.RxBuf.data() + 3;
+        reading_.ParaArray.push_back(descriptorRecord(
+            GroupIdx, FuncIdx, d,
+            decodeDriveText(bytes + 2 * reg::desc::DESCRIPTION, reg::desc::DESCRIPTION_BYTES),
+            decodeDriveText(bytes + 2 * reg::desc::UNIT, reg::desc::UNIT_BYTES)));
+        ++done_;
+        emit progress(done_, total_, formatPrNo(GroupIdx, FuncIdx));
+        if (++FuncIdx > ident_.FuncNum[size_t(GroupIdx)]) {
+            FuncIdx = 0;
+            ++GroupIdx;
+        }
+    }
+    if (done_ < total_) {
+        if (cancel_) {
+            stop(Failure::Cancelled, tr("Reading cancelled."));
+            return;
+        }
+        txTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(pause()));
+        return;
+    }
+    mode_ = Mode::Idle;
+    for (int g = 0; g < reading_.GpsNum; ++g) reading_.groupTitles.append(groupName(g));
+    reading_.computeHeaderRows();
+    reading_.DrInfo =
+        composeDriveInfo(reading_, ident_.DriveType, ident_.DriveModel, ident_.SubVer1, ident_.SubVer2);
+    emit readDone(reading_);
+    emit finished(Failure::None, {}, done_);
+}
+
+// ---- write ----
+
+int DriveLink::writeCount(const ParaTable &table) {
+    int n = 0;
+    for (const ParaRecord &r : table.ParaArray)
+        if (r.PR_CHK == kChecked && r.PR_ATT != kReadOnly) ++n;
+    return n;
+}
+
+bool DriveLink::writeTable(ParaTable &table) {
+    if (!connected_ || mode_ != Mode::Idle || !channel_->isOpen()) return false;
+    writing_ = &table;
+    mode_ = Mode::Write;
+    cancel_ = false;
+    done_ = 0;
+    total_ = writeCount(table);
+    GroupIdx = 0;
+    FuncIdx = 0;
+    ParaIdx = 0;
+    txTimer_.disconnect();
+    connect(&txTimer_, &QTimer::timeout, this, &DriveLink::sendNextWrite);
+    if (!advanceWrite(true)) {
+        mode_ = Mode::Idle;
+        QMetaObject::invokeMethod(
+            this, [this] { emit finished(Failure::None, {}, 0); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+// Walks to the next ticked writable row (the current one too when `first`), keeping GroupIdx and
+// FuncIdx on the register of row ParaIdx; never looks past the last row or the last group.
+// Schedules its write and returns true, or returns false at the end of the table.
+bool DriveLink::advanceWrite(bool first) {
+    const ParaTable &t = *writing_;
+    const int groups = std::min<int>(t.GpsNum, kMaxGroups);
+    bool step = !first;
+    while (ParaIdx < t.rowCount() && GroupIdx < groups) {
+        if (step) {
+            if (++FuncIdx > t.FuncNum[size_t(GroupIdx)]) {
+                FuncIdx = 0;
+                if (++GroupIdx >= groups) return false;
+            }
+            if (++ParaIdx >= t.rowCount()) return false;
+        }
+        step = true;
+        const ParaRecord &r = t.ParaArray[size_t(ParaIdx)];
+        if (r.PR_CHK == kChecked && r.PR_ATT != kReadOnly) {
+            txTimer_.start(kTxPause);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DriveLink::sendNextWrite() {
+    const ParaRecord &r = writing_->ParaArray[size_t(ParaIdx)];
+    const std::optional<UWORD> raw = rawFromText(r.PR_DATA, r.PR_DOT.toInt());
+    if (!raw) {
+        stop(Failure::Refused, tr("The value \"%1\" of parameter %2 is not a number with at most %3 decimals "
+                                  "that fits 16 bits; nothing was sent for it.")
+                                   .arg(r.PR_DATA, formatPrNo(GroupIdx, FuncIdx), r.PR_DOT));
+        return;
+    }
+    sendWrite(reg::address(GroupIdx, FuncIdx), *raw);
+}
+
+void DriveLink::cancel() {
+    if (mode_ != Mode::Read && mode_ != Mode::Write) return;
+    cancel_ = true;
+    if (txTimer_.isActive()) {
+        // No exchange in flight: stop now.
+        stop(Failure::Cancelled,
+             mode_ == Mode::Read ? tr("Reading cancelled.")
+                                 : tr("Writing cancelled after %1 of %2 parameters.").arg(done_).arg(total_));
+    }
+}

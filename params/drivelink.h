@@ -1,0 +1,151 @@
+#pragma once
+// DriveLink: the Parameters Manage window's own link to the drive (station 255) and its sequencer:
+// identification after connecting, read-all of every parameter descriptor into a new Drive table,
+// and writing a table's ticked writable rows. No widgets: the window and the CLI both drive it.
+//
+// Threads: a DriveLink belongs to the thread that created it (the UI thread in the program, the main
+// thread in the CLI); its timers, signals and answer handling all run there. The serial port itself
+// lives on the LinkChannel's link thread.
+//
+// Every answer is checked: a corrupted one (bad CRC, wrong length, wrong echo) is asked for again
+// up to kRetries more times, an exception answer stops at once, no answer within the time-out
+// stops. A stopped or cancelled read hands over no table, so nothing half-filled is ever marked
+// as loaded.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/globals.h"
+#include "core/linkchannel.h"
+#include "params/paratable.h"
+
+// What identification learns about the connected drive, kept apart from the Drive table so that a
+// reconnect never reshapes rows read from another drive.
+struct DriveIdentity {
+    UBYTE GpsNum = 0;
+    std::array<UBYTE, kMaxGroups> FuncNum{};
+    UBYTE DriveType = 0;
+    UBYTE DriveModel = 0;
+    UWORD SubVer1 = 0;
+    UWORD SubVer2 = 0;
+
+    // Parameters announced: sum of FuncNum[g] + 1 over the groups.
+    int paraNum() const;
+    // True when `table` was read from a drive of this type, model and group layout.
+    bool matches(const ParaTable &table) const;
+};
+
+// Raw register value of a value text with `decimals` decimals: the text is read as a decimal number
+// with at most that many digits after the point and scaled, "12.34"/2 → 1234, "-1.5"/1 → 0xFFF1
+// (two's complement), "123"/1 → 1230. nullopt for anything else (more decimals, not a number, or
+// outside -32768..65535).
+std::optional<UWORD> rawFromText(const QString &text, int decimals);
+
+// Description or unit bytes as the drive sends them: zero bytes skipped wherever they stand, the
+// rest decoded from GBK.
+QString decodeDriveText(const UBYTE *bytes, int count);
+
+class DriveLink : public QObject {
+    Q_OBJECT
+  public:
+    enum class Failure { None, NoAnswer, Corrupted, Exception, Limit, Refused, Cancelled, PortLost };
+    Q_ENUM(Failure)
+
+    static constexpr int kRetries = 2;
+    static constexpr UBYTE kTask = 1;
+    static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
+    static constexpr std::chrono::milliseconds kTxPause{60};       // answer handled → next request
+    static constexpr std::chrono::milliseconds kAnswerWait{5};     // answer complete → handled
+    static constexpr std::chrono::milliseconds kScheduleTick{10};  // identification steps
+
+    explicit DriveLink(QObject *parent = nullptr);
+    ~DriveLink() override;
+
+    // Called before the port opens, to close the shared port of the other windows.
+    std::function<void()> closeSharedPort;
+
+    // Opens the port with the five port fields of `settings` and starts identification. A port that
+    // cannot be opened returns its error and starts nothing.
+    PortError connectDrive(const TStSwPr &settings);
+    void disconnectDrive();
+    bool isOpen() const;
+    bool connected() const { return connected_; }
+    bool busy() const { return mode_ != Mode::Idle; }
+    const DriveIdentity &identity() const { return ident_; }
+
+    // Fast read replaces the 60 ms pause by the line's 3.5-character silence (at least 1.75 ms)
+    // and drops the 5 ms answer wait.
+    void setFast(bool on) { fast_ = on; }
+    bool fast() const { return fast_; }
+
+    // Starts a read-all. False (nothing starts) when not connected or busy.
+    bool readAll();
+    // Starts writing the ticked writable rows of `table`, which must stay alive and unchanged in
+    // layout until finished() (the CLI and the window own it). False when not connected or busy.
+    // A value that does not convert stops the write before anything is sent for it.
+    bool writeTable(ParaTable &table);
+    // Stops the read or write after the exchange in flight; finished() then reports Cancelled.
+    void cancel();
+
+    // Rows the current write will send (ticked, writable), for a progress maximum.
+    static int writeCount(const ParaTable &table);
+
+  signals:
+    void identified(const DriveIdentity &identity);
+    // Identification failed; the port has been closed.
+    void identifyFailed(DriveLink::Failure failure, const QString &message);
+    // One parameter read (or written): `done` of `total`, `prNo` "gg-ff".
+    void progress(int done, int total, const QString &prNo);
+    // Read-all complete: a whole table, not yet marked as loaded.
+    void readDone(const ParaTable &table);
+    // A read or write ended: Failure::None on success; `done` rows were read or written.
+    void finished(DriveLink::Failure failure, const QString &message, int done);
+    void connectionChanged(bool connected);
+
+  private:
+    enum class Mode { Idle, Identify, Read, Write };
+    void sendRead(UWORD address, UBYTE words);
+    void sendWrite(UWORD address, UWORD value);
+    void onAnswer(SLONG cls, const LinkAnswer &answer);
+    void handleAnswer(const LinkAnswer &answer);
+    void resend();
+    void nextIdentify();
+    void handleIdentify(const LinkAnswer &answer);
+    void sendNextRead();
+    void handleRead(const LinkAnswer &answer);
+    bool advanceWrite(bool first);
+    void sendNextWrite();
+    void stop(Failure failure, const QString &message);
+    QString where() const;
+    std::chrono::microseconds pause() const;
+
+    LinkState state_;
+    std::unique_ptr<LinkChannel> channel_;
+    LinkOwner owner_;
+    QTimer txTimer_;
+    QTimer waitTimer_;
+    TStSwPr settings_;
+    bool fast_ = false;
+    bool connected_ = false;
+    bool cancel_ = false;
+    Mode mode_ = Mode::Idle;
+    std::array<UBYTE, 8> lastRequest_{};
+    int retries_ = 0;
+    LinkAnswer pending_;
+
+    DriveIdentity ident_;
+    int schedule_ = 0;
+    int GroupIdx = 0;
+    int FuncIdx = 0;
+    int ParaIdx = 0;
+    int done_ = 0;
+    int total_ = 0;
+    ParaTable reading_;
+    ParaTable *writing_ = nullptr;
+};
