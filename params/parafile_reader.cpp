@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
 #include <vector>
 
+#include "core/safefile.h"
 #include "params/driveident.h"
 #include "params/xmltree.h"
 
@@ -190,23 +192,15 @@ ParaFileRead readParaFileBytes(const QByteArray &bytes) {
 
 ParaFileRead readParaFile(const QString &path) {
     ParaFileRead out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.status = ParaFileRead::Status::CannotOpen;
-        out.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    // Only a regular file within the limit is read: a FIFO or a device would block or never end.
+    FileData file = readRegularFile(path, kMaxFileBytes);
+    if (!file.result) {
+        out.status = file.result.error == FileError::TooLarge ? ParaFileRead::Status::BadLayout
+                                                              : ParaFileRead::Status::CannotOpen;
+        out.error = file.result.message;
         return out;
     }
-    if (file.size() > kMaxFileBytes) {
-        out.status = ParaFileRead::Status::BadLayout;
-        out.error = QStringLiteral("%1: the file is too large to be a parameter file").arg(path);
-        return out;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        out.status = ParaFileRead::Status::CannotOpen;
-        out.error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return out;
-    }
+    const QByteArray bytes = std::move(file.bytes);
     out = readParaFileBytes(bytes);
     if (out.status == ParaFileRead::Status::Ok)
         out.table.FileDir = path;

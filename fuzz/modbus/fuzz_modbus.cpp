@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     appendCrc(request);
     FUZZ_CHECK(request.size() == 8);
     const int expect = expectedAnswerLength(request);
-    FUZZ_CHECK(expect >= 0);  // may exceed RxBuf: the row check refuses such reads, the link must not
+    FUZZ_CHECK(expect >= 0);    // may exceed RxBuf: the row check refuses such reads, the link must not
     if (expect == 0) return 0;  // a broadcast awaits no answer: bytes after it are noise, dropped
 
     size_t pos = 6;

@@ -2,6 +2,8 @@
 // fit the storage, the writer's filling of the template, the round trip and atomic replacement.
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "parafixture.h"
 #include "params/parafile_reader.h"
 #include "params/parafile_writer.h"
@@ -278,8 +280,11 @@ class TestParaFile : public QObject {
                       edited(bytes(threeGroups()), [](QDomDocument &d) { setCell(d, 0, 6, 1, "x"); }));
         QCOMPARE(int(loadFileIntoSlot(tables, TABLE_F1, good, texts()).status),
                  int(SlotLoad::Status::Loaded));
+        // A FIFO in place of a file must be refused at once, not block the window.
+        const QString fifo = dir_.filePath(QStringLiteral("fifo.xml"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const quint64 generation = tables.F2().generation;
-        for (const QString &path : {broken, badLayout, dir_.filePath("missing.xml")}) {
+        for (const QString &path : {broken, badLayout, dir_.filePath("missing.xml"), fifo}) {
             const SlotLoad s = loadFileIntoSlot(tables, TABLE_F2, path, texts());
             QCOMPARE(int(s.status), int(SlotLoad::Status::Failed));
             QVERIFY2(s.message.startsWith(QStringLiteral("bad file\n") + path), qPrintable(s.message));
