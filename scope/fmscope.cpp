@@ -422,14 +422,7 @@ void TfmScope::cbbStatusChange(int i) {
 }
 
 UWORD TfmScope::intervalOfList() const {
-    switch (cbbInterval->currentIndex()) {
-        case 1:
-            return 1000;
-        case 2:
-            return 10000;
-        default:
-            return 100;
-    }
+    return intervalOfItem(cbbInterval->currentIndex());
 }
 
 void TfmScope::commitGridEdit() {
