@@ -229,9 +229,16 @@ void TfmOption::showEvent(QShowEvent *event) {
     pgOption->setCurrentIndex(0);  // FormShow
 }
 
+const QString TfmOption::kFreeSpaceWarningTail =
+    QStringLiteral("\nThe settings are saved; scope recordings may not fit on that volume.");
+
 void TfmOption::btnOkClick() {
     const OptionFields f = fields();
-    if (const int code = optionPageChecks(f, freeSpace)) {
+    if (const int code = optionPageChecks(f, freeSpace); code == SET_ERR_TB_SCOPE_2) {
+        // Free space is a check of the hidden Scope page and can change any moment: it warns, it
+        // never keeps the visible page's settings from being saved.
+        showMessage(SETERRDESP[size_t(code)] + kFreeSpaceWarningTail);
+    } else if (code) {
         showMessage(SETERRDESP[size_t(code)]);
         return;
     }

@@ -37,6 +37,9 @@ class TfmOption : public QDialog {
     OptionFields fields() const;
     void showFields(const OptionFields &f);
 
+    // Appended to the free-space message, which warns instead of refusing Ok.
+    static const QString kFreeSpaceWarningTail;
+
     // btnOkClick / btnCancelClick.
     void btnOkClick();
     void btnCancelClick();

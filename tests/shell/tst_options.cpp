@@ -38,7 +38,7 @@ class TstOptions : public QObject {
     void cancelKeepsFileAndSettings();
     void nonAsciiDirectoryRoundTrips();
     void missingDirectoryRefusesOk();
-    void tooLittleFreeSpaceRefusesOk();
+    void tooLittleFreeSpaceWarnsAndSaves();
     void firstPageOnlyVisible();
     void portDisplayNamesPreferById();
     void dropDownKeepsTypedPort();
@@ -223,14 +223,14 @@ void TstOptions::missingDirectoryRefusesOk() {
     QCOMPARE(readFile(cfg()), before);
 }
 
-void TstOptions::tooLittleFreeSpaceRefusesOk() {
+void TstOptions::tooLittleFreeSpaceWarnsAndSaves() {
     TfmOption option(g_);
     QStringList messages;
     option.showMessage = [&messages](const QString &text) { messages << text; };
     option.freeSpace = [](const QString &) { return qint64(4) * 1024 * 1024; };  // below one 5 MB file
     option.btnOkClick();
-    QCOMPARE(messages, QStringList{SETERRDESP[SET_ERR_TB_SCOPE_2]});
-    QVERIFY(!QFile::exists(cfg()));
+    QCOMPARE(messages, QStringList{SETERRDESP[SET_ERR_TB_SCOPE_2] + TfmOption::kFreeSpaceWarningTail});
+    QVERIFY(QFile::exists(cfg()));
     OptionFields f = option.fields();
     QCOMPARE(optionPageChecks(f, [](const QString &) { return qint64(5) * 1024 * 1024; }), 0);
     f.s.SLFILESIZE = 6;
