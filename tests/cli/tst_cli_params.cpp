@@ -53,7 +53,7 @@ class TestCliParams : public QObject {
         QTest::newRow("file vs itself") << QStringList{"compare", kExample, kExample} << 0 << 1 << "";
         QTest::newRow("two files, five pairs") << QStringList{"compare", kExample, kChanged} << 1 << 16 << "";
         QTest::newRow("missing file") << QStringList{"compare", kExample, "none.xml"} << 2 << 0
-                                      << "velmora-cli: none.xml: No such file";
+                                      << "velmora-cli: none.xml does not exist.";
         QTest::newRow("no second file") << QStringList{"compare", kExample} << 2 << 0 << "two files";
         QTest::newRow("defaults with two files")
             << QStringList{"compare", "--defaults", kExample, kChanged} << 2 << 0 << "two files";
