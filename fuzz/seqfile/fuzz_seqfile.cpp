@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SequenceState seq;
     int failedRow = -1;
     const UBYTE code = cmdseq::AllCmdVrf(rows, seq, &failedRow);
-    FUZZ_CHECK(code <= cmdseq::kCmdDelayRange || code == cmdseq::kNoneChosen);
+    FUZZ_CHECK(code <= cmdseq::kCmdBroadcastRead || code == cmdseq::kNoneChosen);
     if (code == cmdseq::kCmdOk) {
         for (int i = 0; i < CMD_NUMS; ++i) {
             const cmdseq::SeqRow &r = rows[size_t(i)];
