@@ -153,6 +153,7 @@ class LinkPort : public QObject {
         inFlight_ = false;
         if (!link_.WorkFlag.load()) return;
         LinkAnswer answer;
+        answer.ended = std::chrono::steady_clock::now();
         answer.RxBuf = link_.RxBuf;
         answer.received = link_.RxdCnt.load();
         answer.RxCntExpect = link_.RxCntExpect.load();

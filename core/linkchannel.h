@@ -32,6 +32,7 @@
 
 #include "core/globals.h"
 #include "core/modbus.h"
+#include "core/registers.h"
 
 class LinkPort;
 
@@ -61,7 +62,17 @@ struct LinkAnswer {
     std::array<UBYTE, 8> request{};
     AnswerFault fault = AnswerFault::None;  // the failed check of a kRxChkWrongAnswer
     int exceptionCode = -1;                 // the code of an exception answer, else -1
+    // When the exchange ended on the link thread: its last byte handled, or the time-out. Monotonic;
+    // pauses that the protocol counts from an answer are counted from here, not from when the
+    // owner routine got round to it.
+    std::chrono::steady_clock::time_point ended{};
     std::span<const UBYTE> answer() const { return bytes(received); }
+    // Register word k of a read answer (high byte first, after station, function and byte count).
+    UWORD word(int k) const { return UWORD(RxBuf[size_t(3 + 2 * k)] << 8 | RxBuf[size_t(4 + 2 * k)]); }
+    // A read answer (function 3) whose byte count says `words` registers, all of them received.
+    bool holdsRead(int words) const {
+        return received >= 5 + 2 * words && RxBuf[1] == reg::FN_READ_HOLDING && RxBuf[2] == UBYTE(2 * words);
+    }
     std::span<const UBYTE> bytes(int n) const { return {RxBuf.data(), size_t(qBound(0, n, kRxBufSize))}; }
 };
 

@@ -11,8 +11,10 @@
 
 namespace {
 
-UWORD word(const LinkAnswer &a, int n) {
-    return UWORD((a.RxBuf[size_t(3 + 2 * n)] << 8) | a.RxBuf[size_t(4 + 2 * n)]);
+// Time left until `due`, rounded up to QTimer's whole milliseconds so that a pause is never cut short.
+std::chrono::milliseconds until(std::chrono::steady_clock::time_point due) {
+    const auto left = due - std::chrono::steady_clock::now();
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
 int baudOf(TSimpleBaudRate b) {
@@ -166,18 +168,13 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
         stop(Failure::NoAnswer, tr("No answer from the drive %1.").arg(where()));
         return;
     }
-    if (answer.received == 5 && (answer.RxBuf[1] & 0x80) && cls != RX_CHK_CRC_ERR) {
-        stop(Failure::Exception,
-             tr("The drive refused the request %1 (exception code %2).").arg(where()).arg(answer.RxBuf[2]));
+    if (answer.exceptionCode >= 0) {
+        stop(Failure::Exception, tr("The drive refused the request %1: exception %2.")
+                                     .arg(where(), exceptionText(answer.exceptionCode)));
         return;
     }
-    bool good = cls == RX_CHK_PASS;
-    if (good && lastRequest_[1] == reg::FN_WRITE_SINGLE)
-        good = std::equal(lastRequest_.begin(), lastRequest_.end(), answer.RxBuf.begin());
-    if (good && lastRequest_[1] == reg::FN_READ_HOLDING)
-        good = answer.RxBuf[0] == lastRequest_[0] && answer.RxBuf[1] == lastRequest_[1] &&
-               answer.RxBuf[2] == 2 * lastRequest_[5];
-    if (!good) {
+    // A passing answer has the right station, function, byte count (reads) or echo (writes).
+    if (cls != RX_CHK_PASS) {
         if (retries_ < kRetries && !cancel_) {
             ++retries_;
             channel_->send(kTask, lastRequest_);
@@ -186,12 +183,20 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
         stop(Failure::Corrupted, tr("The answers from the drive were corrupted %1.").arg(where()));
         return;
     }
+    answered_ = answer.ended;
     if (fast_ || mode_ == Mode::Identify) {
         handleAnswer(answer);
     } else {
         pending_ = answer;
-        waitTimer_.start();
+        waitTimer_.start(until(answered_ + kAnswerWait));
     }
+}
+
+void DriveLink::scheduleNext(std::chrono::microseconds pauseAfterHandling) {
+    // Counted from the answer's arrival: the answer wait and the pause, whatever the answer's
+    // handling cost in between.
+    const auto wait = fast_ ? std::chrono::microseconds(0) : std::chrono::microseconds(kAnswerWait);
+    txTimer_.start(until(answered_ + wait + pauseAfterHandling));
 }
 
 void DriveLink::handleAnswer(const LinkAnswer &answer) {
@@ -277,7 +282,7 @@ void DriveLink::nextIdentify() {
 }
 
 void DriveLink::handleIdentify(const LinkAnswer &a) {
-    const UWORD reg0 = word(a, 0);
+    const UWORD reg0 = a.word(0);
     switch (schedule_) {
         case 0:
             ident_.GpsNum = UBYTE(reg0 & 0xFF);
@@ -301,7 +306,7 @@ void DriveLink::handleIdentify(const LinkAnswer &a) {
             break;
         case 3:
             ident_.SubVer1 = reg0;
-            ident_.SubVer2 = word(a, 1);
+            ident_.SubVer2 = a.word(1);
             if (ident_.paraNum() > kMaxParaRows) {
                 stop(Failure::Limit, tr("The drive reports %1 parameters; at most %2 are supported.")
                                          .arg(ident_.paraNum())
@@ -350,7 +355,8 @@ bool DriveLink::readAll() {
             Qt::QueuedConnection);
         return true;
     }
-    txTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(pause()));
+    answered_ = std::chrono::steady_clock::now();
+    scheduleNext(pause());
     return true;
 }
 
@@ -360,8 +366,8 @@ void DriveLink::sendNextRead() {
 
 void DriveLink::handleRead(const LinkAnswer &a) {
     if (done_ < total_) {
-        ParaDescriptor d{word(a, reg::desc::VALUE), word(a, reg::desc::MAX), word(a, reg::desc::MIN),
-                         word(a, reg::desc::ATTR), word(a, reg::desc::DEFAULT)};
+        ParaDescriptor d{a.word(reg::desc::VALUE), a.word(reg::desc::MAX), a.word(reg::desc::MIN),
+                         a.word(reg::desc::ATTR), a.word(reg::desc::DEFAULT)};
         const UBYTE *bytes = a.RxBuf.data() + 3;
         reading_.ParaArray.push_back(descriptorRecord(
             GroupIdx, FuncIdx, d,
@@ -379,7 +385,7 @@ void DriveLink::handleRead(const LinkAnswer &a) {
             stop(Failure::Cancelled, tr("Reading cancelled."));
             return;
         }
-        txTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(pause()));
+        scheduleNext(pause());
         return;
     }
     mode_ = Mode::Idle;
@@ -438,7 +444,8 @@ bool DriveLink::advanceWrite(bool first) {
         step = true;
         const ParaRecord &r = t.ParaArray[size_t(ParaIdx)];
         if (r.PR_CHK == kChecked && r.PR_ATT != kReadOnly) {
-            txTimer_.start(kTxPause);
+            if (first) answered_ = std::chrono::steady_clock::now();
+            scheduleNext(kTxPause);  // writes keep the 60 ms pace in fast mode too
             return true;
         }
     }

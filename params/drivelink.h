@@ -60,6 +60,7 @@ class DriveLink : public QObject {
     static constexpr int kRetries = 2;
     static constexpr UBYTE kTask = 1;
     static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
+    // Both counted from the moment the answer's last byte came (LinkAnswer::ended).
     static constexpr std::chrono::milliseconds kTxPause{60};       // answer handled → next request
     static constexpr std::chrono::milliseconds kAnswerWait{5};     // answer complete → handled
     static constexpr std::chrono::milliseconds kScheduleTick{10};  // identification steps
@@ -115,6 +116,9 @@ class DriveLink : public QObject {
     void onAnswer(SLONG cls, const LinkAnswer &answer);
     void handleAnswer(const LinkAnswer &answer);
     void resend();
+    // Starts the request timer for the next request: `pauseAfterHandling` after the answer wait,
+    // both counted from the last answer's arrival.
+    void scheduleNext(std::chrono::microseconds pauseAfterHandling);
     void nextIdentify();
     void handleIdentify(const LinkAnswer &answer);
     void sendNextRead();
@@ -138,6 +142,7 @@ class DriveLink : public QObject {
     std::array<UBYTE, 8> lastRequest_{};
     int retries_ = 0;
     LinkAnswer pending_;
+    std::chrono::steady_clock::time_point answered_{};  // arrival of the last answer
 
     DriveIdentity ident_;
     int schedule_ = 0;

@@ -11,17 +11,6 @@ constexpr int kDrGpsNumMin = 14;
 constexpr int kDrGpsNumMax = 21;
 constexpr UBYTE kRunReadBytes = 2 * reg::MAP_COUNT;
 
-// Register word k of a read answer (high byte first, after station, function and byte count).
-UWORD answerWord(const LinkAnswer &a, int k) {
-    return UWORD(a.RxBuf[size_t(3 + 2 * k)] << 8 | a.RxBuf[size_t(4 + 2 * k)]);
-}
-
-// A passing answer that is a read answer carrying `words` registers.
-bool readAnswerHolds(const LinkAnswer &a, int words) {
-    return a.received >= 5 + 2 * words && a.RxBuf[1] == reg::FN_READ_HOLDING &&
-           a.RxBuf[2] == UBYTE(2 * words);
-}
-
 }  // namespace
 
 ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir, QObject *parent)
@@ -164,23 +153,23 @@ QString ScopeAcquisition::mapRefusal(UWORD groups, UWORD lastIndex) {
 void ScopeAcquisition::ScopeConnRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
     if (RX_CHK_RS != RX_CHK_PASS || ScopeShdNu.load() != PhaseConnect) return;
     const int words = ScopeConnSp == 3 ? 2 : 1;
-    if (!readAnswerHolds(a, words)) return;
+    if (!a.holdsRead(words)) return;
     switch (ScopeConnSp) {
         case 1:
-            DrvType = answerWord(a, 0);
+            DrvType = a.word(0);
             break;
         case 2:
-            VerPub = answerWord(a, 0);
+            VerPub = a.word(0);
             break;
         case 3:
-            VerBuild1 = answerWord(a, 0);
-            VerBuild2 = answerWord(a, 1);
+            VerBuild1 = a.word(0);
+            VerBuild2 = a.word(1);
             break;
         case 4:
-            DrGpsNum = answerWord(a, 0);
+            DrGpsNum = a.word(0);
             break;
         case 5: {
-            const UWORD last = answerWord(a, 0);
+            const UWORD last = a.word(0);
             const QString refusal = mapRefusal(DrGpsNum, last);
             if (!refusal.isEmpty()) {
                 pub_.tmScopeShd.stop();
@@ -340,8 +329,8 @@ void ScopeAcquisition::ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
         // request; one sample per request keeps sample n at n x interval.
         if (outstanding_.load() <= 0) return;
         --outstanding_;
-        if (RX_CHK_RS == RX_CHK_PASS && readAnswerHolds(a, reg::MAP_COUNT) && a.RxBuf[2] == kRunReadBytes) {
-            for (int k = 0; k < reg::MAP_COUNT; ++k) RxDat[size_t(k)] = answerWord(a, k);
+        if (RX_CHK_RS == RX_CHK_PASS && a.holdsRead(reg::MAP_COUNT) && a.RxBuf[2] == kRunReadBytes) {
+            for (int k = 0; k < reg::MAP_COUNT; ++k) RxDat[size_t(k)] = a.word(k);
         } else {
             ++FailedCt;
         }

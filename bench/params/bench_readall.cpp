@@ -2,6 +2,7 @@
 // answers at the line's character time: 9600 8N2 and 115200 8N1, normal and fast. Prints the time,
 // the floor (per parameter: wire time of the 8-byte request and the 45-byte answer, plus the 60 ms
 // pause and 5 ms answer wait, or plus the 3.5-character silence when fast) and their ratio.
+// With the argument --fast-line only 115200 8N1 runs (about a minute instead of three).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -55,7 +56,9 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     out << "line\tmode\tparameters\ttime s\tfloor s\tratio\n";
+    const bool onlyFastLine = app.arguments().contains(QStringLiteral("--fast-line"));
     for (const Line &l : {Line{BDRT_9600, 9600, 2}, Line{BDRT_115200, 115200, 1}}) {
+        if (onlyFastLine && l.baud != 115200) continue;
         for (bool fast : {false, true}) {
             int n = 0;
             const double secs = runOnce(s, l, fast, &n);

@@ -2,6 +2,7 @@
 // the middle of a read, cancel, writes and the value conversion.
 #include <QtTest>
 
+#include "core/modbus.h"
 #include "core/registers.h"
 #include "params/drivelink.h"
 #include "sim/drivesim.h"
@@ -214,7 +215,8 @@ void TestDriveLink::faultInTheMiddle_data() {
     QTest::newRow("garbage twice, retried") << sim::Fault::Garbage << 2 << DriveLink::Failure::None << "";
     QTest::newRow("bad crc three times")
         << sim::Fault::BadCrc << 3 << DriveLink::Failure::Corrupted << "corrupted";
-    QTest::newRow("exception") << sim::Fault::Exception << 1 << DriveLink::Failure::Exception << "code 2";
+    QTest::newRow("exception, by name")
+        << sim::Fault::Exception << 1 << DriveLink::Failure::Exception << exceptionText(2);
     QTest::newRow("no answer") << sim::Fault::NoAnswer << 1 << DriveLink::Failure::NoAnswer << "No answer";
 }
 
