@@ -29,7 +29,11 @@ QByteArray exceptionPdu(quint8 function, quint8 code) {
     return out;
 }
 
-DriveRegisters::DriveRegisters(ParamSet params) : params_(std::move(params)), motor_(params_) {}
+DriveRegisters::DriveRegisters(ParamSet params) : params_(std::move(params)), motor_(params_) {
+    const Identification &id = params_.identification();
+    if (id.build1) pinned_[reg::BUILD_WORD1] = *id.build1;
+    if (id.build2) pinned_[reg::BUILD_WORD2] = *id.build2;
+}
 
 bool DriveRegisters::mapEditing() const {
     const Param *sw = params_.find(kMapSwitch);
@@ -98,11 +102,14 @@ QByteArray DriveRegisters::writeSingle(quint16 address, quint16 value) {
 std::optional<quint16> DriveRegisters::readUnmapped(quint16 address, double seconds) {
     if (const auto it = pinned_.find(address); it != pinned_.end()) return it->second;
     if (const Param *p = params_.find(address)) return p->value;
-    const int groups = params_.groupCount();
-    if (address == kGroupCount) return quint16(groups);
-    if (address == kDriveType) return kDriveTypeValue;
-    if (address >> 8 == groups + 1 && (address & 0xFF) < groups)
-        return quint16(params_.highestIndex(address & 0xFF));
+    if (address == kGroupCount) return quint16(params_.groupCount());
+    if (address == kDriveType) return params_.identification().driveTypeWord;
+    // The group directory sits right after the groups the drive reports, also when a test pins
+    // that count; a group the set does not hold has no entry.
+    const int reported = readUnmapped(kGroupCount, seconds).value_or(0) & 0xFF;
+    const int g = address & 0xFF;
+    if (address >> 8 == reported + 1 && g < reported && g < params_.groupCount())
+        return quint16(params_.highestIndex(g));
     if (address >= kMonitorBase && address < kMonitorBase + MotorModel::kVariables) {
         motor_.advanceTo(seconds);
         return motor_.value(address - kMonitorBase);

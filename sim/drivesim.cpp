@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -85,6 +86,9 @@ struct DriveSim::Impl {
     Fault addressFault = Fault::None;
     int addressFaultCount = 0;
     quint8 addressExceptionCode = 2;
+    quint64 stationRequests = 0;  // requests to our stations so far
+    // Faults by request number (stationRequests value of the faulty request): fault, exception code.
+    std::map<quint64, std::pair<Fault, quint8>> numberedFaults;
     qint64 startNs = monoNs();
     QString path;
 
@@ -256,8 +260,13 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
         quint8 code = exceptionCode;
         const quint16 requestAddress =
             pdu.size() >= 3 ? quint16((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2))) : quint16(0xFFFF);
-        if (addressFaultCount != 0 && addressFault != Fault::None && pdu.size() >= 3 &&
-            requestAddress == faultAddress) {
+        const auto numbered = numberedFaults.find(++stationRequests);
+        if (numbered != numberedFaults.end()) {
+            active = numbered->second.first;
+            code = numbered->second.second;
+            numberedFaults.erase(numbered);
+        } else if (addressFaultCount != 0 && addressFault != Fault::None && pdu.size() >= 3 &&
+                   requestAddress == faultAddress) {
             active = addressFault;
             code = addressExceptionCode;
             if (addressFaultCount > 0 && --addressFaultCount == 0) addressFault = Fault::None;
@@ -347,6 +356,10 @@ bool DriveSim::Impl::flush(qint64 now) {
         if (n < bytes.size()) return false;
     }
     return true;
+}
+
+DriveSim::DriveSim(const ParamSet &params) : d(std::make_unique<Impl>()) {
+    d->regs = std::make_unique<DriveRegisters>(params);
 }
 
 DriveSim::DriveSim(const QString &paramsFile) : d(std::make_unique<Impl>()) {
@@ -454,6 +467,15 @@ void DriveSim::setFaultAt(quint16 address, Fault fault, int count, quint8 except
     d->addressFault = count == 0 ? Fault::None : fault;
     d->addressFaultCount = fault == Fault::None ? 0 : count;
     d->addressExceptionCode = exceptionCode;
+}
+
+void DriveSim::setFaultOnRequest(int n, Fault fault, quint8 exceptionCode) {
+    std::lock_guard lock(d->mutex);
+    if (n < 1) return;
+    if (fault == Fault::None)
+        d->numberedFaults.erase(d->stationRequests + quint64(n));
+    else
+        d->numberedFaults[d->stationRequests + quint64(n)] = {fault, exceptionCode};
 }
 
 quint16 DriveSim::reg(quint16 address) const {

@@ -8,6 +8,8 @@
 
 namespace sim {
 
+class ParamSet;
+
 // Misbehaviour injected into answers on demand.
 enum class Fault {
     None,
@@ -34,8 +36,10 @@ qint64 byteTimeNs(const LineOptions &line);
 // thread (std::thread + poll); every public function may be called from any thread.
 class DriveSim {
   public:
-    explicit DriveSim(const QString &paramsFile = {});  // empty: the built-in parameter set
-    ~DriveSim();                                        // stops
+    // `paramsFile`: a parameter file (XML) or TSV set; empty: the built-in parameter set.
+    explicit DriveSim(const QString &paramsFile = {});
+    explicit DriveSim(const ParamSet &params);
+    ~DriveSim();  // stops
     DriveSim(const DriveSim &) = delete;
     DriveSim &operator=(const DriveSim &) = delete;
 
@@ -55,6 +59,10 @@ class DriveSim {
     // Fault for the next `count` requests whose start register is `address` (-1: until cleared
     // with Fault::None); requests to other registers are served normally. Independent of setFault.
     void setFaultAt(quint16 address, Fault fault, int count = 1, quint8 exceptionCode = 2);
+    // Fault for the n-th request (1 = the next one) to one of the drive's stations from now on,
+    // whatever its register; a repeat of that request is served normally. Several may be set.
+    // Takes precedence over setFaultAt and setFault for that request.
+    void setFaultOnRequest(int n, Fault fault, quint8 exceptionCode = 2);
 
     // Stored value: a parameter's value (for a map register the monitor address it holds), any
     // other register as a one-register read sees it; 0 for an unknown address.

@@ -27,7 +27,8 @@ const char kUsage[] =
     "  --parity P         none, odd or even (default none)\n"
     "  --stop-bits N      1 or 2 (default 1)\n"
     "  --link PATH        also make PATH a symlink to the slave (an existing symlink is replaced)\n"
-    "  --params FILE      parameter set (TSV) instead of the built-in one\n"
+    "  --params FILE      parameter set instead of the built-in one: a parameter file\n"
+    "                     as the program saves it (.xml) or a TSV set\n"
     "  --pace             answer at the pace of the line instead of at once\n"
     "  --turnaround-us N  with --pace: delay before an answer starts (default 0)\n";
 

@@ -1,10 +1,13 @@
 #include "sim/paramset.h"
 
 #include <QFile>
-
 #include <QStringDecoder>
 #include <QStringEncoder>
+
 #include "core/safefile.h"
+#include "params/drivelink.h"
+#include "params/parafile_reader.h"
+#include "params/paratable.h"
 
 namespace sim {
 
@@ -121,27 +124,7 @@ std::optional<ParamSet> ParamSet::fromTsv(const QByteArray &utf8, QString *error
         }
         Param p;
         if (!parseRow(fields, line, p, error)) return std::nullopt;
-        // Rows come group after group, each group's indexes counting up from 0.
-        const int groups = set.groupCount();
-        if (p.group == groups && p.index == 0) {
-            set.highest_.push_back(0);
-            set.groupStart_.push_back(int(set.params_.size()));
-        } else if (groups == 0 || p.group != groups - 1 || p.index != set.highest_.back() + 1) {
-            fail(error, line,
-                 QStringLiteral("parameter %1-%2 out of order: groups from 0 and indexes from 0 "
-                                "without gaps are expected")
-                     .arg(p.group)
-                     .arg(p.index));
-            return std::nullopt;
-        } else {
-            set.highest_.back() = p.index;
-        }
-        if (!p.key.isEmpty() && set.keyIndex_.contains(p.key)) {
-            fail(error, line, QStringLiteral("duplicate key ") + p.key);
-            return std::nullopt;
-        }
-        if (!p.key.isEmpty()) set.keyIndex_.insert(p.key, int(set.params_.size()));
-        set.params_.push_back(std::move(p));
+        if (!set.append(std::move(p), line, error)) return std::nullopt;
     }
     if (!haveHeader) {
         fail(error, 0, QStringLiteral("no header line"));
@@ -151,10 +134,95 @@ std::optional<ParamSet> ParamSet::fromTsv(const QByteArray &utf8, QString *error
         fail(error, 0, QStringLiteral("more than %1 parameters").arg(kMaxParams));
         return std::nullopt;
     }
-    if (set.groupCount() <= kMapGroup || set.highestIndex(kMapGroup) < kMapCount) {
+    // The built-in set serves the scope too, so it must have the monitor map.
+    if (!set.hasMap()) {
         fail(error, 0, QStringLiteral("group 13 must hold the map-edit switch and the nine map registers"));
         return std::nullopt;
     }
+    return set;
+}
+
+bool ParamSet::append(Param p, int line, QString *error) {
+    // Rows come group after group, each group's indexes counting up from 0.
+    const int groups = groupCount();
+    if (p.group == groups && p.index == 0) {
+        if (groups >= kMaxGroups) return fail(error, line, QStringLiteral("more than 21 groups"));
+        highest_.push_back(0);
+        groupStart_.push_back(int(params_.size()));
+    } else if (groups == 0 || p.group != groups - 1 || p.index != highest_.back() + 1) {
+        return fail(error, line,
+                    QStringLiteral("parameter %1-%2 out of order: groups from 0 and indexes from 0 "
+                                   "without gaps are expected")
+                        .arg(p.group)
+                        .arg(p.index));
+    } else {
+        highest_.back() = p.index;
+    }
+    if (!p.key.isEmpty() && keyIndex_.contains(p.key))
+        return fail(error, line, QStringLiteral("duplicate key ") + p.key);
+    if (!p.key.isEmpty()) keyIndex_.insert(p.key, int(params_.size()));
+    params_.push_back(std::move(p));
+    return true;
+}
+
+std::optional<ParamSet> ParamSet::fromTable(const ParaTable &table, QString *error) {
+    ParamSet set;
+    auto refuse = [&](const ParaRecord &r, const QString &what) {
+        if (error) *error = QStringLiteral("parameter %1: %2").arg(r.PR_NO, what);
+        return std::nullopt;
+    };
+    if (table.rowCount() != table.expectedRows() || table.rowCount() > kMaxParams) {
+        if (error)
+            *error = QStringLiteral("%1 rows where the group counts announce %2")
+                         .arg(table.rowCount())
+                         .arg(table.expectedRows());
+        return std::nullopt;
+    }
+    int row = 0;
+    for (int g = 0; g < table.GpsNum; ++g) {
+        for (int f = 0; f < table.groupRows(g); ++f, ++row) {
+            const ParaRecord &r = table.ParaArray[size_t(row)];
+            Param p;
+            p.group = g;
+            p.index = f;
+            const std::optional<UWORD> attr = attributeWord(r.PR_ATT2);
+            if (!attr)
+                return refuse(r, QStringLiteral("attribute \"%1\" is not a 16-bit word").arg(r.PR_ATT2));
+            p.attr = *attr;
+            const int decimals = (p.attr & ATT_DECIMALS) >> 8;
+            const std::pair<const QString *, quint16 *> numbers[] = {{&r.PR_DATA, &p.value},
+                                                                     {&r.PR_DEF, &p.defaultValue},
+                                                                     {&r.PR_MIN, &p.min},
+                                                                     {&r.PR_MAX, &p.max}};
+            for (const auto &[text, target] : numbers) {
+                const std::optional<UWORD> raw = rawFromText(*text, decimals);
+                if (!raw)
+                    return refuse(
+                        r,
+                        QStringLiteral("\"%1\" is not a number with %2 decimals").arg(*text).arg(decimals));
+                *target = *raw;
+            }
+            p.description = r.PR_DESP;
+            p.unit = r.PR_UNIT;
+            QStringEncoder gbk("GBK");
+            p.descriptionBytes = gbk.encode(p.description);
+            p.unitBytes = gbk.encode(p.unit);
+            if (gbk.hasError()) return refuse(r, QStringLiteral("text not representable in GBK"));
+            if (p.descriptionBytes.size() > kDescriptionBytes)
+                return refuse(r, QStringLiteral("description longer than 22 bytes in GBK"));
+            if (p.unitBytes.size() > kUnitBytes) return refuse(r, QStringLiteral("unit longer than 8 bytes"));
+            if (!set.append(std::move(p), 0, error)) return std::nullopt;
+        }
+    }
+    Identification ident;
+    ident.driveTypeWord = quint16((table.DriveType << 8) | table.DriveModel);
+    bool ok1 = false;
+    bool ok2 = false;
+    const uint b1 = table.DrInfo.SUBVER1.toUInt(&ok1, 16);
+    const uint b2 = table.DrInfo.SUBVER2.toUInt(&ok2, 16);
+    if (ok1 && b1 <= 0xFFFF) ident.build1 = quint16(b1);
+    if (ok2 && b2 <= 0xFFFF) ident.build2 = quint16(b2);
+    set.ident_ = ident;
     return set;
 }
 
@@ -177,7 +245,16 @@ std::optional<ParamSet> ParamSet::fromFile(const QString &path, QString *error) 
         bytes = std::move(file.bytes);
     }
     QString why;
-    auto set = fromTsv(bytes, &why);
+    std::optional<ParamSet> set;
+    if (bytes.trimmed().startsWith('<')) {
+        const ParaFileRead file = readParaFileBytes(bytes);
+        if (file.status == ParaFileRead::Status::Ok)
+            set = fromTable(file.table, &why);
+        else
+            why = file.error;
+    } else {
+        set = fromTsv(bytes, &why);
+    }
     if (!set) fail(error, 0, path + QStringLiteral(": ") + why);
     return set;
 }
@@ -218,12 +295,16 @@ double ParamSet::scaled(const QString &key, double fallback) const {
     return asNumber(p->value, p->isSigned()) / kScale[(p->attr >> 8) & 3];
 }
 
+bool ParamSet::hasMap() const {
+    return groupCount() > kMapGroup && highestIndex(kMapGroup) >= kMapCount;
+}
+
 quint16 ParamSet::mapAddress(int k) const {
     return quint16(kMapGroup * 256 + highestIndex(kMapGroup) - (kMapCount - 1) + k);
 }
 
 bool ParamSet::isMapRegister(quint16 address) const {
-    return address >= mapAddress(0) && address <= mapAddress(kMapCount - 1);
+    return hasMap() && address >= mapAddress(0) && address <= mapAddress(kMapCount - 1);
 }
 
 void ParamSet::setByKeyPrefix(const QString &prefix, quint16 value) {

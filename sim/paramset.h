@@ -1,5 +1,7 @@
 #pragma once
-// The simulated drive's parameter table, loaded from a UTF-8 TSV file (see data/drive_params.tsv).
+// The simulated drive's parameter table: the built-in set from a UTF-8 TSV file (see
+// data/drive_params.tsv), or any set given as a parameter file of the program's own format (the
+// example files), so that tests can serve drives of every shape the tool must handle.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -9,7 +11,17 @@
 
 #include "core/registers.h"
 
+class ParaTable;
+
 namespace sim {
+
+// Identification registers the drive answers besides its parameters.
+struct Identification {
+    quint16 driveTypeWord = 0x320F;  // 0x2504: drive-type byte high, model byte low
+    // 0x241E/0x241F; unset: the motor model's build words.
+    std::optional<quint16> build1;
+    std::optional<quint16> build2;
+};
 
 // One parameter as the drive holds it. Numbers are raw 16-bit register values.
 struct Param {
@@ -47,7 +59,15 @@ class ParamSet {
 
     // Parses TSV text; on failure returns nullopt and a message naming the line.
     static std::optional<ParamSet> fromTsv(const QByteArray &utf8, QString *error = nullptr);
-    // Only a regular file of at most kMaxFileBytes is read (or a resource path starting with ':').
+    // The set a parameter table describes: its rows (value texts scaled back to raw words by their
+    // decimals, attribute from PR_ATT2, texts encoded to GBK) and its identification (type and model
+    // bytes, the two sub-versions as build words). Any group layout the table holds is taken, with
+    // or without the monitor map; a zero character in a text is served as a zero byte. Nullopt with
+    // a message naming the parameter when a text does not fit the descriptor.
+    static std::optional<ParamSet> fromTable(const ParaTable &table, QString *error = nullptr);
+    // A parameter file (XML, as the program saves it) or a TSV file, told apart by the first
+    // character. Only a regular file of at most kMaxFileBytes is read (or a resource path starting
+    // with ':').
     static std::optional<ParamSet> fromFile(const QString &path, QString *error = nullptr);
     static std::optional<ParamSet> builtIn(QString *error = nullptr);
 
@@ -65,6 +85,11 @@ class ParamSet {
     double scaled(const QString &key, double fallback) const;
 
     const std::vector<Param> &params() const { return params_; }
+    const Identification &identification() const { return ident_; }
+    void setIdentification(const Identification &ident) { ident_ = ident; }
+
+    // The monitor map exists when group 13 holds the map-edit switch and the nine map registers.
+    bool hasMap() const;
     // Address of map register k (0..8), the last nine parameters of the map group.
     quint16 mapAddress(int k) const;
     bool isMapRegister(quint16 address) const;
@@ -75,10 +100,14 @@ class ParamSet {
     void resetToDefaults();
 
   private:
+    // Appends p, which must be the next parameter of the last group or index 0 of the next group.
+    bool append(Param p, int line, QString *error);
+
     std::vector<Param> params_;
     std::vector<int> highest_;     // per group
     std::vector<int> groupStart_;  // per group: position of its index 0 in params_
     QHash<QString, int> keyIndex_;
+    Identification ident_;
 };
 
 }  // namespace sim

@@ -1,6 +1,8 @@
 #pragma once
 // The Drive table that reading the simulator's parameter set gives: every descriptor decoded as
 // the drive link decodes it, identification from the simulator's own identification registers.
+#include <vector>
+
 #include "core/registers.h"
 #include "params/drivetable.h"
 #include "sim/driveregisters.h"
@@ -26,6 +28,37 @@ inline ParaTable driveTable(const sim::ParamSet &set) {
     t.DrInfo = composeDriveInfo(t, t.DriveType, t.DriveModel, regs.read(reg::BUILD_WORD1, 0).value_or(0),
                                 regs.read(reg::BUILD_WORD2, 0).value_or(0));
     return t;
+}
+
+// A small Drive table to serve: group g holds counts[g] parameters (at least one), each writable
+// with one decimal, value 10 × f + g, range 0..100.0, described "Pg-f" in "Hz"; identification from
+// the two bytes and sub-versions given. Rows are then reshaped with setRow().
+inline ParaTable smallTable(const std::vector<int> &counts, UBYTE type = 0x32, UBYTE model = 0x0F,
+                            UWORD subVer1 = 0x2405, UWORD subVer2 = 0x1702) {
+    ParaTable t;
+    t.GpsNum = UBYTE(counts.size());
+    t.DriveType = type;
+    t.DriveModel = model;
+    for (int g = 0; g < int(counts.size()); ++g) {
+        t.FuncNum[size_t(g)] = UBYTE(counts[size_t(g)] - 1);
+        t.groupTitles.append(groupName(g));
+        for (int f = 0; f < counts[size_t(g)]; ++f)
+            t.ParaArray.push_back(descriptorRecord(g, f, {UWORD(10 * f + g), 1000, 0, 0x0100, 0},
+                                                   QStringLiteral("P%1-%2").arg(g).arg(f),
+                                                   QStringLiteral("Hz")));
+    }
+    t.computeHeaderRows();
+    t.DrInfo = composeDriveInfo(t, type, model, subVer1, subVer2);
+    return t;
+}
+
+// Replaces row g-f of a table made by smallTable().
+inline void setRow(ParaTable &t, int g, int f, const ParaDescriptor &d, const QString &description,
+                   const QString &unit = {}) {
+    t.ParaArray[size_t(t.rowOf(g, f))] = descriptorRecord(g, f, d, description, unit);
+    t.computeHeaderRows();
+    t.DrInfo = composeDriveInfo(t, t.DriveType, t.DriveModel, t.DrInfo.SUBVER1.toUShort(nullptr, 16),
+                                t.DrInfo.SUBVER2.toUShort(nullptr, 16));
 }
 
 }  // namespace simtable

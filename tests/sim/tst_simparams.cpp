@@ -1,4 +1,5 @@
-// The simulator's parameter set: the committed data file and the TSV reader's checks.
+// The simulator's parameter set: the committed data file, the TSV reader's checks and sets given as
+// parameter files.
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -6,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include "sim/driveregisters.h"
 #include "sim/paramset.h"
+#include "tests/params/simtable.h"
 
 using sim::Param;
 using sim::ParamSet;
@@ -161,6 +164,68 @@ class TestSimParams : public QObject {
         QString error;
         QVERIFY(!ParamSet::fromFile(path, &error));
         QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
+    }
+
+    // The example file is the built-in set saved by the program: served from the file, the drive
+    // holds the same words and identifies itself the same way.
+    void exampleFileIsTheBuiltInSet() {
+        QString error;
+        const auto file =
+            ParamSet::fromFile(QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_params.xml"), &error);
+        QVERIFY2(file, qPrintable(error));
+        const auto builtIn = ParamSet::builtIn();
+        QCOMPARE(file->size(), builtIn->size());
+        for (int i = 0; i < builtIn->size(); ++i) {
+            const Param &a = file->params()[size_t(i)];
+            const Param &b = builtIn->params()[size_t(i)];
+            const QString at = QStringLiteral("%1-%2").arg(b.group).arg(b.index);
+            QVERIFY2(a.address() == b.address() && a.value == b.value && a.defaultValue == b.defaultValue &&
+                         a.min == b.min && a.max == b.max && a.attr == b.attr &&
+                         a.descriptionBytes == b.descriptionBytes && a.unitBytes == b.unitBytes,
+                     qPrintable(at));
+        }
+        QVERIFY(file->hasMap());
+        sim::DriveRegisters fromFile(*file);
+        sim::DriveRegisters fromTsv(*builtIn);
+        for (quint16 r : {reg::GROUP_COUNT, reg::DRIVE_TYPE, reg::BUILD_WORD1, reg::BUILD_WORD2,
+                          reg::groupDirectory(16, 0), reg::groupDirectory(16, 15)})
+            QCOMPARE(fromFile.read(r, 0), fromTsv.read(r, 0));
+    }
+
+    // A table of any shape becomes a set: no groups, a one-parameter group, no monitor map, the
+    // identification of its drive, zero characters served as zero bytes.
+    void fromTableTakesAnyShape() {
+        ParaTable t = simtable::smallTable({1, 3}, 0x11, 11, 0x00AB, 0x1200);
+        simtable::setRow(t, 0, 0, {5, 10, 0, 0x0008, 5}, QStringLiteral("A\0B"));
+        simtable::setRow(t, 1, 0, {0xFFF1, 100, 0xFF00, 0x0180, 0}, {}, QStringLiteral("Hz"));
+        simtable::setRow(t, 1, 1, {1234, 9999, 0, 0x0208, 0}, {});
+        simtable::setRow(t, 1, 2, {0, 1, 0, 0x8000, 0}, {});
+        QString error;
+        const auto set = ParamSet::fromTable(t, &error);
+        QVERIFY2(set, qPrintable(error));
+        QCOMPARE(set->groupCount(), 2);
+        QCOMPARE(set->highestIndex(0), 0);
+        QVERIFY(!set->hasMap());
+        QCOMPARE(set->find(0x0000)->descriptionBytes, QByteArray("A\0B", 3));
+        QCOMPARE(set->find(0x0100)->value, quint16(0xFFF1));
+        QCOMPARE(set->find(0x0100)->min, quint16(0xFF00));
+        QCOMPARE(set->find(0x0101)->value, quint16(1234));
+        QCOMPARE(set->find(0x0102)->attr, quint16(0x8000));
+        sim::DriveRegisters regs(*set);
+        QCOMPARE(regs.read(reg::DRIVE_TYPE, 0), std::optional<quint16>(0x110B));
+        QCOMPARE(regs.read(reg::BUILD_WORD1, 0), std::optional<quint16>(0x00AB));
+        QCOMPARE(regs.read(reg::BUILD_WORD2, 0), std::optional<quint16>(0x1200));
+        QCOMPARE(regs.read(reg::groupDirectory(2, 1), 0), std::optional<quint16>(2));
+        // The directory follows the group count the drive reports.
+        regs.poke(reg::GROUP_COUNT, 1);
+        QCOMPARE(regs.read(reg::groupDirectory(1, 0), 0), std::optional<quint16>(0));
+        QVERIFY(!regs.read(reg::groupDirectory(2, 1), 0));
+
+        ParaTable none;
+        QVERIFY(ParamSet::fromTable(none, &error));
+        t.ParaArray[1].PR_DATA = QStringLiteral("1.55");  // more decimals than the attribute says
+        QVERIFY(!ParamSet::fromTable(t, &error));
+        QVERIFY2(error.contains(QLatin1String("01-00")), qPrintable(error));
     }
 
     void signedRangeComparesSigned() {

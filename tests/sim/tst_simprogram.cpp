@@ -9,7 +9,9 @@
 
 #include <csignal>
 
+#include "params/parafile_writer.h"
 #include "sim/drivesim.h"
+#include "tests/params/simtable.h"
 #include "tests/sim/simmaster.h"
 
 namespace {
@@ -116,6 +118,36 @@ class TestSimProgram : public QObject {
         QVERIFY(proc.waitForFinished(5000));
         QCOMPARE(proc.exitCode(), 1);
         QVERIFY(proc.readAllStandardError().contains("/nonexistent/params.tsv"));
+    }
+
+    // A parameter file saved by the program is a parameter set: its groups, the directory after
+    // them and its drive's identification are served.
+    void servesAParameterFile() {
+        const ParaTable t = simtable::smallTable({1, 2}, 0x21, 0, 0x00AB, 0x1200);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("small.xml"));
+        const ParaFileSave saved =
+            saveParaFile(t, file, QStringLiteral(VELMORA_SOURCE_DIR "/template/template.xml"));
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QProcess proc;
+        const QString path = startAndReadPath(proc, {"--params", file});
+        QVERIFY2(path.startsWith(QLatin1String("/dev/pts/")), qPrintable(proc.readAllStandardError()));
+        {
+            SimMaster master;
+            QVERIFY(master.open(path));
+            const auto read = [&](quint16 address, quint16 count) {
+                return SimMaster::words(
+                    master.exchange(SimMaster::frame(255, 3, address, count), 5 + 2 * count));
+            };
+            QCOMPARE(read(0x2111, 1), QList<quint16>{2});
+            QCOMPARE(read(0x2504, 1), QList<quint16>{0x2100});
+            QCOMPARE(read(0x0301, 1), QList<quint16>{1});
+            QCOMPARE(read(0x241E, 2), (QList<quint16>{0x00AB, 0x1200}));
+            QCOMPARE(read(0x0101, 1), QList<quint16>{11});
+        }
+        proc.terminate();
+        QVERIFY(proc.waitForFinished(5000));
+        QCOMPARE(proc.exitCode(), 0);
     }
 
     void mbpollReadsWhatTheSimulatorHolds_data() {
