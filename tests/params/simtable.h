@@ -31,7 +31,7 @@ inline ParaTable driveTable(const sim::ParamSet &set) {
 }
 
 // A small Drive table to serve: group g holds counts[g] parameters (at least one), each writable
-// with one decimal, value 10 × f + g, range 0..100.0, described "Pg-f" in "Hz"; identification from
+// with one decimal, value 10 × f + g, range 0..999.9, described "Pg-f" in "Hz"; identification from
 // the two bytes and sub-versions given. Rows are then reshaped with setRow().
 inline ParaTable smallTable(const std::vector<int> &counts, UBYTE type = 0x32, UBYTE model = 0x0F,
                             UWORD subVer1 = 0x2405, UWORD subVer2 = 0x1702) {
@@ -43,7 +43,7 @@ inline ParaTable smallTable(const std::vector<int> &counts, UBYTE type = 0x32, U
         t.FuncNum[size_t(g)] = UBYTE(counts[size_t(g)] - 1);
         t.groupTitles.append(groupName(g));
         for (int f = 0; f < counts[size_t(g)]; ++f)
-            t.ParaArray.push_back(descriptorRecord(g, f, {UWORD(10 * f + g), 1000, 0, 0x0100, 0},
+            t.ParaArray.push_back(descriptorRecord(g, f, {UWORD(10 * f + g), 9999, 0, 0x0100, 0},
                                                    QStringLiteral("P%1-%2").arg(g).arg(f),
                                                    QStringLiteral("Hz")));
     }

@@ -1,14 +1,18 @@
 // The drive link against the simulator on a pseudo-terminal: identification, read-all, faults in
-// the middle of a read, cancel, writes and the value conversion.
+// the middle of a read, cancel, writes and the value conversion. Drives of unusual shapes are
+// served from small tables (simtable::smallTable) or from the example parameter file.
 #include <QtTest>
 
 #include "core/modbus.h"
 #include "core/registers.h"
 #include "params/drivelink.h"
+#include "params/parafile_reader.h"
+#include "params/parafile_writer.h"
 #include "sim/drivesim.h"
 #include "simtable.h"
 
 Q_DECLARE_METATYPE(sim::Fault)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
@@ -22,8 +26,23 @@ const sim::ParamSet &simSet() {
     return set;
 }
 
-// A simulator, and a drive link pointed at it (115200 8N1, answers unpaced).
+const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_params.xml");
+const QString kTemplate = QStringLiteral(VELMORA_SOURCE_DIR "/template/template.xml");
+
+sim::ParamSet setOf(const ParaTable &table) {
+    QString error;
+    const auto set = sim::ParamSet::fromTable(table, &error);
+    if (!set) qFatal("%s", qPrintable(error));
+    return *set;
+}
+
+// A simulator (the built-in set, a table's or a file's), and a drive link pointed at it (115200 8N1,
+// answers unpaced).
 struct Bench {
+    Bench() = default;
+    explicit Bench(const ParaTable &table) : sim(setOf(table)) {}
+    explicit Bench(const QString &paramsFile) : sim(paramsFile) {}
+
     sim::DriveSim sim;
     DriveLink link;
     TStSwPr settings;
@@ -62,6 +81,24 @@ ParaTable expectedTable() {
     return simtable::driveTable(simSet());
 }
 
+// What the Drive table and the grid make of a read: rows, layout and identification.
+void compareTables(const ParaTable &got, const ParaTable &want) {
+    QCOMPARE(got.rowCount(), want.rowCount());
+    for (int i = 0; i < want.rowCount(); ++i) QCOMPARE(got.ParaArray[size_t(i)], want.ParaArray[size_t(i)]);
+    QCOMPARE(got.GpsNum, want.GpsNum);
+    QCOMPARE(got.FuncNum, want.FuncNum);
+    QCOMPARE(got.GpDespRowIdx, want.GpDespRowIdx);
+    QCOMPARE(got.DrInfo, want.DrInfo);
+}
+
+// Raw register words of a table, by address, as the simulator should hold them.
+std::map<UWORD, UWORD> rawWords(const ParaTable &t) {
+    std::map<UWORD, UWORD> out;
+    const sim::ParamSet set = setOf(t);
+    for (const sim::Param &p : set.params()) out[p.address()] = p.value;
+    return out;
+}
+
 }  // namespace
 
 class TestDriveLink : public QObject {
@@ -76,12 +113,23 @@ class TestDriveLink : public QObject {
     void groupCountLimits_data();
     void groupCountLimits();
     void readAllEqualsSimulatorSet();
+    void exampleFileServedReadAndSaved();
+    void shapes_data();
+    void shapes();
+    void descriptorForms_data();
+    void descriptorForms();
+    void identificationTexts_data();
+    void identificationTexts();
+    void answerShapes_data();
+    void answerShapes();
     void faultInTheMiddle_data();
     void faultInTheMiddle();
     void cancelRead();
     void reconnectToDifferentDrive();
     void writeTickedRows();
     void writeRefusesValue();
+    void writeCases_data();
+    void writeCases();
     void cancelWrite();
     void portThatCannotOpen();
 };
@@ -195,15 +243,175 @@ void TestDriveLink::readAllEqualsSimulatorSet() {
     const auto table = b.readAll();
     QVERIFY(table);
     const ParaTable want = expectedTable();
-    QCOMPARE(table->rowCount(), want.rowCount());
-    for (int i = 0; i < want.rowCount(); ++i)
-        QCOMPARE(table->ParaArray[size_t(i)], want.ParaArray[size_t(i)]);
-    QCOMPARE(table->GpsNum, want.GpsNum);
-    QCOMPARE(table->FuncNum, want.FuncNum);
-    QCOMPARE(table->GpDespRowIdx, want.GpDespRowIdx);
-    QCOMPARE(table->DrInfo, want.DrInfo);
+    compareTables(*table, want);
     QCOMPARE(progress.size(), want.rowCount());
     QCOMPARE(progress.last().at(0).toInt(), want.rowCount());
+}
+
+// The example file as the drive's set: reading it and saving the Drive table gives the same file
+// contents back.
+void TestDriveLink::exampleFileServedReadAndSaved() {
+    Bench b(kExample);
+    QVERIFY(b.start());
+    QVERIFY(b.connectDrive());
+    auto table = b.readAll();
+    QVERIFY(table);
+    QTemporaryDir dir;
+    const ParaFileSave saved = saveParaFile(*table, dir.filePath(QStringLiteral("backup.xml")), kTemplate);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    const ParaFileRead back = readParaFile(saved.path);
+    const ParaFileRead example = readParaFile(kExample);
+    QVERIFY2(back.status == ParaFileRead::Status::Ok, qPrintable(back.error));
+    QVERIFY2(example.status == ParaFileRead::Status::Ok, qPrintable(example.error));
+    compareTables(back.table, example.table);
+    QCOMPARE(back.table.groupTitles, example.table.groupTitles);
+}
+
+void TestDriveLink::shapes_data() {
+    QTest::addColumn<std::vector<int>>("counts");  // parameters per group
+    QTest::newRow("no groups") << std::vector<int>{};
+    QTest::newRow("one-parameter groups") << std::vector<int>{1, 1, 1};
+    QTest::newRow("count register 0 among others") << std::vector<int>{3, 1, 2};
+    QTest::newRow("21 groups") << std::vector<int>(21, 2);
+}
+
+void TestDriveLink::shapes() {
+    QFETCH(std::vector<int>, counts);
+    const ParaTable want = simtable::smallTable(counts);
+    Bench b(want);
+    QVERIFY(b.start());
+    QVERIFY(b.connectDrive());
+    QCOMPARE(b.link.identity().paraNum(), want.rowCount());
+    DriveLink::Failure f{};
+    const auto table = b.readAll(&f);
+    QCOMPARE(f, DriveLink::Failure::None);
+    QVERIFY(table);
+    compareTables(*table, want);
+}
+
+void TestDriveLink::descriptorForms_data() {
+    QTest::addColumn<int>("attr");
+    QTest::addColumn<QString>("description");  // zero characters go out as zero bytes
+    QTest::addColumn<QString>("att");
+    QTest::addColumn<QString>("dot");
+    QTest::addColumn<QString>("att2");
+    QTest::addColumn<QString>("desp");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("0x0208") << 0x0208 << "Rated"
+                            << "Read-Only"
+                            << "2"
+                            << "0x0208"
+                            << "Rated" << false;
+    QTest::newRow("0x8000") << 0x8000 << "Secret"
+                            << "Writable"
+                            << "0"
+                            << "0x8000"
+                            << "Secret" << true;
+    QTest::newRow("zeros inside") << 0x0000 << QStringLiteral("Ab\0\0cd\0e") << "Writable"
+                                  << "0"
+                                  << "0x0000"
+                                  << "Abcde" << false;
+    QTest::newRow("all zero") << 0x0000 << QString(22, QChar(0)) << "Writable"
+                              << "0"
+                              << "0x0000"
+                              << "" << false;
+}
+
+// Parameter 03-12 of a five-group drive, read over the wire.
+void TestDriveLink::descriptorForms() {
+    QFETCH(int, attr);
+    QFETCH(QString, description);
+    QFETCH(QString, att);
+    QFETCH(QString, dot);
+    QFETCH(QString, att2);
+    QFETCH(QString, desp);
+    QFETCH(bool, hidden);
+    ParaTable served = simtable::smallTable({1, 1, 1, 13, 1});
+    simtable::setRow(served, 3, 12, {7, 9, 0, UWORD(attr), 7}, description);
+    Bench b(served);
+    QVERIFY(b.start());
+    QVERIFY(b.connectDrive());
+    const auto table = b.readAll();
+    QVERIFY(table);
+    const ParaRecord &r = table->ParaArray[size_t(table->rowOf(3, 12))];
+    QCOMPARE(r.PR_NO, QStringLiteral("03-12"));
+    QCOMPARE(r.PR_MOD, QStringLiteral("030CH"));
+    QCOMPARE(r.PR_ADDR, QStringLiteral("030C"));
+    QCOMPARE(r.PR_ATT, att);
+    QCOMPARE(r.PR_DOT, dot);
+    QCOMPARE(r.PR_ATT2, att2);
+    QCOMPARE(r.PR_DESP, desp);
+    // A hidden row takes no grid row: the next group's header moves up by one.
+    QCOMPARE(table->GpDespRowIdx[4] - table->GpDespRowIdx[3], hidden ? 13 : 14);
+}
+
+void TestDriveLink::identificationTexts_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("subVer1");
+    QTest::addColumn<int>("subVer2");
+    QTest::addColumn<QString>("modelNo");
+    QTest::addColumn<QString>("voltage");
+    QTest::addColumn<QString>("hp");
+    QTest::addColumn<QString>("subVers");
+    QTest::newRow("model 11") << 11 << 0x00AB << 0x1200 << "-40037"
+                              << "380V"
+                              << "3.7kW(5hp)"
+                              << "00AB1200";
+    QTest::newRow("model 0") << 0 << 0x1200 << 0x00AB << "-2????"
+                             << "200V"
+                             << "0.2kW(0.25hp)"
+                             << "120000AB";
+}
+
+void TestDriveLink::identificationTexts() {
+    QFETCH(int, model);
+    QFETCH(int, subVer1);
+    QFETCH(int, subVer2);
+    QFETCH(QString, modelNo);
+    QFETCH(QString, voltage);
+    QFETCH(QString, hp);
+    QFETCH(QString, subVers);
+    Bench b(simtable::smallTable({8}, 0x32, UBYTE(model), UWORD(subVer1), UWORD(subVer2)));
+    QVERIFY(b.start());
+    QVERIFY(b.connectDrive());
+    QCOMPARE(int(b.link.identity().DriveModel), model);
+    const auto table = b.readAll();
+    QVERIFY(table);
+    QVERIFY2(table->DrInfo.MODEL.endsWith(modelNo), qPrintable(table->DrInfo.MODEL));
+    QCOMPARE(table->DrInfo.RTVOL, voltage);
+    QCOMPARE(table->DrInfo.HP, hp);
+    QCOMPARE(table->DrInfo.SUBVER1 + table->DrInfo.SUBVER2, subVers);
+    QCOMPARE(table->DrInfo.VERSION, table->ParaArray[7].PR_DATA);
+}
+
+void TestDriveLink::answerShapes_data() {
+    QTest::addColumn<sim::Fault>("fault");
+    QTest::addColumn<bool>("timesOut");
+    // Pieces of one answer complete it when their total reaches the expected length.
+    QTest::newRow("split answer") << sim::Fault::Split << false;
+    // Extra bytes past the expected length never complete it: the exchange ends at the time-out,
+    // and the request is asked for again.
+    QTest::newRow("extra bytes") << sim::Fault::ExtraBytes << true;
+}
+
+void TestDriveLink::answerShapes() {
+    QFETCH(sim::Fault, fault);
+    QFETCH(bool, timesOut);
+    const ParaTable want = simtable::smallTable({3, 3});
+    Bench b(want);
+    QVERIFY(b.start());
+    QVERIFY(b.connectDrive());
+    b.sim.setFaultOnRequest(3, fault);
+    const quint64 before = b.sim.requestsServed();
+    QElapsedTimer clock;
+    clock.start();
+    DriveLink::Failure f{};
+    const auto table = b.readAll(&f);
+    QCOMPARE(f, DriveLink::Failure::None);
+    QVERIFY(table);
+    compareTables(*table, want);
+    QCOMPARE(b.sim.requestsServed() - before, quint64(want.rowCount() + (timesOut ? 1 : 0)));
+    if (timesOut) QVERIFY(clock.elapsed() >= DriveLink::kAnswerTimeout.count());
 }
 
 void TestDriveLink::faultInTheMiddle_data() {
@@ -211,13 +419,21 @@ void TestDriveLink::faultInTheMiddle_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<DriveLink::Failure>("failure");
     QTest::addColumn<QString>("words");
-    QTest::newRow("bad crc once, retried") << sim::Fault::BadCrc << 1 << DriveLink::Failure::None << "";
-    QTest::newRow("garbage twice, retried") << sim::Fault::Garbage << 2 << DriveLink::Failure::None << "";
+    QTest::addColumn<bool>("byNumber");  // the fault hits requests by their number, not by register
+    QTest::newRow("bad crc once, retried")
+        << sim::Fault::BadCrc << 1 << DriveLink::Failure::None << "" << false;
+    QTest::newRow("garbage twice, retried")
+        << sim::Fault::Garbage << 2 << DriveLink::Failure::None << "" << false;
     QTest::newRow("bad crc three times")
-        << sim::Fault::BadCrc << 3 << DriveLink::Failure::Corrupted << "corrupted";
+        << sim::Fault::BadCrc << 3 << DriveLink::Failure::Corrupted << "corrupted" << false;
     QTest::newRow("exception, by name")
-        << sim::Fault::Exception << 1 << DriveLink::Failure::Exception << exceptionText(2);
-    QTest::newRow("no answer") << sim::Fault::NoAnswer << 1 << DriveLink::Failure::NoAnswer << "No answer";
+        << sim::Fault::Exception << 1 << DriveLink::Failure::Exception << exceptionText(2) << false;
+    QTest::newRow("no answer") << sim::Fault::NoAnswer << 1 << DriveLink::Failure::NoAnswer << "No answer"
+                               << false;
+    QTest::newRow("bad crc on request n, retried")
+        << sim::Fault::BadCrc << 1 << DriveLink::Failure::None << "" << true;
+    QTest::newRow("exception 3 on request n")
+        << sim::Fault::Exception << 1 << DriveLink::Failure::Exception << exceptionText(3) << true;
 }
 
 void TestDriveLink::faultInTheMiddle() {
@@ -225,10 +441,18 @@ void TestDriveLink::faultInTheMiddle() {
     QFETCH(int, count);
     QFETCH(DriveLink::Failure, failure);
     QFETCH(QString, words);
+    QFETCH(bool, byNumber);
     Bench b;
     QVERIFY(b.start());
     QVERIFY(b.connectDrive());
-    b.sim.setFaultAt(reg::address(5, 3), fault, count, 2);
+    if (byNumber) {
+        // Read request n is parameter 05-03's first; its repeats follow it. Exception code 3 here,
+        // 2 by register, so that both names are checked.
+        const int n = expectedTable().rowOf(5, 3) + 1;
+        for (int i = 0; i < count; ++i) b.sim.setFaultOnRequest(n + i, fault, 3);
+    } else {
+        b.sim.setFaultAt(reg::address(5, 3), fault, count, 2);
+    }
     DriveLink::Failure got{};
     QString message;
     const auto table = b.readAll(&got, &message);
@@ -342,6 +566,54 @@ void TestDriveLink::writeRefusesValue() {
     QCOMPARE(done.at(0).at(0).value<DriveLink::Failure>(), DriveLink::Failure::Refused);
     QVERIFY(done.at(0).at(1).toString().contains(t.ParaArray[size_t(row)].PR_NO));
     QCOMPARE(b.sim.requestsServed(), before);
+}
+
+void TestDriveLink::writeCases_data() {
+    QTest::addColumn<QStringList>("ticks");  // "gg-ff" ticked as read, "gg-ff=text" with a new value
+    QTest::addColumn<DriveLink::Failure>("failure");
+    QTest::addColumn<int>("address");  // the one register written, -1 none
+    QTest::addColumn<int>("raw");
+    // 00-00 is read-only, 00-01 writable with one decimal, 00-02 with two, 01-00 the last row.
+    QTest::newRow("read-only ticked, 00-01 sent to 0x0001 only")
+        << QStringList{"00-00", "00-01=5.0"} << DriveLink::Failure::None << 0x0001 << 50;
+    QTest::newRow("123 with 1 decimal as 1230")
+        << QStringList{"00-01=123"} << DriveLink::Failure::None << 0x0001 << 1230;
+    QTest::newRow("last row finishes the walk")
+        << QStringList{"01-00=2.5"} << DriveLink::Failure::None << 0x0100 << 25;
+    QTest::newRow("only read-only ticked: nothing sent")
+        << QStringList{"00-00"} << DriveLink::Failure::None << -1 << 0;
+    QTest::newRow("1.234 with 2 decimals refused")
+        << QStringList{"00-02=1.234"} << DriveLink::Failure::Refused << -1 << 0;
+}
+
+void TestDriveLink::writeCases() {
+    QFETCH(QStringList, ticks);
+    QFETCH(DriveLink::Failure, failure);
+    QFETCH(int, address);
+    QFETCH(int, raw);
+    ParaTable t = simtable::smallTable({3, 1});
+    simtable::setRow(t, 0, 0, {1, 9, 0, 0x0008, 1}, QStringLiteral("Read only"));
+    simtable::setRow(t, 0, 2, {100, 9999, 0, 0x0200, 100}, QStringLiteral("Two decimals"));
+    Bench b(t);
+    QVERIFY(b.start());
+    QVERIFY(b.connectDrive());
+    std::map<UWORD, UWORD> want = rawWords(t);
+    for (const QString &tick : ticks) {
+        ParaRecord &r = t.ParaArray[size_t(t.rowOf(tick.left(2).toInt(), tick.mid(3, 2).toInt()))];
+        r.PR_CHK = kChecked;
+        if (tick.contains(u'=')) r.PR_DATA = tick.section(u'=', 1);
+    }
+    if (address >= 0) want[UWORD(address)] = UWORD(raw);
+    const quint64 before = b.sim.requestsServed();
+    QSignalSpy done(&b.link, &DriveLink::finished);
+    QVERIFY(b.link.writeTable(t));
+    QVERIFY(done.wait(kWaitMs));
+    QCOMPARE(done.at(0).at(0).value<DriveLink::Failure>(), failure);
+    const int frames = address >= 0 ? 1 : 0;
+    QCOMPARE(done.at(0).at(2).toInt(), frames);
+    QCOMPARE(b.sim.requestsServed() - before, quint64(frames));
+    for (const auto &[a, w] : want) QCOMPARE(b.sim.reg(a), w);
+    if (failure == DriveLink::Failure::Refused) QVERIFY(done.at(0).at(1).toString().contains("00-02"));
 }
 
 void TestDriveLink::cancelWrite() {
