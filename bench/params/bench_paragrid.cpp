@@ -4,66 +4,19 @@
 // page of scrolling. Prints the median and the slowest of several runs, in milliseconds.
 // Runs on any Qt platform; QT_QPA_PLATFORM=offscreen needs no display.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTreeWidget>
 
-#include <algorithm>
-#include <vector>
-
+#include "bench/params/benchfixture.h"
 #include "core/tfmpublic.h"
 #include "params/drivetable.h"
 #include "params/fmparamag.h"
 #include "params/parafile_writer.h"
 
 namespace {
-
-constexpr int kRuns = 15;
-
-// Drive-form rows: every eleventh hidden, values spread so that some differ from their defaults.
-ParaTable largestTable() {
-    ParaTable t;
-    t.GpsNum = kMaxGroups;
-    int left = kMaxParaRows;
-    for (int g = 0; g < kMaxGroups; ++g) {
-        const int rows = left / (kMaxGroups - g);
-        left -= rows;
-        t.FuncNum[size_t(g)] = UBYTE(rows - 1);
-        t.groupTitles.append(groupName(g));
-        for (int f = 0; f < rows; ++f) {
-            const UWORD att = f % 11 == 10 ? 0x8200 : (f % 5 == 4 ? 0x0208 : 0x0200);
-            t.ParaArray.push_back(descriptorRecord(g, f, {UWORD(100 + f % 3), 40000, 0, att, 100},
-                                                   QStringLiteral("参数 %1-%2").arg(g).arg(f),
-                                                   QStringLiteral("Hz")));
-        }
-    }
-    t.DrInfo = {"VLT-B-40075", "1.25", "17A", "380V", "7.5kW(10hp)", "50", "15", "21", "0125", "0012"};
-    t.DriveType = 50;
-    t.DriveModel = 15;
-    t.computeHeaderRows();
-    return t;
-}
-
-struct Figures {
-    double median = 0;
-    double worst = 0;
-};
-
-template <typename Fn>
-Figures measure(Fn fn) {
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        fn();
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
-}
 
 void paint(QTableView *view) {
     QApplication::processEvents();
@@ -77,7 +30,7 @@ int main(int argc, char *argv[]) {
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.xml"));
-    const ParaTable table = largestTable();
+    const ParaTable table = bench::largestTable();
     const ParaFileSave saved =
         saveParaFile(table, path, QStringLiteral(VELMORA_SOURCE_DIR "/template/template.xml"));
     if (!saved.ok) {
@@ -97,7 +50,7 @@ int main(int argc, char *argv[]) {
     w.askFile = [&path](bool) { return path; };
     QTableView *grid = w.StrGridF1;
 
-    const Figures open = measure([&] {
+    const bench::Figures open = bench::measure([&] {
         w.logic().CloseFile(TABLE_F1);
         w.sync();
         w.btnOpenFileClick();
@@ -107,13 +60,13 @@ int main(int argc, char *argv[]) {
         out << "open failed: " << failure << "\n";
         return 1;
     }
-    const Figures redraw = measure([&] {
+    const bench::Figures redraw = bench::measure([&] {
         w.logic().DispAllGroups(TABLE_F1);
         w.sync();
         paint(grid);
     });
     QScrollBar *bar = grid->verticalScrollBar();
-    const Figures scroll = measure([&] {
+    const bench::Figures scroll = bench::measure([&] {
         bar->setValue(bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
         paint(grid);
     });
@@ -121,15 +74,9 @@ int main(int argc, char *argv[]) {
                .arg(table.rowCount())
                .arg(grid->model()->rowCount() + 1)
                .arg(table.GpsNum)
-               .arg(kRuns);
-    const auto line = [&out](const char *what, const Figures &f) {
-        out << QStringLiteral("%1: median %2 ms, slowest %3 ms\n")
-                   .arg(QLatin1String(what))
-                   .arg(f.median, 0, 'f', 1)
-                   .arg(f.worst, 0, 'f', 1);
-    };
-    line("open file and fill the grid", open);
-    line("refill the all-groups grid", redraw);
-    line("scroll one page", scroll);
+               .arg(bench::kRuns);
+    out << bench::figuresLine(QStringLiteral("open file and fill the grid"), open);
+    out << bench::figuresLine(QStringLiteral("refill the all-groups grid"), redraw);
+    out << bench::figuresLine(QStringLiteral("scroll one page"), scroll);
     return 0;
 }
