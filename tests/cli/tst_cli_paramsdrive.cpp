@@ -2,6 +2,7 @@
 // saved file equals the example file, writes reach the drive, and failures exit non-zero.
 #include <QtTest>
 
+#include "core/modbus.h"
 #include "params/paracompare.h"
 #include "params/parafile_reader.h"
 #include "sim/drivesim.h"
@@ -86,7 +87,7 @@ class TestCliParamsDrive : public QObject {
         sim_.setFaultAt(0x0203, sim::Fault::Exception, 1, 2);
         const Run r = run({"read-all", "--out", dir_.filePath("x.xml"), "--fast", "--template", kTemplate});
         QCOMPARE(r.code, 5);
-        QVERIFY2(r.err.contains("02-03") && r.err.contains("code 2"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("02-03") && r.err.contains(exceptionText(2)), qPrintable(r.err));
         QVERIFY(!QFile::exists(dir_.filePath("x.xml")));
     }
 
