@@ -355,8 +355,7 @@ bool DriveLink::readAll() {
             Qt::QueuedConnection);
         return true;
     }
-    answered_ = std::chrono::steady_clock::now();
-    scheduleNext(pause());
+    txTimer_.start(until(std::chrono::steady_clock::now() + pause()));  // no answer to count from yet
     return true;
 }
 
@@ -444,8 +443,11 @@ bool DriveLink::advanceWrite(bool first) {
         step = true;
         const ParaRecord &r = t.ParaArray[size_t(ParaIdx)];
         if (r.PR_CHK == kChecked && r.PR_ATT != kReadOnly) {
-            if (first) answered_ = std::chrono::steady_clock::now();
-            scheduleNext(kTxPause);  // writes keep the 60 ms pace in fast mode too
+            // Writes keep the 60 ms pace in fast mode too; the first counts from now.
+            if (first)
+                txTimer_.start(kTxPause);
+            else
+                scheduleNext(kTxPause);
             return true;
         }
     }
