@@ -2,11 +2,22 @@
 // The Drive table that reading the simulator's parameter set gives: every descriptor decoded as
 // the drive link decodes it, identification from the simulator's own identification registers.
 #include "core/registers.h"
+#include "params/drivelink.h"
 #include "params/drivetable.h"
 #include "sim/driveregisters.h"
 #include "sim/paramset.h"
 
 namespace simtable {
+
+// Bound of a wait for identification, a write or a failure: a few answer time-outs.
+constexpr int kWaitMs = int(DriveLink::kAnswerTimeout.count()) * 5;
+// A read-all of the whole simulated set in fast mode takes a few seconds.
+constexpr int kReadAllMs = 60000;
+
+inline const sim::ParamSet &builtInSet() {
+    static const sim::ParamSet set = *sim::ParamSet::builtIn();
+    return set;
+}
 
 inline ParaTable driveTable(const sim::ParamSet &set) {
     ParaTable t;
@@ -26,6 +37,11 @@ inline ParaTable driveTable(const sim::ParamSet &set) {
     t.DrInfo = composeDriveInfo(t, t.DriveType, t.DriveModel, regs.read(reg::BUILD_WORD1, 0).value_or(0),
                                 regs.read(reg::BUILD_WORD2, 0).value_or(0));
     return t;
+}
+
+// The Drive table a read-all of the built-in set gives.
+inline ParaTable builtInTable() {
+    return driveTable(builtInSet());
 }
 
 }  // namespace simtable

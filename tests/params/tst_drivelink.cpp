@@ -11,14 +11,11 @@ Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
 
-// Bound of every wait: a few answer time-outs.
-constexpr int kWaitMs = int(DriveLink::kAnswerTimeout.count()) * 5;
-// A read-all of the whole simulated set in fast mode takes a few seconds.
-constexpr int kReadAllMs = 60000;
+using simtable::kReadAllMs;
+using simtable::kWaitMs;
 
 const sim::ParamSet &simSet() {
-    static const sim::ParamSet set = *sim::ParamSet::builtIn();
-    return set;
+    return simtable::builtInSet();
 }
 
 // A simulator, and a drive link pointed at it (115200 8N1, answers unpaced).
@@ -58,7 +55,7 @@ struct Bench {
 };
 
 ParaTable expectedTable() {
-    return simtable::driveTable(simSet());
+    return simtable::builtInTable();
 }
 
 }  // namespace
