@@ -18,6 +18,7 @@
 #include "core/registers.h"
 #include "core/settings.h"
 #include "core/tfmpublic.h"
+#include "parafixture.h"
 #include "params/choicedialogs.h"
 #include "params/driveident.h"
 #include "params/drivesession.h"
@@ -149,7 +150,10 @@ class TestParaMagDrive : public QObject {
     void writeTickedRowsThenReadAgain();
     void secondConnectToAnotherDrive();
     void hideDisconnects();
-    void portThatCannotOpen();
+    void connectFails_data();
+    void connectFails();
+    void writeRefused_data();
+    void writeRefused();
     void fastReadStored();
     void helpOpensManual_data();
     void helpOpensManual();
@@ -329,15 +333,74 @@ void TestParaMagDrive::hideDisconnects() {
     QVERIFY(!win.w->btnRdDr->isEnabled());
 }
 
-void TestParaMagDrive::portThatCannotOpen() {
+Q_DECLARE_METATYPE(sim::Fault)
+
+void TestParaMagDrive::connectFails_data() {
+    QTest::addColumn<bool>("portExists");
+    QTest::addColumn<sim::Fault>("fault");
+    QTest::addColumn<QString>("says");
+    // A port that cannot be opened shows Msg[0]; no answer during identification closes the port.
+    QTest::newRow("port cannot open") << false << sim::Fault::None << QStringLiteral("Msg0");
+    QTest::newRow("no answer") << true << sim::Fault::NoAnswer << QStringLiteral("identification");
+}
+
+void TestParaMagDrive::connectFails() {
+    QFETCH(bool, portExists);
+    QFETCH(sim::Fault, fault);
+    QFETCH(QString, says);
     Window win;
     QVERIFY(win.start());
-    win.g.StSwPr.STRCOMPORT = win.dir.filePath(QStringLiteral("no-such-port"));
+    if (!portExists) win.g.StSwPr.STRCOMPORT = win.dir.filePath(QStringLiteral("no-such-port"));
+    win.sim.setFault(fault);
     win.w->btnConnDrv->click();
-    QCOMPARE(win.messages.size(), 1);
-    QVERIFY(win.messages.at(0).startsWith(QStringLiteral("Msg0")));
+    QTRY_COMPARE_WITH_TIMEOUT(win.messages.size(), 1, kWaitMs);
+    QVERIFY2(win.messages.at(0).contains(says), qPrintable(win.messages.at(0)));
+    QVERIFY(!win.w->session().link().isOpen());
     QVERIFY(win.w->btnConnDrv->isEnabled());
+    QVERIFY(!win.w->btnRdDr->isEnabled());
     QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Off"));
+}
+
+void TestParaMagDrive::writeRefused_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("Drive table, drive disconnected")
+        << false << int(TABLE_DR) << QStringLiteral("not connected");
+    QTest::newRow("file of other groups") << true << int(TABLE_F1) << QStringLiteral("parameter groups");
+}
+
+void TestParaMagDrive::writeRefused() {
+    QFETCH(bool, connected);
+    QFETCH(int, source);
+    QFETCH(QString, says);
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    ParaTable file = fixture::table({2, 1});
+    file.ParaArray[1].PR_CHK = kChecked;
+    win.w->logic().tables.load(TABLE_F1, file);
+    win.w->logic().showLoadedTable(TABLE_F1);
+    ParaTable &drive = win.w->logic().tables.Dr();
+    const int writable = drive.rowOf(0, 2);
+    QCOMPARE(drive.ParaArray[size_t(writable)].PR_ATT, kWritable);
+    drive.ParaArray[size_t(writable)].PR_CHK = kChecked;
+    win.w->sync();
+    if (!connected) win.w->btnCloseCom->click();
+    const quint64 served = win.sim.requestsServed();
+
+    win.source = source;
+    QVERIFY(win.w->btnWrDr->isEnabled());
+    win.w->btnWrDr->click();
+    QVERIFY(win.writeSel.isVisible());
+    win.writeSel.btnOk->click();
+    QCOMPARE(win.messages.size(), 1);
+    QVERIFY2(win.messages.at(0).contains(says), qPrintable(win.messages.at(0)));
+    QVERIFY(win.writeSel.btnOk->isEnabled());
+    QVERIFY(!win.writeSel.pgb1->isVisible());
+    QVERIFY(!win.w->session().writing());
+    QCOMPARE(win.sim.requestsServed(), served);
 }
 
 void TestParaMagDrive::fastReadStored() {
