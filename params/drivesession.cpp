@@ -24,7 +24,9 @@ DriveSession::DriveSession(ParaMagLogic &logic, QObject *parent) : QObject(paren
 }
 
 PortError DriveSession::connectDrive(const TStSwPr &settings) {
+    // Connected again only once this drive is identified.
     identified_ = false;
+    logic_.DriveConnectedFlag = false;
     const PortError e = link_.connectDrive(settings);
     emit changed();
     return e;
