@@ -655,7 +655,7 @@ void TfmParaMag::setDriveDialogs(TFmWrSet *writeSet, TFmWrSel *writeSel, TFmWrFi
         FmWrSel_->setModal(true);
         connect(FmWrSel_->btnOk, &QPushButton::clicked, this, &TfmParaMag::writeSelOk);
         // Cancel (or the close box) stops a write after the exchange in flight.
-        connect(FmWrSel_, &QDialog::rejected, session_, [this] {
+        connect(FmWrSel_, &QDialog::finished, session_, [this] {
             if (session_->writing()) session_->cancel();
         });
         connect(FmWrSel_->StrGdWrChk, &QTableWidget::cellClicked, this, [this](int row, int col) {

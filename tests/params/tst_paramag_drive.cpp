@@ -148,6 +148,7 @@ class TestParaMagDrive : public QObject {
     void connectAndReadAll();
     void cancelRead();
     void writeTickedRowsThenReadAgain();
+    void cancelWrite();
     void secondConnectToAnotherDrive();
     void hideDisconnects();
     void connectFails_data();
@@ -293,6 +294,33 @@ void TestParaMagDrive::writeTickedRowsThenReadAgain() {
     QCOMPARE(win.drive().ParaArray[size_t(row)].PR_DATA, NumbToStr(newRaw, attr));
     QCOMPARE(win.drive().ParaArray[size_t(row)].PR_CHK, kUnchecked);
     QVERIFY(win.messages.isEmpty());
+}
+
+void TestParaMagDrive::cancelWrite() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    // Every writable row ticked with the value it has: 60 ms apiece leaves time to cancel.
+    win.w->ckbSelAllDr->click();
+    const int total = DriveLink::writeCount(win.drive());
+    QVERIFY(total > 10);
+    win.w->btnWrDr->click();
+    QVERIFY(win.writeSel.isVisible());
+    QSignalSpy written(&win.w->session(), &DriveSession::writeEnded);
+    QSignalSpy progress(&win.w->session(), &DriveSession::progress);
+    win.writeSel.btnOk->click();
+    QVERIFY(progress.wait(kWaitMs));
+    win.writeSel.btnCancel->click();
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, kWaitMs);
+    QCOMPARE(written.at(0).at(0).toBool(), false);
+    QVERIFY(!win.writeSel.isVisible());
+    QVERIFY(progress.size() < total);
+    QCOMPARE(win.finShown, 0);
+    QCOMPARE(win.messages.size(), 1);
+    QVERIFY2(win.messages.at(0).contains(QStringLiteral("cancelled")), qPrintable(win.messages.at(0)));
+    QVERIFY(!win.w->session().writing());
+    QVERIFY(win.w->btnRdDr->isEnabled());
 }
 
 void TestParaMagDrive::secondConnectToAnotherDrive() {
