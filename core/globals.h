@@ -70,6 +70,7 @@ struct TStSwPr {
     SLONG SLDISKSPACE = 2097152;  // largest disk space for scope data, MiB
     SLONG SLSPACEFULL = 1;        // 0 clean, 1 first-in-first-out
     SLONG SLCOMMINTERVAL = 50;    // ms
+    BOOL BLFASTREAD = false;      // Parameters Manage: read at the line's minimum silence
 };
 
 // State of the one shared Modbus link. RxBuf and TxBuf are written only on the link thread (see

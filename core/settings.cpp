@@ -8,7 +8,7 @@
 namespace {
 using Special = SettingKey::Special;
 
-const std::array<SettingKey, 15> kKeys{{
+const std::array<SettingKey, 16> kKeys{{
     {"COMMUNICATION", "ComPort", "ComPort", &TStSwPr::STRCOMPORT},
     {"COMMUNICATION", "BaudRate", "BaudRate", &TStSwPr::ENBAUDRATE, BDRT_4800, BDRT_115200},
     {"COMMUNICATION", "Parity", "Parity", &TStSwPr::ENPARITY, 0, 2},
@@ -26,6 +26,7 @@ const std::array<SettingKey, 15> kKeys{{
     {"SCOPE", "SpaceFull", "SpaceFull", &TStSwPr::SLSPACEFULL, 0, 1},
     {"SCOPE", "CommInterval", "CommInterval", &TStSwPr::SLCOMMINTERVAL, LONG_MIN, LONG_MAX,
      Special::WrittenAsText},
+    {"PARAMETERS", "FastRead", "FastRead", &TStSwPr::BLFASTREAD},
 }};
 
 template <typename T>
@@ -84,4 +85,16 @@ void SavePara(IniFile &CfgFile, const TStSwPr &in, const QString &commIntervalTe
             },
             k.field);
     }
+}
+
+FileResult saveSettingKey(const QString &path, const TStSwPr &in, BOOL TStSwPr::*field) {
+    for (const SettingKey &k : kKeys) {
+        const auto *member = std::get_if<BOOL TStSwPr::*>(&k.field);
+        if (!member || *member != field) continue;
+        IniFile CfgFile(path);
+        CfgFile.writeBool(k.section, k.writeKey, in.*field);
+        return CfgFile.save();
+    }
+    return FileResult::failure(FileError::WriteFailed,
+                               QStringLiteral("%1: no stored setting of that kind").arg(path));
 }

@@ -54,3 +54,6 @@ void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out);
 TStSwPr loadSettings(const QString &path, const QString &CurDir, FileResult *problem = nullptr);
 // Writes every key in the order the Option dialog writes them; CommInterval as `commIntervalText`.
 void SavePara(IniFile &CfgFile, const TStSwPr &in, const QString &commIntervalText);
+// Writes the one boolean setting `field` of `in` to the file at `path`, keeping every other entry.
+// On failure the old file is unchanged and the result says why.
+FileResult saveSettingKey(const QString &path, const TStSwPr &in, BOOL TStSwPr::*field);

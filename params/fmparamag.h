@@ -4,12 +4,15 @@
 // forwards the user's actions to it. Dialogs are shown through execDialog and messages through
 // showMessage, files are asked for through askFile, so a test can answer them without a modal box.
 #include <QDialog>
+#include <QUrl>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/langtables.h"
+#include "core/safefile.h"
 #include "params/paramag_logic.h"
 
 class GridModel;
@@ -29,7 +32,12 @@ class TFmClsFl;
 class TFmCpMd;
 class TFmInput;
 class TFmSave;
+class TFmProgress;
+class TFmWrFin;
+class TFmWrSel;
+class TFmWrSet;
 class TfmPublic;
+class DriveSession;
 
 class TfmParaMag : public QDialog {
     Q_OBJECT
@@ -39,11 +47,16 @@ class TfmParaMag : public QDialog {
 
     // The dialogs of the window, created by the application in its fixed order.
     void setDialogs(TFmInput *input, TFmClsFl *closeFile, TFmCpMd *compareMode, TFmSave *save);
+    // The dialogs of the drive link: write source, write selection, write done, read progress, and
+    // the About window of the Help menu.
+    void setDriveDialogs(TFmWrSet *writeSet, TFmWrSel *writeSel, TFmWrFin *writeFin, TFmProgress *progress,
+                         QDialog *about);
 
     // Refreshes the caption of "Open File" from ConstStr after a load, a close or a language change.
     void SetBtnCap();
 
     ParaMagLogic &logic() { return logic_; }
+    DriveSession &session() { return *session_; }
     // Shows the rules' state in the widgets; call after changing logic() directly.
     void sync();
 
@@ -56,12 +69,26 @@ class TfmParaMag : public QDialog {
     // The user clicked the check box of grid row gridRow (title row 0) of grid t; 3 is StrGridComp.
     void checkboxClicked(int t, int gridRow);
     void PrdTmrTimer();
+    void btnConnDrvClick();
+    void btnCloseComClick();
+    // Read Drive.
+    void btnSendClick();
+    void btnWrDrClick();
+    void mnLv2HelpClick();
+
+    // Base name of the user manual in the current directory.
+    static const QString kManualName;
 
     // askFile(save) returns the chosen path or an empty string.
     std::function<QString(bool save)> askFile;
     std::function<void(const QString &text)> showMessage;
     // Shows a dialog modally and returns its result (kMrOk, kMrCancel, 0 for the close box).
     std::function<int(QDialog *dialog)> execDialog;
+    // Opens a document with the desktop's associated program; false when none could be started.
+    std::function<bool(const QUrl &url)> openDocument;
+    // Writes the COM Setup dialog's selections to the Serial section of config/config2.ini; set by
+    // the application (the dialog belongs to the shell).
+    std::function<FileResult()> storeComSetup;
 
     QPushButton *btnOpenFile, *btnCloseFile, *btnSaveFile, *btnConnDrv, *btnCloseCom, *btnRdDr, *btnCompare,
         *btnWrDr;
@@ -70,6 +97,7 @@ class TfmParaMag : public QDialog {
     QWidget *TabSheetF1, *TabSheetF2, *TabSheetDr, *TabSheetComp;
     QFrame *pnlFile1, *pnlFile2, *pnlDrive, *pnlCompare;
     QCheckBox *ckbSelAllF1, *ckbSelAllF2, *ckbSelAllDr;
+    QCheckBox *ckbFastRead;
     QTableView *StrGridF1, *StrGridF2, *StrGridDr, *StrGridComp;
     QLabel *lblCompA1, *lblCompB1;
     QStatusBar *StatusBar1;
@@ -77,8 +105,19 @@ class TfmParaMag : public QDialog {
     QAction *mnLv3SpCn, *mnLv3Eng, *mnLv2Setting, *mnLv2About, *mnLv2Help;
     QTimer *PrdTmr;
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
   private:
     QMenuBar *buildMenu();
+    void connectDrive();
+    void fillDriveLabels();
+    void readEnded(bool ok);
+    void writeEnded(bool ok);
+    bool GridShow(UBYTE src);
+    void writeSelOk();
+    void ckbFastReadClick(bool on);
     QWidget *buildButtonColumn();
     QWidget *buildTablePage(const QString &pageName, const QString &prefix, QFrame **panel,
                             QCheckBox **selAll, QTableView **grid, int columns, int valueRows, UBYTE t);
@@ -107,4 +146,11 @@ class TfmParaMag : public QDialog {
     TFmClsFl *FmClsFl_ = nullptr;
     TFmCpMd *FmCpMd_ = nullptr;
     TFmSave *FmSave_ = nullptr;
+    TFmWrSet *FmWrSet_ = nullptr;
+    TFmWrSel *FmWrSel_ = nullptr;
+    TFmWrFin *FmWrFin_ = nullptr;
+    TFmProgress *FmProgress_ = nullptr;
+    QDialog *FmAbout_ = nullptr;
+    DriveSession *session_ = nullptr;
+    std::vector<int> writeRows_;  // table row of each line of the write-selection grid
 };

@@ -1,9 +1,11 @@
 #pragma once
-// Progress: shown modally while the parameters of the drive are read.
+// Progress: shown modally while the parameters of the drive are read; Cancel stops the read after
+// the exchange in flight.
 #include <QDialog>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class TFmProgress : public QDialog {
     Q_OBJECT
@@ -12,4 +14,5 @@ class TFmProgress : public QDialog {
 
     QLabel *lblConst1;
     QProgressBar *ProgressBar1;
+    QPushButton *btnCancel;
 };

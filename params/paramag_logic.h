@@ -144,6 +144,9 @@ class ParaMagLogic {
     void showLoadedTable(UBYTE t);
     // Close File: 0 File1, 1 File2, 2 both; anything else closes nothing.
     void CloseFile(int src);
+    // The Drive table no longer belongs to the connected drive: its flag, tree children and grid
+    // go, as closing a file does.
+    void clearDriveTable() { closeSlot(TABLE_DR); }
 
     // --- compare ---
     // Runs mode `mode` when its requirement holds: stores the result, shows page 3. Otherwise

@@ -15,6 +15,7 @@
 #include "shell/fmcover.h"
 #include "shell/fmmain.h"
 #include "shell/fmoption.h"
+#include "shell/serialtexts.h"
 #include "shell/shellsettings.h"
 #include "tools/fmcmdsequence.h"
 #include "tools/fmcmdsingle.h"
@@ -59,6 +60,11 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     FmProgress_ = create<TFmProgress>();
 
     fmParaMag_->setDialogs(FmInput_.get(), FmClsFl_.get(), FmCpMd_.get(), FmSave_.get());
+    fmParaMag_->setDriveDialogs(FmWrSet_.get(), FmWrSel_.get(), FmWrFin_.get(), FmProgress_.get(),
+                                FmAbout_.get());
+    fmParaMag_->storeComSetup = [this] {
+        return writeSerialTexts(config2Path(g_.CurDir), FmComSet_->texts());
+    };
 
     markToolDataTexts();
     language_->setForms(translatedWindows());

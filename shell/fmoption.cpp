@@ -188,6 +188,8 @@ void TfmOption::FormCreate() {
 
 OptionFields TfmOption::fields() const {
     OptionFields f;
+    // Settings this dialog does not show (Fast read of Parameters Manage) keep their value.
+    f.s = g_.StSwPr;
     f.s.STRCOMPORT = cbbComPort->currentText();
     f.s.ENBAUDRATE = TSimpleBaudRate(cbbBaudRate->currentIndex());
     f.s.ENPARITY = cbbParity->currentIndex();

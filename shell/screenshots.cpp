@@ -1,7 +1,7 @@
 // velmora_screenshots OUTDIR: grabs the splash, the main window in English and in Chinese, the Option and
-// About dialogs, the Scope window, Parameters Manage with the two example files and their compare, and the
-// two command tools at work against the simulated drive, into OUTDIR/*.png. Run it from the directory that
-// holds config/.
+// About dialogs, the Scope window, Parameters Manage with the two example files and their compare, a read
+// of the simulated drive in progress and its Drive table, and the two command tools at work against the
+// simulated drive, into OUTDIR/*.png. Run it from the directory that holds config/.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -15,9 +15,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTreeWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -148,6 +148,42 @@ bool grabParaMag(App &app, const QString &out) {
     return ok;
 }
 
+// Parameters Manage against the simulated drive: Read Drive in progress (the progress window drawn
+// over the window, where it stands centred on it) and the Drive table once read.
+bool grabParaMagDrive(App &app, const QString &out) {
+    TfmParaMag *pm = app.fmParaMag();
+    auto *progress = qobject_cast<QDialog *>([] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("FmProgress")) return w;
+        return static_cast<QWidget *>(nullptr);
+    }());
+    if (!progress) return false;
+    pm->setWindowState(Qt::WindowNoState);
+    pm->resize(1280, 800);
+    pm->show();
+    // The file nodes of the earlier pictures folded, so that the Drive node is in view.
+    for (int t : {0, 1}) pm->tvGpDesp->topLevelItem(t)->setExpanded(false);
+    pm->btnConnDrvClick();
+    for (int i = 0; i < 50 && !pm->logic().DriveConnectedFlag; ++i) settle(100);
+    if (!pm->logic().DriveConnectedFlag) return false;
+    pm->ckbFastRead->setChecked(false);
+    pm->btnSendClick();
+    settle(2500);
+    QPixmap shot = pm->grab();
+    const QPixmap dialog = progress->grab();
+    QPainter p(&shot);
+    p.drawPixmap((shot.width() - dialog.width()) / 2, (shot.height() - dialog.height()) / 2, dialog);
+    p.end();
+    bool ok = save(shot, out + QStringLiteral("/paramag-reading.png"));
+    for (int i = 0; i < 900 && !pm->logic().readFlag(TABLE_DR); ++i) settle(100);
+    ok &= pm->logic().readFlag(TABLE_DR);
+    for (int t : {0, 1}) pm->tvGpDesp->topLevelItem(t)->setExpanded(false);
+    pm->StrGridDr->selectRow(2);
+    ok &= grabTo(pm, out + QStringLiteral("/paramag-drive.png"));
+    pm->hide();
+    return ok;
+}
+
 // The Scope: a live run of the simulated drive measured with the vertical line (its lamps show the
 // sample under the line), then that run saved, loaded back and measured with the period lines.
 bool grabScope(App &app, const QString &out) {
@@ -233,6 +269,7 @@ int main(int argc, char **argv) {
         w->hide();
     }
     ok &= grabParaMag(app, out);
+    ok &= grabParaMagDrive(app, out);
     ok &= grabTools(app, out);
     ok &= grabScope(app, out);
     main->hide();  // hidden, not closed: the stored language stays as it was

@@ -4,11 +4,22 @@
 #include <vector>
 
 #include "core/registers.h"
+#include "params/drivelink.h"
 #include "params/drivetable.h"
 #include "sim/driveregisters.h"
 #include "sim/paramset.h"
 
 namespace simtable {
+
+// Bound of a wait for identification, a write or a failure: a few answer time-outs.
+constexpr int kWaitMs = int(DriveLink::kAnswerTimeout.count()) * 5;
+// A read-all of the whole simulated set in fast mode takes a few seconds.
+constexpr int kReadAllMs = 60000;
+
+inline const sim::ParamSet &builtInSet() {
+    static const sim::ParamSet set = *sim::ParamSet::builtIn();
+    return set;
+}
 
 inline ParaTable driveTable(const sim::ParamSet &set) {
     ParaTable t;
@@ -59,6 +70,11 @@ inline void setRow(ParaTable &t, int g, int f, const ParaDescriptor &d, const QS
     t.computeHeaderRows();
     t.DrInfo = composeDriveInfo(t, t.DriveType, t.DriveModel, t.DrInfo.SUBVER1.toUShort(nullptr, 16),
                                 t.DrInfo.SUBVER2.toUShort(nullptr, 16));
+}
+
+// The Drive table a read-all of the built-in set gives.
+inline ParaTable builtInTable() {
+    return driveTable(builtInSet());
 }
 
 }  // namespace simtable

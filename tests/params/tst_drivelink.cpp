@@ -16,14 +16,11 @@ Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
-// Bound of every wait: a few answer time-outs.
-constexpr int kWaitMs = int(DriveLink::kAnswerTimeout.count()) * 5;
-// A read-all of the whole simulated set in fast mode takes a few seconds.
-constexpr int kReadAllMs = 60000;
+using simtable::kReadAllMs;
+using simtable::kWaitMs;
 
 const sim::ParamSet &simSet() {
-    static const sim::ParamSet set = *sim::ParamSet::builtIn();
-    return set;
+    return simtable::builtInSet();
 }
 
 const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_params.xml");
@@ -78,7 +75,7 @@ struct Bench {
 };
 
 ParaTable expectedTable() {
-    return simtable::driveTable(simSet());
+    return simtable::builtInTable();
 }
 
 // What the Drive table and the grid make of a read: rows, layout and identification.

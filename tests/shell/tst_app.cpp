@@ -16,6 +16,7 @@
 #include "params/fmparamag.h"
 #include "shell/app.h"
 #include "shell/comportcombo.h"
+#include "shell/fmcomset.h"
 #include "shell/fmcover.h"
 #include "shell/fmmain.h"
 #include "shell/fmoption.h"
@@ -65,6 +66,7 @@ class TstApp : public QObject {
     void openFileCaptionFromConstStr();
     void simulatedPortStaysForTheRun();
     void simulatedDriveAnswersOnTheSharedPort();
+    void closingParaMagStoresComSetup();
 
   private:
     QString config2() const { return config2Path(dir_->path()); }
@@ -335,6 +337,20 @@ void TstApp::simulatedDriveAnswersOnTheSharedPort() {
     QCOMPARE(groups.load(), drive.reg(0x2111));
     QVERIFY(groups.load() > 0);
     pub->CloseComPort();
+}
+
+void TstApp::closingParaMagStoresComSetup() {
+    writeFile(config2(), "[Language]\nid=1\n");
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    app.FmComSet()->cbbBaudRate->setCurrentText(QStringLiteral("19200"));
+    TfmParaMag *pm = app.fmParaMag();
+    pm->show();
+    pm->close();
+    const IniFile ini(config2());
+    QCOMPARE(ini.readString("Serial", "Baudrate"), QStringLiteral("19200"));
+    QCOMPARE(ini.readString("Serial", "StopBits"), app.FmComSet()->texts().StopBits);
+    QCOMPARE(ini.readString("Language", "id"), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TstApp)

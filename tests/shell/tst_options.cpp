@@ -133,7 +133,8 @@ void TstOptions::outOfRangeCodesShowDefaults() {
 }
 
 void TstOptions::okWritesEveryKeyAndReloads() {
-    writeFile(cfg(), "[OTHER]\nKeep=me\n[SCOPE]\nCommInterval=75\n");
+    // FastRead belongs to Parameters Manage, not to this dialog: Ok keeps it.
+    writeFile(cfg(), "[OTHER]\nKeep=me\n[SCOPE]\nCommInterval=75\n[PARAMETERS]\nFastRead=1\n");
     TfmOption option(g_);
     option.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
     option.freeSpace = [](const QString &) { return qint64(-1); };
@@ -157,6 +158,8 @@ void TstOptions::okWritesEveryKeyAndReloads() {
     QCOMPARE(ini.readString("COMMAND SINGLE", "ModErrEn"), QStringLiteral("0"));
     QCOMPARE(ini.readString("SCOPE", "CommInterval"), QStringLiteral("75"));
     QCOMPARE(ini.readString("SCOPE", "Directory"), g_.CurDir);
+    QCOMPARE(ini.readString("PARAMETERS", "FastRead"), QStringLiteral("1"));
+    QVERIFY(g_.StSwPr.BLFASTREAD);
     QCOMPARE(g_.StSwPr.STRCOMPORT, QStringLiteral("/dev/ttyUSB1"));
     QCOMPARE(int(g_.StSwPr.ENBAUDRATE), 4);
     QCOMPARE(g_.StSwPr.ENPARITY, 2);

@@ -1,0 +1,135 @@
+#include "params/drivesession.h"
+
+#include "params/driveident.h"
+#include "params/parafile_reader.h"
+
+DriveSession::DriveSession(ParaMagLogic &logic, QObject *parent) : QObject(parent), logic_(logic) {
+    connect(&link_, &DriveLink::identified, this, &DriveSession::onIdentified);
+    connect(&link_, &DriveLink::identifyFailed, this, [this](DriveLink::Failure, const QString &text) {
+        emit message(text);
+        emit changed();
+    });
+    connect(&link_, &DriveLink::connectionChanged, this, [this](bool connected) {
+        logic_.DriveConnectedFlag = connected;
+        if (!connected) identified_ = false;
+        emit changed();
+    });
+    connect(&link_, &DriveLink::progress, this, &DriveSession::progress);
+    connect(&link_, &DriveLink::readDone, this, [this](const ParaTable &table) {
+        logic_.tables.load(TABLE_DR, table);
+        logic_.showLoadedTable(TABLE_DR);
+    });
+    connect(&link_, &DriveLink::finished, this,
+            [this](DriveLink::Failure failure, const QString &text, int) { onFinished(failure, text); });
+}
+
+PortError DriveSession::connectDrive(const TStSwPr &settings) {
+    // Connected again only once this drive is identified.
+    identified_ = false;
+    logic_.DriveConnectedFlag = false;
+    const PortError e = link_.connectDrive(settings);
+    emit changed();
+    return e;
+}
+
+void DriveSession::disconnectDrive() {
+    link_.disconnectDrive();
+    logic_.DriveConnectedFlag = false;
+    identified_ = false;
+    emit changed();
+}
+
+bool DriveSession::readAll(bool fast) {
+    if (op_ != Op::None) return false;
+    link_.setFast(fast);
+    if (!link_.readAll()) return false;
+    op_ = Op::Read;
+    return true;
+}
+
+void DriveSession::onIdentified(const DriveIdentity &identity) {
+    identified_ = true;
+    logic_.DriveConnectedFlag = true;
+    // Rows read from another drive would take this drive's addresses in writes, edits and saves.
+    if (logic_.readFlag(TABLE_DR) && !identity.matches(logic_.tables.Dr())) {
+        logic_.clearDriveTable();
+        emit message(
+            tr("The connected drive is not the one the Drive table was read from (type, model "
+               "or parameter groups differ); the Drive table was cleared. Read the drive again."));
+    }
+    emit changed();
+}
+
+void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
+    const Op op = op_;
+    op_ = Op::None;
+    if (op == Op::None) return;
+    const bool ok = failure == DriveLink::Failure::None;
+    if (!ok) emit message(text);
+    emit changed();
+    if (op == Op::Read)
+        emit readEnded(ok);
+    else
+        emit writeEnded(ok);
+}
+
+std::vector<int> DriveSession::writeRows(UBYTE src) const {
+    std::vector<int> rows;
+    if (!logic_.readFlag(src)) return rows;
+    const ParaTable &t = *logic_.tables.table(src);
+    for (int i = 0; i < t.rowCount(); ++i)
+        if (t.ParaArray[size_t(i)].PR_CHK == kChecked) rows.push_back(i);
+    return rows;
+}
+
+void DriveSession::setWriteTick(UBYTE src, int row, bool ticked) {
+    ParaTable *t = logic_.tables.table(src);
+    if (!t || row < 0 || row >= t->rowCount()) return;
+    t->ParaArray[size_t(row)].PR_CHK = ticked ? kChecked : kUnchecked;
+    // The grids read their cells from the table; their group header boxes are rebuilt on the next
+    // display, as after a toggle in the grid itself.
+    emit changed();
+}
+
+QString DriveSession::startWrite(UBYTE src) {
+    if (op_ != Op::None || link_.busy()) return tr("The drive link is busy.");
+    if (!link_.connected()) return tr("The drive is not connected. Connect the drive first.");
+    if (!logic_.readFlag(src)) return tr("The table to write is not loaded.");
+    ParaTable &t = *logic_.tables.table(src);
+    // Register addresses come from the walk over the table's group counts: a table of another
+    // layout would write its values to the wrong parameters.
+    const DriveIdentity &id = link_.identity();
+    if (t.GpsNum != id.GpsNum || t.FuncNum != id.FuncNum)
+        return tr("%1 does not have the connected drive's parameter groups; nothing was written.")
+            .arg(tableName(src));
+    if (!link_.writeTable(t)) return tr("The drive link is busy.");
+    op_ = Op::Write;
+    return {};
+}
+
+std::array<QString, 8> DriveSession::driveLabels(UBYTE langId) const {
+    std::array<QString, 8> out;
+    out.fill(QStringLiteral("..."));
+    if (logic_.readFlag(TABLE_DR)) {
+        const std::array<QString, 9> f = fileInfoLabels(logic_.tables.Dr(), langId);
+        // The file labels have the file path at 5; the Drive panel has no such row.
+        for (size_t i = 0, j = 0; i < f.size(); ++i)
+            if (i != 5) out[j++] = f[i];
+        out[7] = QStringLiteral("%1").arg(logic_.tables.Dr().DriveModel, 2, 10, QLatin1Char('0'));
+        return out;
+    }
+    if (!identified_) return out;
+    const DriveIdentity &id = link_.identity();
+    out[0] = driveModelText(id.DriveType, id.DriveModel);
+    out[3] = driveVoltageText(id.DriveModel);
+    out[4] = driveHpText(id.DriveModel);
+    out[5] = driveTypeLabel(id.DriveType, langId);
+    out[6] = driveSerialLabel(id.DriveType);
+    out[7] = QStringLiteral("%1").arg(id.DriveModel, 2, 10, QLatin1Char('0'));
+    return out;
+}
+
+QString DriveSession::progressLabel(const QString &prNo, UBYTE langId) {
+    return langId == 0 ? QStringLiteral("Pr[%1] 已读取.").arg(prNo)
+                       : QStringLiteral("Pr[%1] Read.").arg(prNo);
+}

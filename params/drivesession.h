@@ -1,0 +1,70 @@
+#pragma once
+// The drive side of the Parameters Manage window without widgets: its DriveLink, what connecting,
+// identification, a read-all and a write do to the window's tables and flags, and the texts the
+// window shows for them. The window forwards its buttons here and shows what the signals say.
+// Thread: the user-interface thread (the DriveLink's thread); every signal is emitted there.
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+#include "core/globals.h"
+#include "params/drivelink.h"
+#include "params/paramag_logic.h"
+
+class DriveSession : public QObject {
+    Q_OBJECT
+  public:
+    explicit DriveSession(ParaMagLogic &logic, QObject *parent = nullptr);
+
+    DriveLink &link() { return link_; }
+    bool reading() const { return op_ == Op::Read; }
+    bool writing() const { return op_ == Op::Write; }
+
+    // Connect Drive: opens the port (the shared port is closed first) and starts identification.
+    // A port that cannot be opened returns its error and starts nothing.
+    PortError connectDrive(const TStSwPr &settings);
+    // Disconnect Drive (also when the window is hidden): stops what runs and closes the port.
+    void disconnectDrive();
+    // Read Drive. False (nothing starts) when not connected or busy.
+    bool readAll(bool fast);
+    // Cancels the read or write after the exchange in flight.
+    void cancel() { link_.cancel(); }
+
+    // Rows of table `src` (0 File1, 1 File2, 2 Drive) listed for writing: every ticked row, read-only
+    // ones too, in table order. Empty when the table is not loaded.
+    std::vector<int> writeRows(UBYTE src) const;
+    // A toggle of the write-selection grid carried into row `row` of table `src`.
+    void setWriteTick(UBYTE src, int row, bool ticked);
+    // Starts writing the ticked writable rows of table `src`. Returns why it cannot start (not
+    // connected, table not loaded, groups unlike the connected drive's, busy), or empty when started.
+    QString startWrite(UBYTE src);
+
+    // Values of the Drive panel, lblDrB1..lblDrB5 then lblDrD1..lblDrD3: from the Drive table once
+    // read, else from the identification alone (version and rated current need the table: "...").
+    std::array<QString, 8> driveLabels(UBYTE langId) const;
+    // The progress window's label for parameter "gg-ff" in language langId (0 Chinese).
+    static QString progressLabel(const QString &prNo, UBYTE langId);
+
+  signals:
+    // Flags, tables or tree changed: the window shows the logic's state again.
+    void changed();
+    // Something the user must be told (identification failed, drive changed, read or write failed).
+    void message(const QString &text);
+    void progress(int done, int total, const QString &prNo);
+    // A read-all ended; on success the Drive table is loaded and shown.
+    void readEnded(bool ok);
+    // A write ended; on success every ticked writable row was written.
+    void writeEnded(bool ok);
+
+  private:
+    enum class Op { None, Read, Write };
+    void onIdentified(const DriveIdentity &identity);
+    void onFinished(DriveLink::Failure failure, const QString &text);
+
+    ParaMagLogic &logic_;
+    DriveLink link_;
+    Op op_ = Op::None;
+    bool identified_ = false;
+};

@@ -1,0 +1,480 @@
+// The Parameters Manage window's drive side against the simulator on a pseudo-terminal, driven
+// through its real widgets offscreen: Connect Drive, Read Drive with its progress window and
+// Cancel, Write Drive through the write-selection dialog and "Read Drive Again?", a second
+// connect to another drive, hiding the window, the Fast read box and the Help menu. Dialogs and
+// messages are answered through the window's hooks, so no test meets a modal box.
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "core/inifile.h"
+#include "core/registers.h"
+#include "core/settings.h"
+#include "core/tfmpublic.h"
+#include "parafixture.h"
+#include "params/choicedialogs.h"
+#include "params/driveident.h"
+#include "params/drivesession.h"
+#include "params/fminput.h"
+#include "params/fmparamag.h"
+#include "params/fmprogress.h"
+#include "params/fmwrsel.h"
+#include "sim/drivesim.h"
+#include "simtable.h"
+#include "widgets/dialogparts.h"
+#include "widgets/radiogroup.h"
+
+namespace {
+
+using simtable::kReadAllMs;
+using simtable::kWaitMs;
+
+const sim::ParamSet &simSet() {
+    return simtable::builtInSet();
+}
+
+// The window with every dialog, the simulator behind it (115200 8N1, answers unpaced), a current
+// directory of its own, and hooks that record messages and answer the dialogs: Write Set takes
+// `source`, "Read Drive Again?" takes `readAgain`.
+struct Window {
+    sim::DriveSim sim;
+    QTemporaryDir dir;
+    Globals g;
+    TfmPublic pub{g};
+    LangTables texts{{QStringLiteral("Open File1"), QStringLiteral("Open File2")},
+                     {"Msg0", "Msg1", "Msg2", "Msg3", "Msg4", "Msg5", "Msg6"}};
+    TFmInput input;
+    TFmClsFl closeFile;
+    TFmCpMd compareMode;
+    TFmSave save;
+    TFmWrSet writeSet;
+    TFmWrSel writeSel;
+    TFmWrFin writeFin;
+    TFmProgress progress;
+    QDialog about;
+    std::unique_ptr<TfmParaMag> w;
+    QStringList messages;
+    QList<QUrl> opened;
+    int source = TABLE_DR;
+    int readAgain = kMrCancel;
+    int finShown = 0;
+    int comSetupStored = 0;
+
+    bool start() {
+        QString error;
+        if (!sim.start(&error)) {
+            qWarning() << error;
+            return false;
+        }
+        g.CurDir = dir.path();
+        g.StSwPr.STRCOMPORT = sim.slavePath();
+        g.StSwPr.ENBAUDRATE = BDRT_115200;
+        g.StSwPr.ENSTOPBITS = 0;
+        w = std::make_unique<TfmParaMag>(g, pub, texts);
+        w->setDialogs(&input, &closeFile, &compareMode, &save);
+        w->setDriveDialogs(&writeSet, &writeSel, &writeFin, &progress, &about);
+        w->showMessage = [this](const QString &text) { messages << text; };
+        w->openDocument = [this](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        w->storeComSetup = [this] {
+            ++comSetupStored;
+            return FileResult{};
+        };
+        w->execDialog = [this](QDialog *d) {
+            if (d == &writeSet) {
+                writeSet.group()->setItemIndex(source);
+                return kMrOk;
+            }
+            if (d == &writeFin) {
+                ++finShown;
+                return readAgain;
+            }
+            return kMrCancel;
+        };
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1100, 720);
+        w->show();
+        return true;
+    }
+    bool connectDrive() {
+        w->btnConnDrv->click();
+        return QTest::qWaitFor([this] { return w->logic().DriveConnectedFlag; }, kWaitMs);
+    }
+    // Read Drive with Fast read on, to its end: true when the Drive table was loaded.
+    bool readAll() {
+        w->ckbFastRead->setChecked(true);
+        QSignalSpy ended(&w->session(), &DriveSession::readEnded);
+        w->btnRdDr->click();
+        if (!ended.wait(kReadAllMs)) return false;
+        return ended.at(0).at(0).toBool();
+    }
+    QString label(const QString &name) const { return w->findChild<QLabel *>(name)->text(); }
+    const ParaTable &drive() { return w->logic().tables.Dr(); }
+};
+
+ParaTable expectedTable() {
+    return simtable::builtInTable();
+}
+
+// First writable row with one decimal whose minimum differs from its value, and the raw value to
+// give it.
+int writableRow(const ParaTable &t, UWORD *newRaw) {
+    for (int i = 0; i < t.rowCount(); ++i) {
+        const ParaRecord &r = t.ParaArray[size_t(i)];
+        const sim::Param &p = simSet().params()[size_t(i)];
+        if (r.PR_ATT != kWritable || r.PR_DOT != QStringLiteral("1") || p.min == p.value || isHidden(r))
+            continue;
+        *newRaw = p.min;
+        return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+class TestParaMagDrive : public QObject {
+    Q_OBJECT
+  private slots:
+    void connectAndReadAll_data();
+    void connectAndReadAll();
+    void cancelRead();
+    void writeTickedRowsThenReadAgain();
+    void cancelWrite();
+    void secondConnectToAnotherDrive();
+    void hideDisconnects();
+    void connectFails_data();
+    void connectFails();
+    void writeRefused_data();
+    void writeRefused();
+    void fastReadStored();
+    void helpOpensManual_data();
+    void helpOpensManual();
+};
+
+void TestParaMagDrive::connectAndReadAll_data() {
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("firstLabel");
+    QTest::newRow("Chinese") << 0 << QStringLiteral("Pr[00-00] 已读取.");
+    QTest::newRow("English") << 1 << QStringLiteral("Pr[00-00] Read.");
+}
+
+void TestParaMagDrive::connectAndReadAll() {
+    QFETCH(int, langId);
+    QFETCH(QString, firstLabel);
+    Window win;
+    win.g.UbLangId = UBYTE(langId);
+    QVERIFY(win.start());
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Off"));
+    QVERIFY(!win.w->btnRdDr->isEnabled());
+    QVERIFY(win.connectDrive());
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("On"));
+    QVERIFY(win.w->btnRdDr->isEnabled());
+    QVERIFY(!win.w->btnConnDrv->isEnabled());
+    const ParaTable want = expectedTable();
+    // Identification alone fills what it knows of the Drive panel.
+    QCOMPARE(win.label("lblDrB1"), want.DrInfo.MODEL);
+    QCOMPARE(win.label("lblDrB4"), want.DrInfo.RTVOL);
+    QCOMPARE(win.label("lblDrB5"), want.DrInfo.HP);
+
+    QSignalSpy progress(&win.w->session(), &DriveSession::progress);
+    win.w->ckbFastRead->setChecked(true);
+    win.w->btnRdDr->click();
+    QVERIFY(win.progress.isVisible());
+    QVERIFY(progress.wait(kWaitMs));
+    QCOMPARE(win.progress.lblConst1->text(), firstLabel);
+    QTRY_VERIFY_WITH_TIMEOUT(win.w->logic().readFlag(TABLE_DR), kReadAllMs);
+    QTRY_VERIFY(!win.progress.isVisible());
+    QCOMPARE(win.progress.ProgressBar1->value(), want.rowCount());
+    QVERIFY(win.messages.isEmpty());
+
+    // The Drive table equals the simulator's set, shown with every group and the Drive page.
+    QCOMPARE(win.drive().rowCount(), want.rowCount());
+    for (int i = 0; i < want.rowCount(); ++i)
+        QCOMPARE(win.drive().ParaArray[size_t(i)], want.ParaArray[size_t(i)]);
+    QCOMPARE(win.drive().DrInfo, want.DrInfo);
+    QCOMPARE(win.w->PageControl->currentIndex(), int(TABLE_DR));
+    QVERIFY(win.w->StrGridDr->isVisible() && win.w->StrGridDr->isEnabled());
+    int shown = 0;
+    for (const ParaRecord &r : want.ParaArray) shown += isHidden(r) ? 0 : 1;
+    QCOMPARE(win.w->StrGridDr->model()->rowCount(), want.GpsNum + shown);
+    for (int c : {10, 11, 12}) QVERIFY(win.w->StrGridDr->isColumnHidden(c));
+    QVERIFY(!win.w->StrGridDr->isColumnHidden(9));
+    QTreeWidgetItem *node = win.w->tvGpDesp->topLevelItem(TABLE_DR);
+    QCOMPARE(node->childCount(), want.GpsNum + 1);
+    QVERIFY(node->child(0)->isSelected());
+    for (int g = 0; g < want.GpsNum; ++g) QCOMPARE(node->child(g + 1)->text(0), groupName(g));
+    // The whole identification, version and rated current included, once the table is read.
+    QCOMPARE(win.label("lblDrB2"), want.DrInfo.VERSION + u' ' + want.DrInfo.SUBVER1 + want.DrInfo.SUBVER2);
+    QCOMPARE(win.label("lblDrB3"), want.DrInfo.RTCUR);
+    QVERIFY(win.label("lblDrB3").endsWith(u'A'));
+    QCOMPARE(win.label("lblDrD3"), QStringLiteral("%1").arg(want.DriveModel, 2, 10, QLatin1Char('0')));
+    QVERIFY(win.w->btnWrDr->isEnabled() && win.w->btnSaveFile->isEnabled());
+}
+
+void TestParaMagDrive::cancelRead() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QSignalSpy ended(&win.w->session(), &DriveSession::readEnded);
+    QSignalSpy progress(&win.w->session(), &DriveSession::progress);
+    win.w->btnRdDr->click();  // Fast read off: 60 ms per parameter leaves time to cancel
+    QVERIFY(progress.wait(kWaitMs));
+    win.progress.btnCancel->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    QCOMPARE(ended.at(0).at(0).toBool(), false);
+    QVERIFY(!win.progress.isVisible());
+    QVERIFY(!win.w->logic().readFlag(TABLE_DR));
+    QVERIFY(!win.w->StrGridDr->isVisible());
+    QCOMPARE(win.w->tvGpDesp->topLevelItem(TABLE_DR)->childCount(), 0);
+    QCOMPARE(win.messages.size(), 1);
+    QVERIFY2(win.messages.at(0).contains(QStringLiteral("cancelled")), qPrintable(win.messages.at(0)));
+    // Still connected: a new read runs to its end.
+    QVERIFY(win.w->btnRdDr->isEnabled());
+    QVERIFY(win.readAll());
+}
+
+void TestParaMagDrive::writeTickedRowsThenReadAgain() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    ParaTable &t = win.w->logic().tables.Dr();
+    UWORD newRaw = 0;
+    const int row = writableRow(t, &newRaw);
+    QVERIFY(row > 0);
+    const UWORD attr = simSet().params()[size_t(row)].attr;
+    // Ticked: a read-only row (listed, never sent), the changed row, and a row unticked in the dialog.
+    const int readOnly = t.rowOf(0, 0);
+    QCOMPARE(t.ParaArray[size_t(readOnly)].PR_ATT, kReadOnly);
+    int untick = row + 1;
+    while (t.ParaArray[size_t(untick)].PR_ATT != kWritable) ++untick;
+    const quint16 untickAddr = simSet().params()[size_t(untick)].address();
+    const quint16 untickBefore = win.sim.reg(untickAddr);
+    t.ParaArray[size_t(readOnly)].PR_CHK = kChecked;
+    t.ParaArray[size_t(row)].PR_CHK = kChecked;
+    t.ParaArray[size_t(row)].PR_DATA = NumbToStr(newRaw, attr);
+    t.ParaArray[size_t(untick)].PR_CHK = kChecked;
+
+    win.readAgain = kMrOk;
+    win.w->btnWrDr->click();
+    QVERIFY(win.writeSel.isVisible());
+    QTableWidget *grid = win.writeSel.StrGdWrChk;
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->item(0, 1)->text(), t.ParaArray[size_t(readOnly)].PR_NO);
+    // Untick the third line: its row of the source table follows.
+    const QRect cell = grid->visualItemRect(grid->item(2, COL_CHK));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(grid->item(2, COL_CHK)->text(), kUnchecked);
+    QCOMPARE(t.ParaArray[size_t(untick)].PR_CHK, kUnchecked);
+
+    QSignalSpy written(&win.w->session(), &DriveSession::writeEnded);
+    QSignalSpy readEnded(&win.w->session(), &DriveSession::readEnded);
+    win.writeSel.btnOk->click();
+    QVERIFY(!win.writeSel.btnOk->isEnabled());  // no second start while writing
+    QVERIFY(win.writeSel.pgb1->isVisible());
+    QCOMPARE(win.writeSel.pgb1->maximum(), 1);
+    QVERIFY(written.wait(kWaitMs));
+    QCOMPARE(written.at(0).at(0).toBool(), true);
+    QVERIFY(!win.writeSel.isVisible());
+    QCOMPARE(win.sim.reg(simSet().params()[size_t(row)].address()), newRaw);
+    QCOMPARE(win.sim.reg(untickAddr), untickBefore);
+    // "Write Done! Read Drive Again?" Ok reads the drive again, which shows the new value.
+    QTRY_COMPARE(win.finShown, 1);
+    QVERIFY(readEnded.wait(kReadAllMs));
+    QCOMPARE(readEnded.at(0).at(0).toBool(), true);
+    QCOMPARE(win.drive().ParaArray[size_t(row)].PR_DATA, NumbToStr(newRaw, attr));
+    QCOMPARE(win.drive().ParaArray[size_t(row)].PR_CHK, kUnchecked);
+    QVERIFY(win.messages.isEmpty());
+}
+
+void TestParaMagDrive::cancelWrite() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    // Every writable row ticked with the value it has: 60 ms apiece leaves time to cancel.
+    win.w->ckbSelAllDr->click();
+    const int total = DriveLink::writeCount(win.drive());
+    QVERIFY(total > 10);
+    win.w->btnWrDr->click();
+    QVERIFY(win.writeSel.isVisible());
+    QSignalSpy written(&win.w->session(), &DriveSession::writeEnded);
+    QSignalSpy progress(&win.w->session(), &DriveSession::progress);
+    win.writeSel.btnOk->click();
+    QVERIFY(progress.wait(kWaitMs));
+    win.writeSel.btnCancel->click();
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, kWaitMs);
+    QCOMPARE(written.at(0).at(0).toBool(), false);
+    QVERIFY(!win.writeSel.isVisible());
+    QVERIFY(progress.size() < total);
+    QCOMPARE(win.finShown, 0);
+    QCOMPARE(win.messages.size(), 1);
+    QVERIFY2(win.messages.at(0).contains(QStringLiteral("cancelled")), qPrintable(win.messages.at(0)));
+    QVERIFY(!win.w->session().writing());
+    QVERIFY(win.w->btnRdDr->isEnabled());
+}
+
+void TestParaMagDrive::secondConnectToAnotherDrive() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    const ParaTable read = win.drive();
+    // The same drive again keeps the table.
+    win.w->btnCloseCom->click();
+    QVERIFY(!win.w->logic().DriveConnectedFlag);
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.w->logic().readFlag(TABLE_DR));
+    QVERIFY(win.messages.isEmpty());
+    // Another model: flag, grid and tree go, and the user is told.
+    win.w->btnCloseCom->click();
+    win.sim.setReg(reg::DRIVE_TYPE, UWORD((read.DriveType << 8) | UBYTE(read.DriveModel + 2)));
+    QVERIFY(win.connectDrive());
+    QVERIFY(!win.w->logic().readFlag(TABLE_DR));
+    QVERIFY(!win.w->StrGridDr->isVisible());
+    QCOMPARE(win.w->tvGpDesp->topLevelItem(TABLE_DR)->childCount(), 0);
+    QCOMPARE(win.messages.size(), 1);
+    QCOMPARE(win.label("lblDrB5"), driveHpText(UBYTE(read.DriveModel + 2)));
+    QVERIFY(!win.w->btnWrDr->isEnabled());
+}
+
+void TestParaMagDrive::hideDisconnects() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    win.w->hide();
+    QVERIFY(!win.w->logic().DriveConnectedFlag);
+    QVERIFY(!win.w->session().link().isOpen());
+    QCOMPARE(win.comSetupStored, 1);
+    win.w->show();
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Off"));
+    QVERIFY(win.w->btnConnDrv->isEnabled());
+    QVERIFY(!win.w->btnRdDr->isEnabled());
+}
+
+Q_DECLARE_METATYPE(sim::Fault)
+
+void TestParaMagDrive::connectFails_data() {
+    QTest::addColumn<bool>("portExists");
+    QTest::addColumn<sim::Fault>("fault");
+    QTest::addColumn<QString>("says");
+    // A port that cannot be opened shows Msg[0]; no answer during identification closes the port.
+    QTest::newRow("port cannot open") << false << sim::Fault::None << QStringLiteral("Msg0");
+    QTest::newRow("no answer") << true << sim::Fault::NoAnswer << QStringLiteral("identification");
+}
+
+void TestParaMagDrive::connectFails() {
+    QFETCH(bool, portExists);
+    QFETCH(sim::Fault, fault);
+    QFETCH(QString, says);
+    Window win;
+    QVERIFY(win.start());
+    if (!portExists) win.g.StSwPr.STRCOMPORT = win.dir.filePath(QStringLiteral("no-such-port"));
+    win.sim.setFault(fault);
+    win.w->btnConnDrv->click();
+    QTRY_COMPARE_WITH_TIMEOUT(win.messages.size(), 1, kWaitMs);
+    QVERIFY2(win.messages.at(0).contains(says), qPrintable(win.messages.at(0)));
+    QVERIFY(!win.w->session().link().isOpen());
+    QVERIFY(win.w->btnConnDrv->isEnabled());
+    QVERIFY(!win.w->btnRdDr->isEnabled());
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Off"));
+}
+
+void TestParaMagDrive::writeRefused_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("Drive table, drive disconnected")
+        << false << int(TABLE_DR) << QStringLiteral("not connected");
+    QTest::newRow("file of other groups") << true << int(TABLE_F1) << QStringLiteral("parameter groups");
+}
+
+void TestParaMagDrive::writeRefused() {
+    QFETCH(bool, connected);
+    QFETCH(int, source);
+    QFETCH(QString, says);
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    ParaTable file = fixture::table({2, 1});
+    file.ParaArray[1].PR_CHK = kChecked;
+    win.w->logic().tables.load(TABLE_F1, file);
+    win.w->logic().showLoadedTable(TABLE_F1);
+    ParaTable &drive = win.w->logic().tables.Dr();
+    const int writable = drive.rowOf(0, 2);
+    QCOMPARE(drive.ParaArray[size_t(writable)].PR_ATT, kWritable);
+    drive.ParaArray[size_t(writable)].PR_CHK = kChecked;
+    win.w->sync();
+    if (!connected) win.w->btnCloseCom->click();
+    const quint64 served = win.sim.requestsServed();
+
+    win.source = source;
+    QVERIFY(win.w->btnWrDr->isEnabled());
+    win.w->btnWrDr->click();
+    QVERIFY(win.writeSel.isVisible());
+    win.writeSel.btnOk->click();
+    QCOMPARE(win.messages.size(), 1);
+    QVERIFY2(win.messages.at(0).contains(says), qPrintable(win.messages.at(0)));
+    QVERIFY(win.writeSel.btnOk->isEnabled());
+    QVERIFY(!win.writeSel.pgb1->isVisible());
+    QVERIFY(!win.w->session().writing());
+    QCOMPARE(win.sim.requestsServed(), served);
+}
+
+void TestParaMagDrive::fastReadStored() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(!win.w->ckbFastRead->isChecked());  // off by default
+    const QString cfgPath = QDir(win.dir.path()).filePath(cfg::CONFIG_FILE);
+    for (bool on : {true, false}) {
+        win.w->ckbFastRead->click();
+        QCOMPARE(loadSettings(cfgPath, win.dir.path()).BLFASTREAD, on);
+    }
+    win.w->ckbFastRead->click();
+    // Shown from the stored setting when the window is shown again.
+    win.w->hide();
+    win.g.StSwPr = loadSettings(cfgPath, win.dir.path());
+    win.w->show();
+    QVERIFY(win.w->ckbFastRead->isChecked());
+    QVERIFY(win.messages.isEmpty());
+}
+
+void TestParaMagDrive::helpOpensManual_data() {
+    QTest::addColumn<bool>("present");
+    QTest::newRow("present") << true;
+    QTest::newRow("missing") << false;
+}
+
+void TestParaMagDrive::helpOpensManual() {
+    QFETCH(bool, present);
+    Window win;
+    QVERIFY(win.start());
+    const QString manual = QDir(win.dir.path()).filePath(TfmParaMag::kManualName);
+    if (present) {
+        QFile f(manual);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+    }
+    win.w->mnLv2Help->trigger();
+    if (present) {
+        QCOMPARE(win.opened, QList<QUrl>{QUrl::fromLocalFile(manual)});
+        QVERIFY(win.messages.isEmpty());
+    } else {
+        QVERIFY(win.opened.isEmpty());
+        QCOMPARE(win.messages.size(), 1);
+        QVERIFY(win.messages.at(0).contains(TfmParaMag::kManualName));
+    }
+}
+
+QTEST_MAIN(TestParaMagDrive)
+#include "tst_paramag_drive.moc"
