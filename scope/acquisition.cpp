@@ -284,33 +284,39 @@ void ScopeAcquisition::ScopeIniRsp(SLONG RX_CHK_RS) {
 
 void ScopeAcquisition::startRunPhase() {
     // The first run request needs an idle link; until then this step waits for the next tick instead
-    // of leaving the run without samples.
+    // of leaving the run without samples. The claim is handed to the worker, which sends tick 0 at
+    // once: every run request leaves from the paced thread, none from this (possibly busy) one.
     if (!pub_.link().claim()) return;
     pub_.tmScopeShd.stop();
     g_.link.CommTask = TASK_SCOPE;
     ScopeShdNu = PhaseRun;
     const Clock::time_point origin = Clock::now();
-    ++outstanding_;
-    sendRead(AddrMapHd.load(), reg::MAP_COUNT);
-    if (timingHook_) timingHook_(0, origin, Clock::now(), true);
     // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
     const std::chrono::milliseconds period(UwItvSet);
-    worker_.start(origin + period,
+    claimPending_ = true;
+    worker_.start(origin,
                   [this, origin, period,
                    n = qint64(0)](Clock::time_point due) mutable -> std::optional<Clock::time_point> {
-                      WorkTick(++n, due);
-                      return origin + (n + 1) * period;
+                      WorkTick(n, due, n == 0 && claimPending_.exchange(false));
+                      ++n;
+                      return origin + n * period;
                   });
     emit runPhaseStarted();
 }
 
-void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due) {
-    if (!ScopeRunFlag.load()) return;
+void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due, bool claimed) {
+    if (!ScopeRunFlag.load()) {
+        if (claimed) pub_.link().markIdle();
+        return;
+    }
     const TAByte frame =
         buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, AddrMapHd.load(), reg::MAP_COUNT);
-    ++outstanding_;  // before the send: its answer may be processed before sendIfIdle returns
-    const bool sent = pub_.link().sendIfIdle(TASK_SCOPE, frame) == SendError::None;
+    ++outstanding_;  // before the send: its answer may be processed before the send returns
+    const SendError e =
+        claimed ? pub_.link().send(TASK_SCOPE, frame) : pub_.link().sendIfIdle(TASK_SCOPE, frame);
+    const bool sent = e == SendError::None;
     if (!sent) {
+        if (claimed) pub_.link().markIdle();  // the port went in between: give the claim back
         --outstanding_;
         // Recorded as a repeat once the exchange in flight has been processed.
         ++SkippedCt;
@@ -354,6 +360,8 @@ void ScopeAcquisition::processSample() {
 void ScopeAcquisition::stopRun() {
     const bool wasRunning = ScopeRunFlag.exchange(false);
     worker_.stop();
+    // Stopped before the worker sent tick 0: the link claimed for it is free again.
+    if (claimPending_.exchange(false)) pub_.link().markIdle();
     if (ScopeShdNu.load() == PhaseInitialise) {
         // Stop before the run phase: the schedule tick would otherwise go on sending the current step.
         pub_.tmScopeShd.stop();

@@ -115,7 +115,8 @@ class ScopeAcquisition : public QObject {
     void ScopeIniRsp(SLONG RX_CHK_RS);
     void ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &answer);  // link thread
     void startRunPhase();
-    void WorkTick(qint64 n, Clock::time_point due);  // worker thread
+    // Worker thread. `claimed`: the link was claimed for this tick by the controlling thread.
+    void WorkTick(qint64 n, Clock::time_point due, bool claimed);
     void sendRead(UWORD address, UWORD count);
     void sendWrite(UWORD address, UWORD value);
     void processSample();  // under sampleMutex_
@@ -149,6 +150,7 @@ class ScopeAcquisition : public QObject {
     std::mutex sampleMutex_;
     std::array<UWORD, reg::MAP_COUNT> RxDat{};  // guarded by sampleMutex_
     std::atomic<int> pendingRepeats_{0};        // busy ticks not yet recorded
+    std::atomic<bool> claimPending_{false};     // the link is claimed for tick 0, not yet sent
     std::atomic<int> outstanding_{0};           // run requests sent and not yet processed
     std::atomic<quint64> FailedCt{0};
     std::atomic<quint64> SkippedCt{0};

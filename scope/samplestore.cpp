@@ -104,10 +104,12 @@ std::optional<double> SampleStore::plotted(int s, int n) const {
 QList<QPointF> SampleStore::visiblePoints(int s, double x0, double x1, int columns) const {
     QList<QPointF> out;
     if (s < 0 || s > kStatusSeries || !(x1 > x0)) return out;
-    // A minimum and a maximum per two pixel columns: the line looks the same as with a pair per
-    // column, and the chart, whose drawing cost grows with its points, draws half as many.
-    columns = std::max(columns, 2);
-    const int buckets = columns / 2;
+    // A minimum and a maximum per three pixel columns: the envelope looks the same as with a pair per
+    // column, and the chart, whose geometry and drawing cost grow with its points, handles a third as
+    // many. A range holding fewer samples than that is given whole, so a zoomed-out long run never
+    // gives the chart more points than a short run shown whole.
+    columns = std::max(columns, 3);
+    const int buckets = columns / 3;
     std::lock_guard lock(mutex_);
     const qint64 count = qint64(series_[size_t(s)].raw.size());
     if (count == 0) return out;
@@ -116,7 +118,7 @@ QList<QPointF> SampleStore::visiblePoints(int s, double x0, double x1, int colum
     const qint64 last = std::clamp<qint64>(qint64(std::ceil(x1 / itv)) + 1, 0, count - 1);
     if (last < first) return out;
     const qint64 n = last - first + 1;
-    if (n <= qint64(columns)) {
+    if (n <= qint64(2 * buckets)) {
         out.reserve(n);
         for (qint64 i = first; i <= last; ++i)
             out.append(QPointF(double(i) * itv, plottedLocked(s, size_t(i))));

@@ -71,9 +71,9 @@ class SampleStore {
     double xOf(qint64 n) const { return double(n) * interval(); }
 
     // The points of series s between x0 and x1 (plus one on each side, so lines reach the edges) for
-    // a plot `columns` pixels wide: all of them when they are at most one per pixel column, else the
-    // minimum and maximum of every two pixel columns, in time order. The cost grows with the samples
-    // in the range (one integer comparison each), not with the length of the run.
+    // a plot `columns` pixels wide: all of them when they are at most two per three pixel columns,
+    // else the minimum and maximum of every three pixel columns, in time order. The cost grows with the
+    // samples in the range (one integer comparison each), not with the length of the run.
     QList<QPointF> visiblePoints(int s, double x0, double x1, int columns) const;
 
     // Zoom all: 0 … count × interval of the first channel with points; nullopt when none has any.

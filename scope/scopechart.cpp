@@ -5,6 +5,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -52,7 +53,8 @@ ScopeChart::ScopeChart(QWidget *parent) : QChartView(parent), chart_(new QChart)
                                             : QStringLiteral("LineSta"));
         if (k < kScopeChannels) {
             QPen pen(QColor::fromRgb(CH_COLORS[size_t(k)]));
-            pen.setWidthF(1.5);
+            pen.setWidthF(1.0);
+            pen.setCosmetic(true);
             s->setPen(pen);
         }
         chart_->addSeries(s);
@@ -81,10 +83,18 @@ void ScopeChart::ChartReset(int UWMD) {
 
 void ScopeChart::setXExtent(const XExtent &e) {
     refreshing_ = true;  // one refresh for the new range
+    // A range change makes every series recompute its geometry from its points: with the old
+    // window's points that work is thrown away at once, so the series are emptied first.
+    clearSeries();
     setRangeWithTicks(axisX_, e.left, e.right, kXTicks);
     refreshing_ = false;
     refresh();
     emit xRangeChanged();
+}
+
+void ScopeChart::clearSeries() {
+    for (QLineSeries *s : std::as_const(series_))
+        if (s->count() > 0) s->clear();
 }
 
 void ScopeChart::setChannelShown(int k, bool shown) {
@@ -99,21 +109,30 @@ void ScopeChart::refresh() {
     const int columns = std::max(2, int(chart_->plotArea().width()));
     double lo = std::numeric_limits<double>::max();
     double hi = std::numeric_limits<double>::lowest();
+    std::array<QList<QPointF>, kScopeChannels> points;
     for (int k = 0; k < kScopeChannels; ++k) {
-        QLineSeries *s = series_.at(k);
-        if (!s->isVisible()) continue;
-        const QList<QPointF> pts = store_->visiblePoints(k, x0, x1, columns);
-        for (const QPointF &p : pts) {
+        if (!series_.at(k)->isVisible()) continue;
+        points[size_t(k)] = store_->visiblePoints(k, x0, x1, columns);
+        for (const QPointF &p : std::as_const(points[size_t(k)])) {
             if (p.x() < x0 || p.x() > x1) continue;  // the neighbours outside only lead the line in
             lo = std::min(lo, p.y());
             hi = std::max(hi, p.y());
         }
-        s->replace(pts);
     }
     if (yAuto_ && lo <= hi) {
+        // The range is widened to whole tick steps, so that it (and the axis with its labels) stays
+        // put while the data moves within it instead of being laid out again at every sample.
         const double margin = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::abs(hi) * 0.05);
-        setRangeWithTicks(axisY_, lo - margin, hi + margin, kYTicks);
+        const double step = niceStep(hi - lo + 2 * margin, kYTicks);
+        const double newLo = std::floor((lo - margin) / step) * step;
+        const double newHi = std::ceil((hi + margin) / step) * step;
+        if (newLo != axisY_->min() || newHi != axisY_->max()) {
+            clearSeries();  // as in setXExtent: no geometry from points about to be replaced
+            setRangeWithTicks(axisY_, newLo, newHi, kYTicks);
+        }
     }
+    for (int k = 0; k < kScopeChannels; ++k)
+        if (series_.at(k)->isVisible()) series_.at(k)->replace(points[size_t(k)]);
     refreshing_ = false;
 }
 

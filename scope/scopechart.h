@@ -1,7 +1,7 @@
 #pragma once
 // ScopeChart: the Scope's strip chart (Chart1) fed from a SampleStore. The series only ever hold the
-// points of the visible X window, decimated by the store to about two per pixel column, so that a
-// repaint costs the same after a minute as after hours of recording. The Y axis follows the visible
+// points of the visible X window, decimated by the store to a minimum and maximum per three pixel columns, so
+// that a repaint costs the same after a minute as after hours of recording. The Y axis follows the visible
 // data until the user pans or zooms it. UI thread only.
 #include <QChartView>
 #include <QList>
@@ -47,6 +47,8 @@ class ScopeChart : public QChartView {
     void xRangeChanged();
 
   private:
+    void clearSeries();
+
     QChart *chart_;
     QValueAxis *axisX_;
     QValueAxis *axisY_;

@@ -5,10 +5,15 @@
 // of a plain series holding every point. Also the memory the store holds per hour of recording. Goals: 1 h /
 // 1 min ratio ≤ 1.5, per-sample ≤ 5 ms, memory ≤ 10 MB per hour.
 //
-// usage: bench_scope_chart [MINUTES of the long run, default 60]   (runs offscreen)
+// Each figure is given as wall time and as the UI thread's own CPU time: on a machine loaded by other
+// work the wall time includes waiting for a core, the CPU time is what the chart itself costs. The
+// per-sample figure is split into the update (store, X window, series, axes) and the paint.
+//
+// usage: bench_scope_chart [--minutes N] [--samples N]   (runs offscreen; defaults 60 and 100)
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLineSeries>
 #include <QPixmap>
@@ -16,6 +21,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <ctime>
 
 #include "scope/samplestore.h"
 #include "scope/scopechart.h"
@@ -64,36 +70,81 @@ void fill(SampleStore &store, qint64 samples) {
     for (qint64 n = 0; n < samples; ++n) store.append(sampleAt(n), gains);
 }
 
-struct Figures {
-    double perSampleMs = 0;
-    double fullZoomMs = 0;
+// Wall and thread-CPU time of a stretch of work, in ms.
+struct Stopwatch {
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    static double cpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+    void start() {
+        wall.start();
+        cpu0 = cpuMs();
+    }
+    double wallMs() const { return double(wall.nsecsElapsed()) / 1e6; }
+    double cpuElapsedMs() const { return cpuMs() - cpu0; }
 };
 
-Figures measure(qint64 samples) {
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+    Cost &operator+=(const Stopwatch &w) {
+        wall += w.wallMs();
+        cpu += w.cpuElapsedMs();
+        return *this;
+    }
+    Cost per(int n) const { return {wall / n, cpu / n}; }
+};
+
+struct Figures {
+    Cost update;  // per sample
+    Cost paint;   // per sample
+    Cost perSample() const { return {update.wall + paint.wall, update.cpu + paint.cpu}; }
+    Cost fullZoom;
+};
+
+Figures measure(qint64 samples, int liveSamples) {
     SampleStore store;
     fill(store, samples);
     Chart c;
     std::array<UBYTE, kScopeChannels> gains{};
     gains.fill(1);
     c.show(store, 0, 1);  // lay out once
-    QElapsedTimer t;
-    constexpr int kLiveSamples = 100;
-    t.start();
-    for (int i = 0; i < kLiveSamples; ++i) {
+    c.view.setStore(&store);
+    Figures f;
+    Stopwatch w;
+    for (int i = 0; i < liveSamples; ++i) {
+        w.start();
         store.append(sampleAt(samples + i), gains);
         const XExtent e = liveExtent(store.statusCount(), kItv);
-        c.show(store, e.left, e.right);
+        c.view.setXExtent(e);
+        f.update += w;
+        w.start();
+        c.paint();
+        f.paint += w;
     }
-    Figures f;
-    f.perSampleMs = double(t.nsecsElapsed()) / 1e6 / kLiveSamples;
+    f.update = f.update.per(liveSamples);
+    f.paint = f.paint.per(liveSamples);
     constexpr int kRedraws = 30;
-    t.restart();
     for (int i = 0; i < kRedraws; ++i) {
+        w.start();
         const XExtent e = *store.zoomAllExtent();
         c.show(store, e.left, e.right);
+        f.fullZoom += w;
     }
-    f.fullZoomMs = double(t.nsecsElapsed()) / 1e6 / kRedraws;
+    f.fullZoom = f.fullZoom.per(kRedraws);
     return f;
+}
+
+QString line(const char *what, const Figures &f) {
+    const Cost s = f.perSample();
+    return QString::asprintf(
+        "%s: per-sample %.3f ms wall / %.3f ms cpu (update %.3f / %.3f, paint %.3f / %.3f), "
+        "full-zoom redraw %.3f ms wall / %.3f ms cpu\n",
+        what, s.wall, s.cpu, f.update.wall, f.update.cpu, f.paint.wall, f.paint.cpu, f.fullZoom.wall,
+        f.fullZoom.cpu);
 }
 
 double plainSeriesRedrawMs(qint64 samples) {
@@ -122,18 +173,32 @@ double plainSeriesRedrawMs(qint64 samples) {
 int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Scope chart cost: per-sample update, full-zoom redraw, memory."));
+    parser.addHelpOption();
+    const QCommandLineOption minutesOpt(QStringLiteral("minutes"), QStringLiteral("Length of the long run."),
+                                        QStringLiteral("N"), QStringLiteral("60"));
+    const QCommandLineOption samplesOpt(QStringLiteral("samples"),
+                                        QStringLiteral("Live samples timed per run (per-sample figure)."),
+                                        QStringLiteral("N"), QStringLiteral("100"));
+    parser.addOptions({minutesOpt, samplesOpt});
+    parser.process(app);
+    const int minutes = std::max(2, parser.value(minutesOpt).toInt());
+    const int liveSamples = std::max(1, parser.value(samplesOpt).toInt());
     QTextStream out(stdout);
-    const int minutes = argc > 1 ? std::max(2, QString::fromLocal8Bit(argv[1]).toInt()) : 60;
+    out << "goals: per-sample <= 5 ms, full-zoom long/short <= 1.5 (60 min / 1 min), memory <= 10 MB per "
+           "hour\n";
     const qint64 perMinute = 60000 / kItv;
-    const Figures shortRun = measure(perMinute);
-    const Figures longRun = measure(perMinute * minutes);
-    out << QString::asprintf("1 min: per-sample %.3f ms, full-zoom redraw %.3f ms\n", shortRun.perSampleMs,
-                             shortRun.fullZoomMs);
-    out << QString::asprintf("%d min: per-sample %.3f ms, full-zoom redraw %.3f ms\n", minutes,
-                             longRun.perSampleMs, longRun.fullZoomMs);
-    out << QString::asprintf("ratio long/short: per-sample %.2f, full-zoom %.2f\n",
-                             longRun.perSampleMs / shortRun.perSampleMs,
-                             longRun.fullZoomMs / shortRun.fullZoomMs);
+    const Figures shortRun = measure(perMinute, liveSamples);
+    const Figures longRun = measure(perMinute * minutes, liveSamples);
+    out << line("1 min", shortRun);
+    out << line(QString::asprintf("%d min", minutes).toLatin1().constData(), longRun);
+    out << QString::asprintf(
+        "ratio long/short: per-sample %.2f wall / %.2f cpu, full-zoom %.2f wall / %.2f cpu\n",
+        longRun.perSample().wall / shortRun.perSample().wall,
+        longRun.perSample().cpu / shortRun.perSample().cpu, longRun.fullZoom.wall / shortRun.fullZoom.wall,
+        longRun.fullZoom.cpu / shortRun.fullZoom.cpu);
     out << QString::asprintf("reference, plain series with every point, %d min: redraw %.1f ms\n", minutes,
                              plainSeriesRedrawMs(perMinute * minutes));
     SampleStore hour;

@@ -1,9 +1,12 @@
 // Scope run at 100 ms against the paced drive simulator, at 9600 8N2 and at 115200 8N1, while the
 // main (UI) thread is blocked for 50 ms every 200 ms. Prints per line speed: samples, missed samples
 // (failed answers + ticks that found the link busy; goal 0), the lateness of each send against its
-// absolute due time and the jitter of the send period (|period − 100 ms|), p50/p99/max (goal p99 ≤ 2 ms).
+// absolute due time and the jitter of the send period (|period − 100 ms|), p50/p99/max (goal p99 ≤ 2 ms),
+// and the answer time (send to sample processed on the link thread), which shows whether a miss came
+// from the drive's side (an answer near the 100 ms time-out) or from the scope's.
 //
-// usage: bench_scope_timing [SECONDS per line speed, default 30]
+// usage: bench_scope_timing [--seconds N | --minutes N]   (per line speed; default 30 seconds)
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -58,12 +61,21 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
 
     std::mutex mutex;
     std::vector<Clock::time_point> sends;
+    std::vector<Clock::time_point> processed;
     std::vector<double> lateness;
     acq.setTimingHook([&](qint64, Clock::time_point due, Clock::time_point at, bool sent) {
         std::lock_guard lock(mutex);
         lateness.push_back(ms(at - due));
         if (sent) sends.push_back(at);
     });
+    // Direct: runs on the link thread as each answer (or time-out) has been turned into a sample.
+    QObject::connect(
+        &acq, &ScopeAcquisition::sampleAdded, &acq,
+        [&] {
+            std::lock_guard lock(mutex);
+            processed.push_back(Clock::now());
+        },
+        Qt::DirectConnection);
 
     {
         QEventLoop connecting;
@@ -96,11 +108,17 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
     acq.btnStopClick();
 
     std::vector<double> periodJitter;
+    std::vector<double> answerTime;
     {
         std::lock_guard lock(mutex);
         for (size_t i = 1; i < sends.size(); ++i)
             periodJitter.push_back(std::abs(ms(sends[i] - sends[i - 1]) - 100.0));
+        // One processed sample per request sent, in order.
+        for (size_t i = 0; i < std::min(sends.size(), processed.size()); ++i)
+            answerTime.push_back(ms(processed[i] - sends[i]));
     }
+    const auto lateAnswers =
+        std::count_if(answerTime.begin(), answerTime.end(), [](double t) { return t > 90.0; });
     const quint64 samples = quint64(acq.store().statusCount());
     out << line.name << ": seconds=" << seconds << " ticks=" << lateness.size() << " samples=" << samples
         << " missed=" << acq.failedSamples() + acq.skippedSamples() << " (failed=" << acq.failedSamples()
@@ -109,6 +127,9 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
                              percentile(lateness, 0.99), percentile(lateness, 1.0))
         << QString::asprintf(" period_jitter_ms p50=%.3f p99=%.3f max=%.3f", percentile(periodJitter, 0.5),
                              percentile(periodJitter, 0.99), percentile(periodJitter, 1.0))
+        << QString::asprintf(" answer_ms p50=%.3f p99=%.3f max=%.3f over_90ms=%d",
+                             percentile(answerTime, 0.5), percentile(answerTime, 0.99),
+                             percentile(answerTime, 1.0), int(lateAnswers))
         << "\n";
     out.flush();
     acq.FormHide();
@@ -118,8 +139,21 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Scope run timing at 100 ms under a stalled UI thread."));
+    parser.addHelpOption();
+    const QCommandLineOption secondsOpt(QStringLiteral("seconds"),
+                                        QStringLiteral("Run length per line speed."), QStringLiteral("N"),
+                                        QStringLiteral("30"));
+    const QCommandLineOption minutesOpt(QStringLiteral("minutes"),
+                                        QStringLiteral("Run length per line speed (overrides --seconds)."),
+                                        QStringLiteral("N"));
+    parser.addOptions({secondsOpt, minutesOpt});
+    parser.process(app);
+    const int seconds = std::max(1, parser.isSet(minutesOpt) ? 60 * parser.value(minutesOpt).toInt()
+                                                             : parser.value(secondsOpt).toInt());
     QTextStream out(stdout);
-    const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
+    out << "goals: missed=0, period_jitter_ms p99 <= 2 (10-minute runs on an idle machine)\n";
     const LineCase cases[] = {{"9600 8N2", 9600, BDRT_9600, 2}, {"115200 8N1", 115200, BDRT_115200, 1}};
     for (const LineCase &c : cases) runCase(c, seconds, out);
     return 0;

@@ -304,6 +304,25 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(!rig.acq->running());
     }
 
+    // The run phase claims the link for its first request, which the worker sends: a Stop in that
+    // moment, before or after the send, must leave the link free for the next run.
+    void stopAsTheRunPhaseStartsFreesTheLink() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        QObject::connect(
+            rig.acq.get(), &ScopeAcquisition::runPhaseStarted, rig.acq.get(),
+            [&rig] { rig.acq->btnStopClick(); }, Qt::DirectConnection);
+        QCOMPARE(rig.acq->btnRunClick(TChSet::defaults(), 100).result, ScopeAcquisition::RunStart::Started);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.acq->running(), 20 * kTickMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.link.pub->link().idle(), 3 * kTickMs);
+        QObject::disconnect(rig.acq.get(), &ScopeAcquisition::runPhaseStarted, rig.acq.get(), nullptr);
+        QVERIFY(rig.run(TChSet::defaults(), 100));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 3, 20 * kTickMs);
+        QCOMPARE(rig.acq->failedSamples() + rig.acq->skippedSamples(), quint64(0));
+        rig.acq->btnStopClick();
+    }
+
     void stopDuringInitialiseHaltsTheTick() {
         ScopeRig rig;
         QVERIFY(rig.start());

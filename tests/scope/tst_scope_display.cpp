@@ -245,7 +245,7 @@ class TstScopeDisplay : public QObject {
         fillRun(store, 4, 100, words);
         const int columns = 500;
         const QList<QPointF> pts = store.visiblePoints(0, 0, 3600000, columns);
-        QVERIFY(pts.size() <= 2 * columns + 4);
+        QVERIFY(pts.size() <= 2 * (columns / 3) + 4);  // a pair per three pixel columns, and the edges
         bool spike = false, dip = false;
         for (int i = 0; i < pts.size(); ++i) {
             if (i > 0) QVERIFY(pts[i].x() > pts[i - 1].x());

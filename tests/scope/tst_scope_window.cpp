@@ -3,6 +3,7 @@
 // live run against the drive simulator on a pseudo-terminal.
 #include <QtTest>
 
+#include <QAbstractItemView>
 #include <QChart>
 #include <QComboBox>
 #include <QFrame>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 
+#include "core/registers.h"
 #include "scope/acquisition.h"
 #include "scope/datfile.h"
 #include "scope/fmscope.h"
@@ -352,6 +354,68 @@ class TstScopeWindow : public QObject {
         QCOMPARE(w_->lineSeries.at(0)->count(), 0);
         QTest::qWait(3 * kTickMs);  // a request would have been answered by now
         QCOMPARE(link_.sim->requestsServed(), served);
+    }
+
+    // The status list driven as a user does: a click on a channel's status cell drops the list down
+    // over the cell, a click on an item picks the variable; the run then maps, samples and formats
+    // that channel by the picked variable, and the status series still carries the run-status word.
+    void statusListPick_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("sign");  // the sign class of the variable to pick
+        QTest::newRow("channel 2, a signed variable") << 1 << 1;
+        QTest::newRow("channel 6, a hexadecimal variable") << 5 << 0;
+    }
+    void statusListPick() {
+        QFETCH(int, row);
+        QFETCH(int, sign);
+        QVERIFY(connectDrive());
+        // The highest-indexed variable of that sign class (at least 9, so never the row's default).
+        const int count = w_->cbbStatus->count();
+        int pick = -1;
+        for (int i = count - 1; i > kScopeChannels && pick < 0; --i)
+            if (GetSignIdx(UBYTE(i)) == sign) pick = i;
+        QVERIFY2(pick >= 0, "no variable of that sign class in the list");
+
+        QTableWidget *grid = w_->StringGrid1;
+        const QRect cell = grid->visualRect(grid->model()->index(row, GRID_COL4_STATUS));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTRY_VERIFY(w_->cbbStatus->isVisible());
+        QCOMPARE(w_->cbbStatus->geometry().topLeft(), cell.topLeft());
+        // Dropped down with the cell's own variable selected.
+        QAbstractItemView *popup = w_->cbbStatus->view();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(w_->cbbStatus->currentIndex(), row);
+
+        const QModelIndex item = popup->model()->index(pick, 0);
+        popup->scrollTo(item);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(item).center());
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(grid->item(row, GRID_COL4_STATUS)->text(), variableName(UBYTE(pick)));
+        QCOMPARE(grid->item(row, GRID_COL7_STATUS_IDX)->text(), QString::number(pick));
+        QCOMPARE(grid->item(row, GRID_COL6_SIGN)->text(), STR_SIGN[size_t(sign)]);
+
+        w_->btnRunClick();
+        QVERIFY(!w_->cbbStatus->isVisible());
+        const SampleStore &store = w_->acquisition().store();
+        QVERIFY(QTest::qWaitFor([&] { return store.statusCount() >= 3; }, kRunWaitMs));
+        w_->btnStopClick();
+
+        const TChSet cs = store.channelSet();
+        QCOMPARE(int(cs.UBSTAIDXARY[size_t(row)]), pick);
+        QCOMPARE(cs.UBSIGNARY[size_t(row)], UBYTE(sign));
+        QCOMPARE(cs.UBDOTARY[size_t(row)], GetDot(UBYTE(pick)));
+        // The drive's map register of the channel holds the picked variable's address; the ninth
+        // still names the run-status word, which feeds the lamps and the status series.
+        const UWORD head = w_->acquisition().mapHead();
+        QCOMPARE(int(link_.sim->reg(UWORD(head + row))), int(reg::MONITOR_BASE) + pick);
+        QCOMPARE(int(link_.sim->reg(UWORD(head + kScopeChannels))), int(reg::RUN_STATUS));
+        QCOMPARE(store.count(row), store.statusCount());
+        // The series, the latest value and the plotted points use the variable's sign and decimals.
+        const int last = store.count(row) - 1;
+        const UWORD raw = *store.raw(row, last);
+        QCOMPARE(w_->EditList.at(row)->text(), FormatDat(raw, UBYTE(sign), GetDot(UBYTE(pick))));
+        QCOMPARE(*store.plotted(row, last), plotValue(raw, UBYTE(sign), GetDot(UBYTE(pick)), 1));
+        QVERIFY(w_->lineSeries.at(row)->count() > 0);
     }
 
     void exportsOfTheChart() {
