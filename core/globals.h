@@ -66,7 +66,7 @@ struct TStSwPr {
     BOOL BLCRCERREN = false;
     BOOL BLNORESERREN = false;
     QString STRDIR;               // default: the start-up directory (CurDir)
-    SLONG SLFILESIZE = 5;         // largest scope data file, MiB
+    SLONG SLFILESIZE = 5;         // largest scope data file, in MB of 2^20 bytes (MiB)
     SLONG SLDISKSPACE = 2097152;  // largest disk space for scope data, MiB
     SLONG SLSPACEFULL = 1;        // 0 clean, 1 first-in-first-out
     SLONG SLCOMMINTERVAL = 50;    // ms

@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include <cctype>
+#include "core/modbus.h"
 
 namespace {
 // Why `bytes` cannot be the 8-bit text of an INI file, or empty when it can. The program writes these
@@ -70,22 +70,20 @@ bool IniFile::parseInteger(const QByteArray &text, long *out) {
         neg = t.startsWith('-');
         t.remove(0, 1);
     }
-    int base = 10;
-    if (t.startsWith('$')) {
-        base = 16;
-        t.remove(0, 1);
-    } else if (t.startsWith("0x") || t.startsWith("0X")) {
-        base = 16;
-        t.remove(0, 2);
-    }
-    if (t.isEmpty()) return false;
-    for (char c : t) {
-        const bool ok = base == 10 ? (c >= '0' && c <= '9') : std::isxdigit(static_cast<unsigned char>(c));
+    qlonglong v = 0;
+    if (t.startsWith('$') || t.startsWith("0x") || t.startsWith("0X")) {
+        uint u = 0;
+        if (!parseHexDigits(QString::fromLatin1(t.mid(t.startsWith('$') ? 1 : 2)), 8, &u)) return false;
+        v = u;
+    } else {
+        if (t.isEmpty()) return false;
+        for (char c : t)
+            if (c < '0' || c > '9') return false;
+        bool ok = false;
+        v = t.toLongLong(&ok, 10);
         if (!ok) return false;
     }
-    bool ok = false;
-    const qlonglong v = t.toLongLong(&ok, base);
-    if (!ok || v > 0x7FFFFFFFLL + (neg ? 1 : 0)) return false;
+    if (v > 0x7FFFFFFFLL + (neg ? 1 : 0)) return false;
     *out = long(neg ? -v : v);
     return true;
 }

@@ -209,6 +209,7 @@ PortError LinkChannel::open(const TStSwPr &settings) {
     PortError error;
     QMetaObject::invokeMethod(
         port_, [&] { error = port_->open(settings); }, Qt::BlockingQueuedConnection);
+    emit openChanged(isOpen());
     return error;
 }
 
@@ -216,6 +217,7 @@ void LinkChannel::close() {
     Q_ASSERT(QThread::currentThread() != &thread_);
     QMetaObject::invokeMethod(
         port_, [p = port_] { p->close(); }, Qt::BlockingQueuedConnection);
+    emit openChanged(false);
 }
 
 LinkOwner LinkChannel::registerOwner(UBYTE task, OwnerRoutine routine, OwnerThread where) {

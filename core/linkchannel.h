@@ -154,8 +154,10 @@ class LinkChannel : public QObject {
     // Link thread: each time the answer time-out fires.
     void answerTimedOut();
     // Link thread: the open port failed (adapter unplugged, I/O error) and has been closed.
-    // `message` names the device and the system's reason.
+    // `message` names the device and the system's reason. Not followed by openChanged.
     void portLost(const QString &message);
+    // Home thread, after each open() and close(): whether the port is open now.
+    void openChanged(bool open);
 
   private:
     friend class LinkPort;

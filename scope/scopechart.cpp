@@ -34,8 +34,9 @@ void setRangeWithTicks(QValueAxis *axis, double lo, double hi, int ticks) {
 }
 }  // namespace
 
-ScopeChart::ScopeChart(QWidget *parent) : QChartView(parent), chart_(new QChart) {
-    setChart(chart_);
+// The chart is handed to the view's constructor: QChartView(parent) makes a chart of its own, and
+// setChart() releases that one without deleting it.
+ScopeChart::ScopeChart(QWidget *parent) : QChartView(new QChart, parent), chart_(chart()) {
     chart_->legend()->hide();
     chart_->setMargins(QMargins(4, 4, 8, 4));
     axisX_ = new QValueAxis(chart_);

@@ -15,6 +15,7 @@
 #include "shell/fmcover.h"
 #include "shell/fmmain.h"
 #include "shell/fmoption.h"
+#include "shell/mainstatus.h"
 #include "shell/serialtexts.h"
 #include "shell/shellsettings.h"
 #include "tools/fmcmdsequence.h"
@@ -33,11 +34,15 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     // The language files are found against the current directory, which the main window's
     // creation (window 3) reads into CurDir.
     language_ = std::make_unique<LanguageService>(QString(), tables_);
+    status_ = std::make_unique<MainStatus>();
 
     fmCover_ = create<TfmCover>(options_.splashMs);
     fmPublic_ = std::make_unique<TfmPublic>(g_);
     fmPublic_->setObjectName(QStringLiteral("fmPublic"));
     order_ << fmPublic_->objectName();
+    // portLost comes from the link thread: status_ as context makes it queued to this thread.
+    connect(&fmPublic_->link(), &LinkChannel::openChanged, status_.get(), &MainStatus::openChanged);
+    connect(&fmPublic_->link(), &LinkChannel::portLost, status_.get(), &MainStatus::portLost);
     fmMain_ = create<TfmMain>(g_, *language_);
     language_->setBaseDir(g_.CurDir);
     // Checked before the Option dialog loads config.ini; the user is told once, at start().
@@ -75,7 +80,10 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     connect(fmMain_.get(), &TfmMain::programEnd, this, &App::programEnd);
     connect(fmMain_.get(), &TfmMain::fileMessage, this, [this](const QString &text) { showMessage(text); });
     showMessage = [](const QString &text) { QMessageBox::warning(nullptr, PRODUCT_NAME, text); };
-    connect(fmOption_.get(), &TfmOption::settingsReloaded, this, &App::applyPortOverride);
+    connect(fmOption_.get(), &TfmOption::settingsReloaded, this, &App::settingsChanged);
+    status_->setSimulated(options_.simulatedDrive);
+    status_->setSettings(g_.StSwPr);
+    fmMain_->setStatus(*status_);
 }
 
 App::~App() = default;
@@ -95,12 +103,22 @@ void App::markToolDataTexts() {
     for (QWidget *w : std::initializer_list<QWidget *>{
              fmCmdSingle_->staPanel0, fmCmdSingle_->staPanel1, fmCmdSequence_->lblSta,
              fmCmdSequence_->lblSendCt, fmCmdSequence_->lblModErrCt, fmCmdSequence_->lblCrcErrCt,
-             fmCmdSequence_->lblTmOutCt, fmCmdSequence_->lblOverlap})
+             fmCmdSequence_->lblTmOutCt, fmCmdSequence_->lblOverlap, fmMain_->staPort, fmMain_->staDrive,
+             fmMain_->staLink})
         markAsDataText(w);
 }
 
 void App::applyPortOverride() {
     if (!options_.portOverride.isEmpty()) g_.StSwPr.STRCOMPORT = options_.portOverride;
+}
+
+void App::settingsChanged() {
+    applyPortOverride();
+    status_->setSettings(g_.StSwPr);
+    // A port in use (or lost) takes the new settings now, so the status bar never shows settings
+    // other than the ones on the line; a closed port waits for the next window that needs it.
+    if (status_->link() == MainStatus::Link::Closed) return;
+    if (const PortError e = fmPublic_->OpenComPort(); !e.ok()) showMessage(e.message());
 }
 
 QList<QWidget *> App::translatedWindows() const {

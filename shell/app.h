@@ -30,12 +30,15 @@ class TFmWrFin;
 class TFmWrSet;
 class TFmProgress;
 class QWidget;
+class MainStatus;
 
 struct AppOptions {
     int splashMs = 5000;
     // When set, the port of this run (StSwPr.STRCOMPORT in memory, also after the Option dialog
     // reloads the settings); config.ini keeps the user's port.
     QString portOverride;
+    // The port override is the built-in simulated drive (shown in the main window's status bar).
+    bool simulatedDrive = false;
 };
 
 class App : public QObject {
@@ -69,6 +72,7 @@ class App : public QObject {
     TfmParaMag *fmParaMag() const { return fmParaMag_.get(); }
     TFmAbout *FmAbout() const { return FmAbout_.get(); }
     TFmComSet *FmComSet() const { return FmComSet_.get(); }
+    const MainStatus &status() const { return *status_; }
 
   signals:
     // The main window was closed: the program ends.
@@ -78,6 +82,7 @@ class App : public QObject {
     template <typename T, typename... Args>
     std::unique_ptr<T> create(Args &&...args);
     void applyPortOverride();
+    void settingsChanged();
     void markToolDataTexts();
 
     Globals &g_;
@@ -85,6 +90,7 @@ class App : public QObject {
     QStringList settingsProblems_;
     LangTables tables_;
     std::unique_ptr<LanguageService> language_;
+    std::unique_ptr<MainStatus> status_;
     QStringList order_;
     // Declared in creation order, so they are destroyed in reverse.
     std::unique_ptr<TfmCover> fmCover_;

@@ -8,14 +8,17 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolTip>
 #include <QtDebug>
 
+#include "shell/mainstatus.h"
 #include "shell/pictures.h"
 #include "shell/shellsettings.h"
 #include "widgets/languageservice.h"
@@ -79,6 +82,7 @@ TfmMain::TfmMain(Globals &g, LanguageService &language, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     buildMenu();
     buildToolBar();
+    buildStatusBar();
     setCentralWidget(new MainBackdrop(this));
 
     // FormCreate: the process's current directory, against which every data file is found. It is
@@ -161,6 +165,37 @@ void TfmMain::buildToolBar() {
     ToolButton6 = divider(ToolBar1, "ToolButton6");
     ToolBar1->addWidget(ToolButton6);
     ToolButton7 = button("ToolButton7", pictures::kParaMag, "Para Manage", mnLv2ParaMan);
+}
+
+void TfmMain::buildStatusBar() {
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const auto panel = [bar](const char *name, int stretch) {
+        auto *l = new QLabel(bar);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setContentsMargins(6, 0, 6, 0);
+        bar->addPermanentWidget(l, stretch);
+        return l;
+    };
+    staPort = panel("staPort", 0);
+    staDrive = panel("staDrive", 0);
+    staLink = panel("staLink", 1);
+}
+
+void TfmMain::setStatus(const MainStatus &status) {
+    connect(&status, &MainStatus::changed, this, [this, &status] { showStatus(status); });
+    showStatus(status);
+}
+
+void TfmMain::showStatus(const MainStatus &status) {
+    staPort->setText(status.portText());
+    staDrive->setText(status.driveText());
+    staDrive->setVisible(!status.driveText().isEmpty());
+    staLink->setText(status.linkText());
+    staLink->setToolTip(status.lostReason());
+    staLink->setStyleSheet(status.link() == MainStatus::Link::Lost ? QStringLiteral("color: #b00020;")
+                                                                   : QString());
 }
 
 void TfmMain::showModal(QDialog *w) {

@@ -7,7 +7,9 @@
 #include "core/globals.h"
 
 class LanguageService;
+class MainStatus;
 class QAction;
+class QLabel;
 class QDialog;
 class QFrame;
 class QMenu;
@@ -38,6 +40,8 @@ class TfmMain : public QMainWindow {
         QDialog *about = nullptr;
     };
     void setWindows(const Windows &w) { windows_ = w; }
+    // Shows `status` in the status bar from now on; it outlives this window.
+    void setStatus(const MainStatus &status);
 
     // prcMnSetLangClick with the item of `LANG_ID`: selects and applies that language.
     void prcMnSetLang(UBYTE LANG_ID);
@@ -48,6 +52,8 @@ class TfmMain : public QMainWindow {
     QToolBar *ToolBar1;
     PictureToolButton *ToolButton1, *ToolButton3, *ToolButton5, *ToolButton7;
     QFrame *ToolButton2, *ToolButton4, *ToolButton6;
+    // Status bar panels: port and line settings, "simulated drive", link state.
+    QLabel *staPort, *staDrive, *staLink;
 
   signals:
     // The main window was closed and the language stored: the program ends.
@@ -63,6 +69,8 @@ class TfmMain : public QMainWindow {
   private:
     void buildMenu();
     void buildToolBar();
+    void buildStatusBar();
+    void showStatus(const MainStatus &status);
     void FormShow();
     void prcMnSetLangClick(QAction *item);
     static void showModal(QDialog *w);

@@ -90,6 +90,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         options.portOverride = drive->slavePath();
+        options.simulatedDrive = true;
         std::fprintf(stderr, "velmora: simulated drive on %s\n", qPrintable(options.portOverride));
     }
 #else

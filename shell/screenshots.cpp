@@ -241,7 +241,7 @@ int main(int argc, char **argv) {
     if (!drive.start(&error)) std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
 
     Globals g;
-    App app(g, AppOptions{3600 * 1000, drive.slavePath()});
+    App app(g, AppOptions{3600 * 1000, drive.slavePath(), true});
     bool ok = grabTo(app.fmCover(), out + QStringLiteral("/splash.png"));
     TfmMain *main = app.fmMain();
     main->resize(1024, 768);

@@ -66,7 +66,7 @@ class CmdSequenceController : public QObject {
     void staChanged();
     void countersChanged();
     void memoChanged();
-    // The port was lost while a sequence ran; it has been stopped. `text` names the device.
+    // UI thread: the port was lost while a sequence ran; it has been stopped. `text` names the device.
     void portLost(const QString &text);
 
   private:

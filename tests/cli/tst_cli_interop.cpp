@@ -1,23 +1,15 @@
 // velmora-cli against an independent Modbus slave (libmodbus) on a pseudo-terminal.
 #include <QtTest>
 
+#include "tests/common/clirun.h"
+
 namespace {
-const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
 const QString kSlave = QStringLiteral(VELMORA_BINARY_DIR "/tests/cli/velmora_ref_slave");
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
+using clitest::Run;
 
 Run runCli(const QStringList &args) {
-    QProcess p;
-    p.setWorkingDirectory(QDir::tempPath());
-    p.start(kCli, args);
-    p.waitForFinished(10000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return clitest::runCli(args, QDir::tempPath());
 }
 }  // namespace
 

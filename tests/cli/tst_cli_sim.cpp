@@ -1,32 +1,19 @@
 // velmora-cli against the drive simulator: exit status per result class, argument checks, and the
 // port options taken from config/config.ini in the current directory.
+#include <QSerialPort>
 #include <QtTest>
 
 #include "sim/drivesim.h"
+#include "tests/common/clirun.h"
 
-namespace {
-const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
-
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-}  // namespace
+using clitest::Run;
 
 class TestCliSim : public QObject {
     Q_OBJECT
     sim::DriveSim drive_;
     QTemporaryDir cwd_;
 
-    Run run(const QStringList &args) {
-        QProcess p;
-        p.setWorkingDirectory(cwd_.path());
-        p.start(kCli, args);
-        if (!p.waitForFinished(10000)) return {-1, {}, QStringLiteral("did not finish")};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    Run run(const QStringList &args) { return clitest::runCli(args, cwd_.path()); }
 
   private slots:
     void initTestCase() {
@@ -102,6 +89,22 @@ class TestCliSim : public QObject {
         const Run r = run(args);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(drive_.requestsServed(), before);
+    }
+
+    // A port another program holds (here this test, through QSerialPort's lock file and exclusive
+    // open) is reported as busy, without advice about device groups, and nothing reaches the drive.
+    void busyPortReportedAsInUse() {
+        QSerialPort holder(drive_.slavePath());
+        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+        const quint64 before = drive_.requestsServed();
+        const Run r = run({"read", "--port", drive_.slavePath(), "--addr", "2504"});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("in use by another program")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(drive_.slavePath()), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("group")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        holder.close();
         QCOMPARE(drive_.requestsServed(), before);
     }
 

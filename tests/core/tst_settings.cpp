@@ -58,6 +58,10 @@ class TestSettings : public QObject {
         QTest::newRow("out of range gives default")
             << QByteArray("[COMMUNICATION]\nBaudRate=9\nParity=7\n") << 1 << 0 << false;
         QTest::newRow("hex integer") << QByteArray("[COMMUNICATION]\nBaudRate=$4\n") << 4 << 0 << false;
+        QTest::newRow("0x hex integer")
+            << QByteArray("[COMMUNICATION]\nBaudRate=0X3\nParity=0x2\n") << 3 << 2 << false;
+        QTest::newRow("bad hex gives default")
+            << QByteArray("[COMMUNICATION]\nBaudRate=$\nParity=0x1g\n") << 1 << 0 << false;
         QTest::newRow("bool starts with 1")
             << QByteArray("[COMMAND SINGLE]\nModErrEn=10\n") << 1 << 0 << true;
         QTest::newRow("bool 'true' is false")

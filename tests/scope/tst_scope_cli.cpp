@@ -6,16 +6,11 @@
 #include "scope/datfile.h"
 #include "scope/recorder.h"
 #include "sim/drivesim.h"
+#include "tests/common/clirun.h"
 
 namespace {
-const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
 constexpr int kFinishMs = 20000;
-
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
+using clitest::Run;
 }  // namespace
 
 class TstScopeCli : public QObject {
@@ -28,14 +23,7 @@ class TstScopeCli : public QObject {
     }
     QString path(const QString &name) const { return cwd_.filePath(name); }
 
-    Run run(const QStringList &args) {
-        QProcess p;
-        p.setWorkingDirectory(cwd_.path());
-        p.start(kCli, args);
-        if (!p.waitForFinished(kFinishMs)) return {-1, {}, QStringLiteral("did not finish")};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    Run run(const QStringList &args) { return clitest::runCli(args, cwd_.path(), kFinishMs); }
 
   private slots:
     void initTestCase() {
@@ -113,9 +101,9 @@ class TstScopeCli : public QObject {
         QFile::remove(status);  // a previous run's file must not pass for this one's
         QProcess p;
         p.setWorkingDirectory(cwd_.path());
-        p.start(kCli, QStringList{"scope", "record"} + portArgs() +
-                          QStringList{"--vars", "1", "--interval", "100ms", "--duration", "600", "--out",
-                                      "cut.dat"});
+        p.start(clitest::kCli, QStringList{"scope", "record"} + portArgs() +
+                                   QStringList{"--vars", "1", "--interval", "100ms", "--duration", "600",
+                                               "--out", "cut.dat"});
         QVERIFY(p.waitForStarted());
         // The recording files reach the disk at least once a second.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(status).size() >= 6, kFinishMs);

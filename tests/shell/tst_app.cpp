@@ -1,8 +1,10 @@
 // Start-up of the whole program: the creation order of the 18 windows, the splash, the stored
 // language, the shipped language files against the live windows, and the port of a simulated run.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include "shell/fmcover.h"
 #include "shell/fmmain.h"
 #include "shell/fmoption.h"
+#include "shell/mainstatus.h"
 #include "shell/shellsettings.h"
 #include "sim/drivesim.h"
 #include "tests/shell/shelltestfiles.h"
@@ -67,6 +70,7 @@ class TstApp : public QObject {
     void simulatedPortStaysForTheRun();
     void simulatedDriveAnswersOnTheSharedPort();
     void closingParaMagStoresComSetup();
+    void statusBarFollowsTheLink();
 
   private:
     QString config2() const { return config2Path(dir_->path()); }
@@ -351,6 +355,64 @@ void TstApp::closingParaMagStoresComSetup() {
     QCOMPARE(ini.readString("Serial", "Baudrate"), QStringLiteral("19200"));
     QCOMPARE(ini.readString("Serial", "StopBits"), app.FmComSet()->texts().StopBits);
     QCOMPARE(ini.readString("Language", "id"), QStringLiteral("1"));
+}
+
+// The status bar names the shared port with its line settings and the link state: open when a
+// window opens it, lost (naming the device) when the adapter goes, open again on the settings that
+// Option Ok stores. A real port shows no "simulated drive"; the simulator's port does.
+void TstApp::statusBarFollowsTheLink() {
+    sim::DriveSim first, second;
+    QString error;
+    QVERIFY2(first.start(&error), qPrintable(error));
+    QVERIFY2(second.start(&error), qPrintable(error));
+    writeFile(configPath(dir_->path()), "[COMMUNICATION]\nComPort=" + first.slavePath().toUtf8() +
+                                            "\nBaudRate=5\nParity=2\nDataBits=0\nStopBits=1\n");
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    app.fmMain()->show();
+    QString shown;
+    app.showMessage = [&](const QString &text) { shown = text; };
+    const auto panel = [&](const char *name) {
+        const auto *label = app.fmMain()->findChild<QLabel *>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
+    };
+    const auto *staLink = app.fmMain()->findChild<QLabel *>(QStringLiteral("staLink"));
+    QVERIFY(staLink);
+    QCOMPARE(panel("staPort"), first.slavePath() + QStringLiteral(" 115200 8E2"));
+    QVERIFY(app.fmMain()->findChild<QLabel *>(QStringLiteral("staDrive"))->isHidden());
+    QCOMPARE(app.status().link(), MainStatus::Link::Closed);
+
+    QVERIFY(app.fmPublic()->OpenComPort().ok());  // as Command Single's activation does
+    QCOMPARE(app.status().link(), MainStatus::Link::Open);
+    QCOMPARE(staLink->text(), app.status().linkText());
+
+    first.stop();  // the adapter goes
+    QTRY_COMPARE_WITH_TIMEOUT(app.status().link(), MainStatus::Link::Lost, 5000);
+    QCOMPARE(staLink->text(), app.status().linkText());
+    QVERIFY2(staLink->toolTip().contains(first.slavePath()), qPrintable(staLink->toolTip()));
+    app.fmPublic()->CloseComPort();  // the Scope hiding: the device is still gone
+    QCOMPARE(app.status().link(), MainStatus::Link::Lost);
+
+    TfmOption *option = app.fmOption();
+    option->freeSpace = [](const QString &) { return qint64(-1); };
+    option->findChild<QComboBox *>(QStringLiteral("cbbComPort"))->setEditText(second.slavePath());
+    option->findChild<QComboBox *>(QStringLiteral("cbbBaudRate"))->setCurrentIndex(BDRT_9600);
+    option->btnOkClick();
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    QCOMPARE(panel("staPort"), second.slavePath() + QStringLiteral(" 9600 8E2"));
+    QCOMPARE(app.status().link(), MainStatus::Link::Open);
+    QVERIFY(app.fmPublic()->isOpen());
+    QCOMPARE(staLink->text(), app.status().linkText());
+    QVERIFY(staLink->toolTip().isEmpty());
+    app.fmPublic()->CloseComPort();
+    QCOMPARE(app.status().link(), MainStatus::Link::Closed);
+
+    Globals simulated;
+    App simApp(simulated, AppOptions{kLongSplash, second.slavePath(), true});
+    const auto *staDrive = simApp.fmMain()->findChild<QLabel *>(QStringLiteral("staDrive"));
+    QVERIFY(!staDrive->isHidden());
+    QCOMPARE(staDrive->text(), simApp.status().driveText());
+    QVERIFY(!staDrive->text().isEmpty());
 }
 
 QTEST_MAIN(TstApp)

@@ -20,6 +20,7 @@
 #include "shell/fmabout.h"
 #include "shell/fmcomset.h"
 #include "shell/fmoption.h"
+#include "shell/mainstatus.h"
 #include "shell/portlist.h"
 #include "shell/shellsettings.h"
 #include "tests/core/fullvolume.h"
@@ -51,6 +52,8 @@ class TstOptions : public QObject {
     void unreadableConfig2Kept();
     void fifoConfigRefusedWithoutBlocking();
     void aboutVersionAndLink();
+    void lineSettingsShown_data();
+    void lineSettingsShown();
 
   private:
     QString cfg() const { return configPath(g_.CurDir); }
@@ -417,6 +420,31 @@ void TstOptions::fifoConfigRefusedWithoutBlocking() {
     const QStringList told = unreadableSettingsFiles(g_.CurDir);
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(QStringLiteral("FIFO")), qPrintable(told.first()));
+}
+
+// The line settings as the status bar shows them: baud, data bits, parity letter, stop bits.
+void TstOptions::lineSettingsShown_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("defaults") << int(BDRT_9600) << 0 << 0 << 1 << "9600 8N2";
+    QTest::newRow("fastest odd") << int(BDRT_115200) << 1 << 0 << 0 << "115200 8O1";
+    QTest::newRow("slowest even 7") << int(BDRT_4800) << 2 << 1 << 1 << "4800 7E2";
+}
+
+void TstOptions::lineSettingsShown() {
+    QFETCH(int, baud);
+    QFETCH(int, parity);
+    QFETCH(int, dataBits);
+    QFETCH(int, stopBits);
+    TStSwPr s;
+    s.ENBAUDRATE = TSimpleBaudRate(baud);
+    s.ENPARITY = parity;
+    s.ENDATABITS = dataBits;
+    s.ENSTOPBITS = stopBits;
+    QTEST(lineSettingsText(s), "text");
 }
 
 QTEST_MAIN(TstOptions)

@@ -209,7 +209,9 @@ class TestCmdSequenceWindow : public QObject {
 
     void silentDriveCountsTimeOuts() {
         link_.sim->setFault(sim::Fault::NoAnswer);
-        typeRow(1, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("150"));
+        // Three time-outs apart, so that a loaded machine still ends each exchange before the next.
+        const auto period = 3 * TfmPublic::kAnswerTimeout.count();
+        typeRow(1, QStringLiteral("01 03 00 00 00 01"), QString::number(period));
         click(w_->btnStart);
         QTRY_VERIFY_WITH_TIMEOUT(sendCt() >= 4 && link_.g->seq.TmOutCt.load() == sendCt(), 5000);
         click(w_->btnStop);

@@ -92,6 +92,28 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY(w_->Memo1->toPlainText().isEmpty());
     }
 
+    // The adapter goes with a request in flight: the exchange still ends (the link is not left busy),
+    // the status names the device, Read sends nothing more, and the next activation tries again.
+    void portLostStopsAndNamesTheDevice() {
+        const QString device = link_.sim->slavePath();
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        clickAndWait(w_->btnRead);
+        link_.sim->setFault(sim::Fault::NoAnswer);
+        QTest::mouseClick(w_->btnRead, Qt::LeftButton);
+        link_.sim->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(w_->staPanel0->text().contains(device), 5000);
+        QVERIFY2(w_->staPanel0->text().startsWith(QStringLiteral("Com Port Lost")),
+                 qPrintable(w_->staPanel0->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
+        QVERIFY(!link_.pub->isOpen());
+        const int lines = logLines().size();
+        QTest::mouseClick(w_->btnRead, Qt::LeftButton);
+        QCOMPARE(logLines().size(), lines);
+        w_->hide();
+        w_->show();
+        QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Open Error!"));
+    }
+
     void writeFieldsEmptyEachOther() {
         w_->edWrDatHex->setText(QStringLiteral("1A"));
         w_->edWrDatDec->setText(QStringLiteral("26"));

@@ -1,0 +1,51 @@
+#pragma once
+// The main window's status bar rules: the shared port and its line settings, whether it is the
+// built-in simulated drive, and the state of the link (open, closed, lost). No widgets: the main
+// window only shows the texts. Lives on the UI thread; connect LinkChannel::portLost (emitted on the
+// link thread) with this object as context, so that it arrives queued.
+#include <QObject>
+#include <QString>
+
+#include "core/globals.h"
+
+// "9600 8N2": baud rate, data bits, parity (N, O, E) and stop bits of `s`.
+QString lineSettingsText(const TStSwPr &s);
+
+class MainStatus : public QObject {
+    Q_OBJECT
+  public:
+    enum class Link { Closed, Open, Lost };
+
+    using QObject::QObject;
+
+    // The port and line settings in force (StSwPr, after any port override of the run).
+    void setSettings(const TStSwPr &s);
+    // The port is the built-in simulated drive's pseudo-terminal.
+    void setSimulated(bool simulated);
+
+    // The shared port was opened (true) or closed (false) on request. A close or a failed open
+    // after a loss keeps "lost": the device is gone until an open succeeds.
+    void openChanged(bool open);
+    // The open port failed under us (adapter unplugged, I/O error); `message` names the device.
+    void portLost(const QString &message);
+
+    Link link() const { return link_; }
+    // "/dev/ttyUSB0 9600 8N2".
+    QString portText() const { return portText_; }
+    // "simulated drive", or empty for a real port.
+    QString driveText() const;
+    // "Port open", "Port closed" or "Port lost".
+    QString linkText() const;
+    // Why the port was lost (device and the system's words); empty unless lost.
+    QString lostReason() const { return lostReason_; }
+
+  signals:
+    // Any of the texts changed.
+    void changed();
+
+  private:
+    QString portText_;
+    bool simulated_ = false;
+    Link link_ = Link::Closed;
+    QString lostReason_;
+};
