@@ -3,11 +3,11 @@
 #include <QtTest>
 
 #include "params/paracompare.h"
+#include "tests/common/clirun.h"
 #include "tests/params/parafixture.h"
 
 namespace {
 
-const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
 const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_params.xml");
 const QString kChanged = QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_params_changed.xml");
 
@@ -24,13 +24,10 @@ class TestCliParams : public QObject {
     QTemporaryDir dir_;
 
     Run run(const QStringList &args) {
-        QProcess p;
-        p.setWorkingDirectory(dir_.path());
-        p.start(kCli, QStringList{"params"} + args);
-        if (!p.waitForFinished(10000)) return {-1, {}, QStringLiteral("did not finish")};
-        QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+        const clitest::Run r = clitest::runCli(QStringList{"params"} + args, dir_.path());
+        QStringList lines = r.out.split(u'\n');
         if (lines.last().isEmpty()) lines.removeLast();
-        return {p.exitCode(), lines, QString::fromUtf8(p.readAllStandardError())};
+        return {r.code, lines, r.err};
     }
 
     QString file(const QString &name, const QByteArray &content) {

@@ -6,20 +6,14 @@
 #include "params/paracompare.h"
 #include "params/parafile_reader.h"
 #include "sim/drivesim.h"
+#include "tests/common/clirun.h"
 
 namespace {
 
-const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
 const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_params.xml");
 const QString kChanged = QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_params_changed.xml");
 const QString kTemplate = QStringLiteral(VELMORA_SOURCE_DIR "/template/template.xml");
 constexpr int kRunMs = 120000;
-
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
 
 }  // namespace
 
@@ -28,14 +22,10 @@ class TestCliParamsDrive : public QObject {
     QTemporaryDir dir_;
     sim::DriveSim sim_;
 
-    Run run(const QStringList &args) {
-        QProcess p;
-        p.setWorkingDirectory(dir_.path());
-        p.start(kCli,
-                QStringList{"params"} + args + QStringList{"--port", sim_.slavePath(), "--baud", "115200"});
-        if (!p.waitForFinished(kRunMs)) return {-1, {}, QStringLiteral("did not finish")};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+    clitest::Run run(const QStringList &args) {
+        return clitest::runCli(
+            QStringList{"params"} + args + QStringList{"--port", sim_.slavePath(), "--baud", "115200"},
+            dir_.path(), kRunMs);
     }
 
   private slots:
@@ -46,7 +36,7 @@ class TestCliParamsDrive : public QObject {
 
     void readAllEqualsExample() {
         const QString out = dir_.filePath("backup.xml");
-        const Run r = run({"read-all", "--out", out, "--fast", "--template", kTemplate});
+        const clitest::Run r = run({"read-all", "--out", out, "--fast", "--template", kTemplate});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.err.contains("Pr[00-00]"));  // progress lines, standard error is not a terminal
         ParaTables t;
@@ -60,7 +50,7 @@ class TestCliParamsDrive : public QObject {
     }
 
     void writeChangedFile() {
-        const Run r = run({"write", kChanged});
+        const clitest::Run r = run({"write", kChanged});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains("wrote 5 of 5"), qPrintable(r.out));
         // 05-04 "60.00" with two decimals.
@@ -78,24 +68,25 @@ class TestCliParamsDrive : public QObject {
         QFETCH(QStringList, args);
         QFETCH(int, code);
         QFETCH(QString, err);
-        const Run r = run(args);
+        const clitest::Run r = run(args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
     }
 
     void refusedByDrive() {
         sim_.setFaultAt(0x0203, sim::Fault::Exception, 1, 2);
-        const Run r = run({"read-all", "--out", dir_.filePath("x.xml"), "--fast", "--template", kTemplate});
+        const clitest::Run r =
+            run({"read-all", "--out", dir_.filePath("x.xml"), "--fast", "--template", kTemplate});
         QCOMPARE(r.code, 5);
         QVERIFY2(r.err.contains("02-03") && r.err.contains(exceptionText(2)), qPrintable(r.err));
         QVERIFY(!QFile::exists(dir_.filePath("x.xml")));
     }
 
     void noDrive() {
-        QProcess p;
-        p.start(kCli, {"params", "read-all", "--out", dir_.filePath("y.xml"), "--port", "/dev/velmora-none"});
-        QVERIFY(p.waitForFinished(kRunMs));
-        QCOMPARE(p.exitCode(), 2);
+        const clitest::Run r = clitest::runCli(
+            {"params", "read-all", "--out", dir_.filePath("y.xml"), "--port", "/dev/velmora-none"},
+            dir_.path(), kRunMs);
+        QCOMPARE(r.code, 2);
     }
 };
 
