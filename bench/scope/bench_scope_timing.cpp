@@ -3,7 +3,9 @@
 // (failed answers + ticks that found the link busy; goal 0), the lateness of each send against its
 // absolute due time and the jitter of the send period (|period − 100 ms|), p50/p99/max (goal p99 ≤ 2 ms),
 // and the answer time (send to sample processed on the link thread), which shows whether a miss came
-// from the drive's side (an answer near the 100 ms time-out) or from the scope's.
+// from the drive's side (an answer near the 100 ms time-out) or from the scope's. Beside the scope,
+// a reference paced worker that does nothing but wake at the same due times prints its own lateness
+// and jitter: the floor this machine's scheduler sets, which no program code can go below.
 //
 // usage: bench_scope_timing [--seconds N | --minutes N]   (per line speed; default 30 seconds)
 #include <QCommandLineParser>
@@ -19,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/pacedworker.h"
 #include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "sim/drivesim.h"
@@ -96,6 +99,19 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
         initialising.exec();
     }
 
+    // The reference: a paced worker of the same priority, waking every 100 ms, doing nothing else.
+    std::vector<Clock::time_point> refDue, refAt;
+    refDue.reserve(size_t(seconds) * 10 + 16);
+    refAt.reserve(size_t(seconds) * 10 + 16);
+    PacedWorker reference;
+    const Clock::time_point refOrigin = Clock::now() + std::chrono::milliseconds(50);
+    reference.start(refOrigin,
+                    [&, n = qint64(0)](Clock::time_point due) mutable -> std::optional<Clock::time_point> {
+                        refAt.push_back(Clock::now());
+                        refDue.push_back(due);
+                        return refOrigin + ++n * std::chrono::milliseconds(100);
+                    });
+
     // The UI thread stalls 50 ms every 200 ms for the whole run.
     QTimer stall;
     stall.setInterval(200);
@@ -106,6 +122,12 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
     running.exec();
     stall.stop();
     acq.btnStopClick();
+    reference.stop();  // joins: refAt/refDue are ours again
+    std::vector<double> refLate, refJitter;
+    for (size_t i = 0; i < refAt.size(); ++i) {
+        refLate.push_back(ms(refAt[i] - refDue[i]));
+        if (i > 0) refJitter.push_back(std::abs(ms(refAt[i] - refAt[i - 1]) - 100.0));
+    }
 
     std::vector<double> periodJitter;
     std::vector<double> answerTime;
@@ -130,7 +152,13 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
         << QString::asprintf(" answer_ms p50=%.3f p99=%.3f max=%.3f over_90ms=%d",
                              percentile(answerTime, 0.5), percentile(answerTime, 0.99),
                              percentile(answerTime, 1.0), int(lateAnswers))
-        << "\n";
+        << "\n"
+        << line.name
+        << QString::asprintf(
+               ": reference worker (no work): wake_late_ms p50=%.3f p99=%.3f max=%.3f"
+               " period_jitter_ms p50=%.3f p99=%.3f max=%.3f\n",
+               percentile(refLate, 0.5), percentile(refLate, 0.99), percentile(refLate, 1.0),
+               percentile(refJitter, 0.5), percentile(refJitter, 0.99), percentile(refJitter, 1.0));
     out.flush();
     acq.FormHide();
 }
