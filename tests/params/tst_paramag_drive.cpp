@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "core/tfmpublic.h"
 #include "parafixture.h"
+#include "paramagfixture.h"
 #include "params/choicedialogs.h"
 #include "params/driveident.h"
 #include "params/drivesession.h"
@@ -43,17 +44,9 @@ const sim::ParamSet &simSet() {
 // The window with every dialog, the simulator behind it (115200 8N1, answers unpaced), a current
 // directory of its own, and hooks that record messages and answer the dialogs: Write Set takes
 // `source`, "Read Drive Again?" takes `readAgain`.
-struct Window {
+struct Window : ParaMagParts {
     sim::DriveSim sim;
     QTemporaryDir dir;
-    Globals g;
-    TfmPublic pub{g};
-    LangTables texts{{QStringLiteral("Open File1"), QStringLiteral("Open File2")},
-                     {"Msg0", "Msg1", "Msg2", "Msg3", "Msg4", "Msg5", "Msg6"}};
-    TFmInput input;
-    TFmClsFl closeFile;
-    TFmCpMd compareMode;
-    TFmSave save;
     TFmWrSet writeSet;
     TFmWrSel writeSel;
     TFmWrFin writeFin;

@@ -17,6 +17,7 @@
 
 #include "core/tfmpublic.h"
 #include "parafixture.h"
+#include "paramagfixture.h"
 #include "params/choicedialogs.h"
 #include "params/fminput.h"
 #include "params/fmparamag.h"
@@ -31,15 +32,7 @@ namespace {
 // The window with its dialogs, a language table whose entries name their index, and queues that
 // answer the dialogs: each execDialog of the input dialog takes the next input (Cancel when none
 // is left), the choice dialogs take the next item index.
-struct Window {
-    Globals g;
-    TfmPublic pub{g};
-    LangTables texts{{QStringLiteral("Open File1"), QStringLiteral("Open File2")},
-                     {"Msg0", "Msg1", "Msg2", "Msg3", "Msg4", "Msg5", "Msg6"}};
-    TFmInput input;
-    TFmClsFl closeFile;
-    TFmCpMd compareMode;
-    TFmSave save;
+struct Window : ParaMagParts {
     TfmParaMag w{g, pub, texts};
     QTemporaryDir dir;
     std::deque<QString> inputs;
