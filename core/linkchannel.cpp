@@ -194,7 +194,7 @@ LinkChannel::LinkChannel(LinkState &state, std::chrono::milliseconds answerTimeo
     port_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, port_, &QObject::deleteLater);
     thread_.start();
-    QMetaObject::invokeMethod(port_, &raiseCurrentThreadPriority, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(port_, &setUpTimingThread, Qt::QueuedConnection);
 }
 
 LinkChannel::~LinkChannel() {

@@ -2,13 +2,13 @@
 
 #include "core/threadpriority.h"
 
-void PacedWorker::start(Clock::time_point firstDue, Step step) {
+void PacedWorker::start(Clock::time_point firstDue, Step step, std::chrono::microseconds spinAhead) {
     stop();
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = false;
     }
-    thread_ = std::thread(&PacedWorker::run, this, firstDue, std::move(step));
+    thread_ = std::thread(&PacedWorker::run, this, firstDue, std::move(step), spinAhead);
 }
 
 void PacedWorker::stop() {
@@ -18,16 +18,19 @@ void PacedWorker::stop() {
         stopRequested_ = true;
     }
     wake_.notify_all();
-    // The worker's only wait is on wake_, so it ends as soon as a step in progress returns.
+    // The worker's only wait is on wake_ (or a polling stretch that watches the flag), so it ends
+    // as soon as a step in progress returns.
     thread_.join();
 }
 
-void PacedWorker::run(Clock::time_point due, Step step) {
-    raiseCurrentThreadPriority();
+void PacedWorker::run(Clock::time_point due, Step step, std::chrono::microseconds spinAhead) {
+    setUpTimingThread();
     std::unique_lock lock(mutex_);
     while (true) {
-        if (wake_.wait_until(lock, due, [this] { return stopRequested_; })) return;
+        if (wake_.wait_until(lock, due - spinAhead, [this] { return stopRequested_.load(); })) return;
         lock.unlock();
+        while (Clock::now() < due)
+            if (stopRequested_.load()) return;
         const std::optional<Clock::time_point> next = step(due);
         lock.lock();
         if (!next) return;

@@ -5,6 +5,7 @@
 //
 // Threads. start()/stop() are called from one controlling thread. The step runs on the worker
 // thread, which asks for a real-time priority; the step must not wait for the controlling thread.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -25,7 +26,12 @@ class PacedWorker {
     PacedWorker &operator=(const PacedWorker &) = delete;
 
     // Starts the thread; its first step falls due at `firstDue`. A running worker is stopped first.
-    void start(Clock::time_point firstDue, Step step);
+    // With `spinAhead`, the worker sleeps until that long before each due time and then keeps its
+    // core, polling the clock, until the due time: the step then starts within microseconds of its
+    // due time instead of after the system's wake-up latency, at the price of up to `spinAhead` of
+    // one core's time per step.
+    void start(Clock::time_point firstDue, Step step,
+               std::chrono::microseconds spinAhead = std::chrono::microseconds::zero());
     // Wakes the worker, which ends without running another step (a step in progress finishes), and
     // joins it. Returns at once when not running. Never from the step itself.
     void stop();
@@ -33,10 +39,11 @@ class PacedWorker {
     bool running() const { return thread_.joinable(); }
 
   private:
-    void run(Clock::time_point due, Step step);
+    void run(Clock::time_point due, Step step, std::chrono::microseconds spinAhead);
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool stopRequested_ = false;  // guarded by mutex_
+    // Written under mutex_ (the wait's predicate reads it there); atomic for the polling stretch.
+    std::atomic<bool> stopRequested_ = false;
     std::thread thread_;
 };

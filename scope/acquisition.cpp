@@ -10,6 +10,10 @@ namespace {
 constexpr int kDrGpsNumMin = 14;
 constexpr int kDrGpsNumMax = 21;
 constexpr UBYTE kRunReadBytes = 2 * reg::MAP_COUNT;
+// The worker keeps its core for the last stretch before each tick, so that the request leaves within
+// microseconds of its due time rather than after the system's wake-up latency (up to a few ms on a
+// virtual machine). 2 ms per tick is 2 % of one core at 100 ms.
+constexpr std::chrono::microseconds kSpinAhead{2000};
 
 }  // namespace
 
@@ -294,13 +298,15 @@ void ScopeAcquisition::startRunPhase() {
     // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
     const std::chrono::milliseconds period(UwItvSet);
     claimPending_ = true;
-    worker_.start(origin,
-                  [this, origin, period,
-                   n = qint64(0)](Clock::time_point due) mutable -> std::optional<Clock::time_point> {
-                      WorkTick(n, due, n == 0 && claimPending_.exchange(false));
-                      ++n;
-                      return origin + n * period;
-                  });
+    worker_.start(
+        origin,
+        [this, origin, period,
+         n = qint64(0)](Clock::time_point due) mutable -> std::optional<Clock::time_point> {
+            WorkTick(n, due, n == 0 && claimPending_.exchange(false));
+            ++n;
+            return origin + n * period;
+        },
+        kSpinAhead);
     emit runPhaseStarted();
 }
 

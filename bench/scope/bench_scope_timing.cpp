@@ -4,8 +4,9 @@
 // absolute due time and the jitter of the send period (|period − 100 ms|), p50/p99/max (goal p99 ≤ 2 ms),
 // and the answer time (send to sample processed on the link thread), which shows whether a miss came
 // from the drive's side (an answer near the 100 ms time-out) or from the scope's. Beside the scope,
-// a reference paced worker that does nothing but wake at the same due times prints its own lateness
-// and jitter: the floor this machine's scheduler sets, which no program code can go below.
+// a reference paced worker that does nothing but sleep to each due time (no polling stretch before
+// it) prints its own lateness and jitter: this machine's wake-up latency, which the scope's worker
+// hides by polling the clock for the last 2 ms before each tick.
 //
 // usage: bench_scope_timing [--seconds N | --minutes N]   (per line speed; default 30 seconds)
 #include <QCommandLineParser>
@@ -99,7 +100,8 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
         initialising.exec();
     }
 
-    // The reference: a paced worker of the same priority, waking every 100 ms, doing nothing else.
+    // The reference: a paced worker of the same priority and core, sleeping to each due time every
+    // 100 ms (50 ms after the scope's), doing nothing else.
     std::vector<Clock::time_point> refDue, refAt;
     refDue.reserve(size_t(seconds) * 10 + 16);
     refAt.reserve(size_t(seconds) * 10 + 16);

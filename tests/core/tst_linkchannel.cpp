@@ -193,7 +193,14 @@ class TestLinkChannel : public QObject {
         QVERIFY(!owner.registered());
     }
 
+    void pacedWorkerKeepsAbsoluteDueTimes_data() {
+        QTest::addColumn<int>("spinAheadMs");
+        QTest::newRow("sleeping to each due time") << 0;
+        QTest::newRow("polling the last 5 ms") << 5;
+    }
+
     void pacedWorkerKeepsAbsoluteDueTimes() {
+        QFETCH(int, spinAheadMs);
         using Clock = PacedWorker::Clock;
         PacedWorker worker;
         std::vector<Clock::duration> lateness;
@@ -201,15 +208,18 @@ class TestLinkChannel : public QObject {
         std::mutex m;
         const auto period = std::chrono::milliseconds(20);
         const Clock::time_point t0 = Clock::now() + period;
-        worker.start(t0, [&](Clock::time_point due) -> std::optional<Clock::time_point> {
-            std::lock_guard lock(m);
-            lateness.push_back(Clock::now() - due);
-            dues.push_back(due);
-            if (lateness.size() == 10) return std::nullopt;
-            // A slow step does not shift the next due time.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return due + period;
-        });
+        worker.start(
+            t0,
+            [&](Clock::time_point due) -> std::optional<Clock::time_point> {
+                std::lock_guard lock(m);
+                lateness.push_back(Clock::now() - due);
+                dues.push_back(due);
+                if (lateness.size() == 10) return std::nullopt;
+                // A slow step does not shift the next due time.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return due + period;
+            },
+            std::chrono::milliseconds(spinAheadMs));
         QTRY_VERIFY_WITH_TIMEOUT((std::lock_guard(m), lateness.size() == 10), 3000);
         worker.stop();
         for (size_t i = 0; i < dues.size(); ++i) {
@@ -219,14 +229,25 @@ class TestLinkChannel : public QObject {
         QVERIFY(!worker.running());
     }
 
+    void pacedWorkerStopsAtOnce_data() {
+        QTest::addColumn<int>("spinAheadMs");
+        QTest::newRow("asleep") << 0;
+        QTest::newRow("polling the clock") << 2 * 3600 * 1000;
+    }
+
     void pacedWorkerStopsAtOnce() {
+        QFETCH(int, spinAheadMs);
         using Clock = PacedWorker::Clock;
         PacedWorker worker;
         std::atomic<int> steps{0};
-        worker.start(Clock::now() + std::chrono::hours(1), [&](Clock::time_point) {
-            ++steps;
-            return std::optional<Clock::time_point>{};
-        });
+        worker.start(
+            Clock::now() + std::chrono::hours(1),
+            [&](Clock::time_point) {
+                ++steps;
+                return std::optional<Clock::time_point>{};
+            },
+            std::chrono::milliseconds(spinAheadMs));
+        if (spinAheadMs > 0) QTest::qWait(50);  // into the polling stretch
         QElapsedTimer t;
         t.start();
         worker.stop();
