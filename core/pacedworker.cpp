@@ -29,8 +29,12 @@ void PacedWorker::run(Clock::time_point due, Step step, std::chrono::microsecond
     while (true) {
         if (wake_.wait_until(lock, due - spinAhead, [this] { return stopRequested_.load(); })) return;
         lock.unlock();
-        while (Clock::now() < due)
+        // Yielding lets a timing thread of the same priority on this core (the link thread finishing
+        // an answer) run during the stretch instead of after the step.
+        while (Clock::now() < due) {
             if (stopRequested_.load()) return;
+            std::this_thread::yield();
+        }
         const std::optional<Clock::time_point> next = step(due);
         lock.lock();
         if (!next) return;
