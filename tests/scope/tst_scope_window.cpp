@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -85,6 +86,36 @@ class TstScopeWindow : public QObject {
     bool connectDrive() {
         w_->btnConnClick();
         return QTest::qWaitFor([&] { return w_->btnRun->isEnabled(); }, kConnectWaitMs);
+    }
+    // A click on the enable box of channel row `row`, where the user clicks it.
+    void clickEnableBox(int row) {
+        QTableWidget *grid = w_->StringGrid1;
+        QStyleOptionViewItem opt;
+        opt.rect = grid->visualRect(grid->model()->index(row, GRID_COL1_EN));
+        opt.features = QStyleOptionViewItem::HasCheckIndicator;
+        opt.widget = grid;
+        const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
+    }
+    Qt::CheckState enableBox(int row) const { return w_->StringGrid1->item(row, GRID_COL1_EN)->checkState(); }
+    // Every channel row as the user set it: enable box, variable, gain, sign, variable index.
+    QStringList channelRows() const {
+        QStringList rows;
+        for (int r = 0; r < kScopeChannels; ++r) {
+            QStringList cells{QString::number(int(enableBox(r)))};
+            for (int c : {GRID_COL4_STATUS, GRID_COL5_GAIN, GRID_COL6_SIGN, GRID_COL7_STATUS_IDX})
+                cells << w_->StringGrid1->item(r, c)->text();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    // Runs until `samples` samples are in, then stops.
+    bool shortRun(int samples) {
+        w_->btnRunClick();
+        const bool ok = QTest::qWaitFor(
+            [&] { return w_->acquisition().store().statusCount() >= samples; }, kRunWaitMs);
+        w_->btnStopClick();
+        return ok;
     }
 
   private slots:
@@ -416,6 +447,51 @@ class TstScopeWindow : public QObject {
         QCOMPARE(w_->EditList.at(row)->text(), FormatDat(raw, UBYTE(sign), GetDot(UBYTE(pick))));
         QCOMPARE(*store.plotted(row, last), plotValue(raw, UBYTE(sign), GetDot(UBYTE(pick)), 1));
         QVERIFY(w_->lineSeries.at(row)->count() > 0);
+    }
+
+    // Leaving the file view gives the channels back: the file's locks go with it, and the user's own
+    // rows and interval return (a first connect loads the default set instead).
+    void fileViewLetsGoOfTheChannels_data() {
+        QTest::addColumn<bool>("connectedFirst");
+        QTest::newRow("load, then the first connect") << false;
+        QTest::newRow("connected, load, back to live") << true;
+    }
+    void fileViewLetsGoOfTheChannels() {
+        QFETCH(bool, connectedFirst);
+        if (connectedFirst) {
+            QVERIFY(connectDrive());
+            clickEnableBox(4);
+            QCOMPARE(enableBox(4), Qt::Unchecked);
+            w_->StringGrid1->item(0, GRID_COL5_GAIN)->setText(QStringLiteral("3"));
+        }
+        const QStringList userRows = channelRows();
+        const QString userInterval = w_->cbbInterval->currentText();
+        // Channels 1 and 3, recorded at 1 s: while the file is shown, channel 2 stays locked off.
+        QVERIFY(w_->loadFile(saveRecording(sampleRecording(1000), QStringLiteral("rec.dat"))));
+        QCOMPARE(w_->cbbInterval->currentText(), kIntervalItems[1]);
+        clickEnableBox(1);
+        QCOMPARE(enableBox(1), Qt::Unchecked);
+
+        if (connectedFirst) {
+            w_->btnConnClick();
+            QCOMPARE(channelRows(), userRows);
+            QCOMPARE(w_->cbbInterval->currentText(), userInterval);
+        } else {
+            QVERIFY(connectDrive());
+        }
+        // Channel 2, which the file lacked, is the user's again: switched off it stays off, and the
+        // next run does not record it.
+        QCOMPARE(enableBox(1), Qt::Checked);
+        clickEnableBox(1);
+        QCOMPARE(enableBox(1), Qt::Unchecked);
+        QVERIFY(shortRun(3));
+        const SampleStore &store = w_->acquisition().store();
+        const TChSet cs = store.channelSet();
+        QVERIFY(!cs.BLCHENARY[1]);
+        QCOMPARE(store.count(1), 0);
+        QVERIFY(cs.BLCHENARY[0] && cs.BLCHENARY[3]);
+        QCOMPARE(cs.BLCHENARY[4], !connectedFirst);
+        QCOMPARE(store.interval(), UWORD(100));
     }
 
     void exportsOfTheChart() {
