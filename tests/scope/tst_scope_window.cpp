@@ -6,10 +6,13 @@
 #include <QAbstractItemView>
 #include <QChart>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QToolBar>
@@ -243,7 +246,7 @@ class TstScopeWindow : public QObject {
         QVERIFY(!w_->loadFile(bad));
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(w_->lineSeries.at(0)->count(), before);
-        QCOMPARE(w_->acquisition().store().count(0), 100);
+        QCOMPARE(w_->shownStore().count(0), 100);
     }
 
     void verticalLineReadoutAndLamps() {
@@ -259,15 +262,16 @@ class TstScopeWindow : public QObject {
         const int target = int(std::lround(w_->Chart1->toView(QPointF(950, 0)).x()));
         dragLine(line, QPoint(target, line->y()));
         QCOMPARE(line->x(), target);
-        QCOMPARE(w_->lblCurVal->text(),
-                 FormatDat(rec.ch[0][9], rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0]));
+        QCOMPARE(w_->lblCurVal->text(), valueText(rec.ch[0][9], rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0],
+                                                  variableUnit(rec.chset.UBSTAIDXARY[0]), 1));
         const LampColors lit = StaLamps::colorsOf(0x0302);
         for (int i = 0; i < kStatusLamps; ++i) QCOMPARE(lampColor(i), int(lit[size_t(i)]));
         // Cursor channel 3 reads its own value at the same sample.
         w_->mnCurChClick(2);
         QCOMPARE(w_->lblCurCh->text(), QStringLiteral("Channel 3"));
         QCOMPARE(w_->btnCurChSel->text(), QStringLiteral("Channel 3"));
-        QCOMPARE(w_->lblCurVal->text(), FormatDat(9, rec.chset.UBSIGNARY[2], rec.chset.UBDOTARY[2]));
+        QCOMPARE(w_->lblCurVal->text(), valueText(9, rec.chset.UBSIGNARY[2], rec.chset.UBDOTARY[2],
+                                                  variableUnit(rec.chset.UBSTAIDXARY[2]), 1));
         // Left of x = 0: no readout, lamps blank.
         w_->Chart1->setXExtent({-5000, 5000});
         dragLine(line, QPoint(plot().left() + 5, line->y()));
@@ -290,7 +294,8 @@ class TstScopeWindow : public QObject {
         const int at = int(
             std::lround(w_->Chart1->toView(QPointF(w_->Chart1->toGraph(QPointF(x1, 0)).x() + 2500, 0)).x()));
         dragLine(second, QPoint(at, second->y()));
-        const int span = w_->lblCurVal->text().toInt();
+        QVERIFY2(w_->lblCurVal->text().endsWith(QStringLiteral(" ms")), qPrintable(w_->lblCurVal->text()));
+        const int span = w_->lblCurVal->text().chopped(3).toInt();
         const double msPerPx = 10000.0 / plot().width();
         QVERIFY2(std::abs(span - 2500) <= msPerPx, qPrintable(w_->lblCurVal->text()));
         // Pressing Peak-Peak releases Period; its lines replace the period lines.
@@ -377,12 +382,13 @@ class TstScopeWindow : public QObject {
         QCOMPARE(int(saved->status.size()), samples);
         QCOMPARE(saved->chset.UBSTAIDXARY[7], UBYTE(5));
 
-        // View the file, then Connect returns to live without a request.
+        // View the file, then Connect returns to live, to the run of before, without a request.
         QVERIFY(w_->loadFile(path));
         const quint64 served = link_.sim->requestsServed();
         w_->btnConnClick();
         QVERIFY(w_->btnRun->isEnabled() && !w_->btnConn->isEnabled() && w_->cbbInterval->isEnabled());
-        QCOMPARE(w_->lineSeries.at(0)->count(), 0);
+        QCOMPARE(w_->Chart1->axisX()->max(), double(samples) * w_->acquisition().intervalMs());
+        QVERIFY(w_->lineSeries.at(0)->count() > 0);
         QTest::qWait(3 * kTickMs);  // a request would have been answered by now
         QCOMPARE(link_.sim->requestsServed(), served);
     }
@@ -444,7 +450,8 @@ class TstScopeWindow : public QObject {
         // The series, the latest value and the plotted points use the variable's sign and decimals.
         const int last = store.count(row) - 1;
         const UWORD raw = *store.raw(row, last);
-        QCOMPARE(w_->EditList.at(row)->text(), FormatDat(raw, UBYTE(sign), GetDot(UBYTE(pick))));
+        QCOMPARE(w_->EditList.at(row)->text(),
+                 valueText(raw, UBYTE(sign), GetDot(UBYTE(pick)), variableUnit(UBYTE(pick)), 1));
         QCOMPARE(*store.plotted(row, last), plotValue(raw, UBYTE(sign), GetDot(UBYTE(pick)), 1));
         QVERIFY(w_->lineSeries.at(row)->count() > 0);
     }
@@ -492,6 +499,113 @@ class TstScopeWindow : public QObject {
         QVERIFY(cs.BLCHENARY[0] && cs.BLCHENARY[3]);
         QCOMPARE(cs.BLCHENARY[4], !connectedFirst);
         QCOMPARE(store.interval(), UWORD(100));
+    }
+
+    // With a gain of 3 every reading of a live run is the plotted value and says so; a file shown is
+    // drawn without gain, the grid says gain 1 and the latest values (the drive's) are blank; back in
+    // live view the user's gain and the run's readings return.
+    void readingsSayWhatTheyShow() {
+        QVERIFY(connectDrive());
+        link_.sim->setReg(reg::MONITOR_BASE, 1619);  // variable 0, 2 decimals: 16.19 Hz
+        QTableWidgetItem *gain = w_->StringGrid1->item(0, GRID_COL5_GAIN);
+        gain->setText(QStringLiteral("3"));
+        QVERIFY(shortRun(3));
+        const QString tripled = QStringLiteral("48.57 Hz (%1").arg(QChar(0x00D7)) + QStringLiteral("3)");
+        QCOMPARE(w_->EditList.at(0)->text(), tripled);
+        w_->btnZoomAllClick();
+        QTest::mouseClick(w_->btnVerLine, Qt::LeftButton);
+        QFrame *line = w_->CurList.at(0);
+        dragLine(line, QPoint(int(std::lround(w_->Chart1->toView(QPointF(150, 0)).x())), line->y()));
+        QCOMPARE(w_->lblCurVal->text(), tripled);
+        QTest::mouseClick(w_->btnPP, Qt::LeftButton);
+        QVERIFY2(w_->lblCurVal->text().endsWith(tripled.mid(5)), qPrintable(w_->lblCurVal->text()));
+        QTest::mouseClick(w_->btnPeriod, Qt::LeftButton);
+        QVERIFY2(w_->lblCurVal->text().endsWith(QStringLiteral(" ms")), qPrintable(w_->lblCurVal->text()));
+
+        const DatRecording rec = sampleRecording(100);
+        QVERIFY(w_->loadFile(saveRecording(rec, QStringLiteral("rec.dat"))));
+        QVERIFY2(w_->staPanel1->text().contains(QStringLiteral("rec.dat")),
+                 qPrintable(w_->staPanel1->text()));
+        for (int k = 0; k < kScopeChannels; ++k) {
+            QCOMPARE(w_->StringGrid1->item(k, GRID_COL5_GAIN)->text(), QStringLiteral("1"));
+            QVERIFY(!(w_->StringGrid1->item(k, GRID_COL5_GAIN)->flags() & Qt::ItemIsEditable));
+            QCOMPARE(w_->EditList.at(k)->text(), QString());
+        }
+        QTest::mouseClick(w_->btnVerLine, Qt::LeftButton);
+        dragLine(line, QPoint(int(std::lround(w_->Chart1->toView(QPointF(950, 0)).x())), line->y()));
+        QCOMPARE(w_->lblCurVal->text(), valueText(rec.ch[0][9], rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0],
+                                                  variableUnit(rec.chset.UBSTAIDXARY[0]), 1));
+
+        w_->btnConnClick();
+        QCOMPARE(gain->text(), QStringLiteral("3"));
+        QVERIFY(gain->flags() & Qt::ItemIsEditable);
+        QCOMPARE(w_->EditList.at(0)->text(), tripled);
+    }
+
+    // After a look at a file, the run that was on screen comes back with Connect and Save writes it.
+    void lastRunSavableAfterFileView() {
+        QVERIFY(connectDrive());
+        QVERIFY(shortRun(3));
+        const QByteArray run = encodeDat(w_->acquisition().store().recording()).bytes;
+        QVERIFY(w_->loadFile(saveRecording(sampleRecording(1000), QStringLiteral("rec.dat"))));
+        w_->btnConnClick();
+        QVERIFY(w_->lineSeries.at(0)->count() > 0);
+        const QString path = dir_.filePath(QStringLiteral("after-view.dat"));
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), run);
+    }
+
+    // The variable list keeps item i on variable i, but an index the drive leaves unused can be
+    // neither seen nor picked.
+    void variablePickerHasNoBlankRows() {
+        QVERIFY(connectDrive());
+        auto *model = qobject_cast<QStandardItemModel *>(w_->cbbStatus->model());
+        auto *view = qobject_cast<QListView *>(w_->cbbStatus->view());
+        QVERIFY(model && view);
+        int unused = 0;
+        for (int i = 0; i < w_->cbbStatus->count(); ++i) {
+            const bool used = variableUsed(UBYTE(i));
+            unused += used ? 0 : 1;
+            QCOMPARE(w_->cbbStatus->itemText(i).trimmed().isEmpty(), !used);
+            QCOMPARE(model->item(i)->isEnabled(), used);
+            QCOMPARE(view->isRowHidden(i), !used);
+        }
+        QVERIFY(unused > 0);
+        // Wheel and arrow keys step over them: from variable 8 the next is 14.
+        w_->cbbStatus->setCurrentIndex(8);
+        QTest::keyClick(w_->cbbStatus, Qt::Key_Down);
+        QCOMPARE(w_->cbbStatus->currentIndex(), 14);
+    }
+
+    // A drive that does not answer: the window says where it is connecting, and gives up after the
+    // connect limit with a message that names the port; nothing more is sent.
+    void connectShowsItselfAndGivesUp() {
+        link_.sim->setFault(sim::Fault::NoAnswer);
+        QSignalSpy gaveUp(&w_->acquisition(), &ScopeAcquisition::connectTimedOut);
+        QElapsedTimer clock;
+        clock.start();
+        w_->btnConnClick();
+        const QString port = link_.g->StSwPr.STRCOMPORT;
+        QVERIFY2(w_->staPanel1->text().contains(QStringLiteral("Connecting to ") + port),
+                 qPrintable(w_->staPanel1->text()));
+        QVERIFY(w_->staPanel1->text().contains(QStringLiteral("115200 baud, 8N1")));
+        QVERIFY(!w_->btnConn->isEnabled() && !w_->btnLoad->isEnabled());
+        QVERIFY(gaveUp.wait(ScopeAcquisition::kConnectLimitMs + kConnectWaitMs));
+        QVERIFY(clock.elapsed() >= ScopeAcquisition::kConnectLimitMs);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.first().contains(port), qPrintable(messages_.first()));
+        QVERIFY(!w_->staPanel1->text().startsWith(QStringLiteral("Connecting")));
+        QVERIFY(w_->btnConn->isEnabled() && w_->btnLoad->isEnabled() && !w_->btnRun->isEnabled());
+        const quint64 sent = link_.sim->requestsServed();
+        QTest::qWait(3 * kTickMs);  // a request would have reached the drive by now
+        QCOMPARE(link_.sim->requestsServed(), sent);
+        // A second Connect starts afresh and, with the drive answering again, completes.
+        link_.sim->setFault(sim::Fault::None);
+        QVERIFY(connectDrive());
+        QVERIFY(w_->staPanel1->text().startsWith(QStringLiteral("Connected to ") + port));
     }
 
     void exportsOfTheChart() {
