@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "core/modbus.h"
+#include "core/portsettings.h"
 #include "core/tfmpublic.h"
 
 namespace {
@@ -24,6 +25,10 @@ ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir
         TASK_SCOPE, [this](SLONG cls, const LinkAnswer &answer) { ScopeResponse(cls, answer); },
         LinkChannel::OwnerThread::Link);
     connect(&pub_, &TfmPublic::scopeShdTick, this, &ScopeAcquisition::ScopeShd);
+    connectLimit_.setSingleShot(true);
+    connectLimit_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait up to 5 % early
+    connectLimit_.setInterval(kConnectLimitMs);
+    connect(&connectLimit_, &QTimer::timeout, this, &ScopeAcquisition::connectLimitReached);
     connect(&pub_.link(), &LinkChannel::portLost, this, [this](const QString &message) {
         if (ScopeRunFlag.load())
             failRun(QStringLiteral("The serial port was lost during the run: %1").arg(message));
@@ -46,18 +51,15 @@ QString ScopeAcquisition::FormActivate() {
 void ScopeAcquisition::FormHide() {
     if (ScopeRunFlag.load()) btnStopClick();
     // A connect still in progress must not go on talking in the background.
-    pub_.tmScopeShd.stop();
+    stopConnect();
     ScopeShdNu = PhaseIdle;
     pub_.CloseComPort();
     UwConnTmCt = 0;
 }
 
 ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
-    if (UwConnTmCt != 0) {
-        store_.reset(SampleStore::Mode::Live, RecChSet, UwItvSet);
-        return ConnectStart::Resumed;
-    }
-    store_.reset(SampleStore::Mode::Live, RecChSet, UwItvSet);
+    // The last run stays in the store, so that it can still be saved after a file was viewed.
+    if (UwConnTmCt != 0) return ConnectStart::Resumed;
     if (!pub_.OpenComPort().ok()) return ConnectStart::PortError;
     pub_.link().markIdle();
     g_.link.WorkFlag = true;
@@ -65,7 +67,39 @@ ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
     ScopeShdNu = PhaseConnect;
     ScopeConnSp = 1;
     pub_.tmScopeShd.start();
+    connectLimit_.start();
     return ConnectStart::Started;
+}
+
+QString ScopeAcquisition::portDescription() const {
+    const TStSwPr &s = g_.StSwPr;
+    const QSerialPort::Parity parity = parityOf(s.ENPARITY);
+    const QChar p = parity == QSerialPort::OddParity    ? QLatin1Char('O')
+                    : parity == QSerialPort::EvenParity ? QLatin1Char('E')
+                                                        : QLatin1Char('N');
+    return QStringLiteral("%1 at %2 baud, %3%4%5")
+        .arg(s.STRCOMPORT)
+        .arg(baudRateOf(s.ENBAUDRATE))
+        .arg(int(dataBitsOf(s.ENDATABITS)))
+        .arg(p)
+        .arg(int(stopBitsOf(s.ENSTOPBITS)));
+}
+
+void ScopeAcquisition::stopConnect() {
+    connectLimit_.stop();
+    pub_.tmScopeShd.stop();
+}
+
+void ScopeAcquisition::connectLimitReached() {
+    if (ScopeShdNu.load() != PhaseConnect) return;
+    stopConnect();
+    ScopeShdNu = PhaseIdle;
+    ScopeConnSp = 0;
+    emit connectTimedOut(
+        QStringLiteral("The drive does not answer at station 1 on %1. Connect stopped after %2 s: check the "
+                       "cable, that the drive is powered, and the port settings.")
+            .arg(portDescription())
+            .arg(kConnectLimitMs / 1000));
 }
 
 void ScopeAcquisition::ScopeShd() {
@@ -176,7 +210,7 @@ void ScopeAcquisition::ScopeConnRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
             const UWORD last = a.word(0);
             const QString refusal = mapRefusal(DrGpsNum, last);
             if (!refusal.isEmpty()) {
-                pub_.tmScopeShd.stop();
+                stopConnect();
                 ScopeShdNu = PhaseIdle;
                 ScopeConnSp = 0;
                 emit connectRefused(refusal);
@@ -190,7 +224,7 @@ void ScopeAcquisition::ScopeConnRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
     }
     ++ScopeConnSp;
     if (ScopeConnSp <= 5) return;
-    pub_.tmScopeShd.stop();
+    stopConnect();
     UwChnsNumMax = VerCtrl(DrvType, VerBuild1, VerBuild2);
     UwConnTmCt = 1;
     RecChSet = TChSet::defaults();

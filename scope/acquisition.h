@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <atomic>
@@ -46,6 +47,8 @@ class ScopeAcquisition : public QObject {
     using Clock = PacedWorker::Clock;
     // Worker thread: tick n, its due time and when its request was handed to the link (or skipped).
     using TimingHook = std::function<void(qint64 n, Clock::time_point due, Clock::time_point at, bool sent)>;
+    // A connect that has not completed this long after it started gives up (connectTimedOut).
+    static constexpr int kConnectLimitMs = 10000;
 
     ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir = ScopeRecorder::defaultDir(),
                      QObject *parent = nullptr);
@@ -58,7 +61,11 @@ class ScopeAcquisition : public QObject {
     void FormHide();
     // btnConnClick. Resumed: a connect has completed since the window was shown; no request is sent.
     // PortError: the port cannot be opened; nothing is sent (kPortOpenErrorText for the status bar).
+    // Started: connected(), connectRefused() or, after kConnectLimitMs, connectTimedOut() follows.
+    // The samples of the last run stay in store() until the next Run.
     ConnectStart btnConnClick();
+    // The port and its line settings, as the user set them: "/dev/ttyUSB0 at 9600 baud, 8N2".
+    QString portDescription() const;
     // btnRunClick with the channel set read from the grid and the interval (100, 1000 or 10000 ms).
     // Refused when a channel names a variable above UwChnsNumMax or the recording files cannot be
     // created; the acquisition then stays connected.
@@ -101,6 +108,8 @@ class ScopeAcquisition : public QObject {
   signals:
     void connected();                         // connect completed: load TChSet::defaults() and variableList()
     void connectRefused(const QString &why);  // the drive's map is not usable; the connect has stopped
+    // No complete connect within kConnectLimitMs: the connect has stopped; `why` names the port.
+    void connectTimedOut(const QString &why);
     void runPhaseStarted();                   // lamps on; samples follow
     void sampleAdded();                       // one or more samples were added to store()
     void runStopped();                        // after Stop (the run's samples stay in store())
@@ -122,6 +131,8 @@ class ScopeAcquisition : public QObject {
     void processSample();  // under sampleMutex_
     void stopRun();
     void failRun(const QString &why);
+    void stopConnect();
+    void connectLimitReached();
 
     Globals &g_;
     TfmPublic &pub_;
@@ -130,6 +141,7 @@ class ScopeAcquisition : public QObject {
     ScopeRecorder recorder_;
     PacedWorker worker_;
     TimingHook timingHook_;
+    QTimer connectLimit_;  // controlling thread
 
     // Controlling thread unless atomic.
     std::atomic<UWORD> ScopeShdNu{PhaseIdle};

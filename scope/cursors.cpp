@@ -32,7 +32,9 @@ VerReadout CurVerValUpd(const SampleStore &store, int CurChnIdx, double graphX) 
     const auto v = store.scaled(CurChnIdx, int(n));
     if (!v) return r;
     r.sample = int(n);
-    r.text = formatReadout(*v, cs.UBSIGNARY[size_t(CurChnIdx)], cs.UBDOTARY[size_t(CurChnIdx)]);
+    const size_t k = size_t(CurChnIdx);
+    r.text = valueText(*v, cs.UBSIGNARY[k], cs.UBDOTARY[k], variableUnit(cs.UBSTAIDXARY[k]),
+                       store.gain(CurChnIdx, int(n)));
     // A file may hold fewer status words than channel samples: no status point, no lamps.
     if (const auto st = store.raw(kStatusSeries, int(n))) {
         r.lamps = VerReadout::Lamps::On;
@@ -42,11 +44,22 @@ VerReadout CurVerValUpd(const SampleStore &store, int CurChnIdx, double graphX) 
 }
 
 QString CurPrdValUpd(double x1, double x2) {
-    return QString::number(std::llabs(std::llrint(x1 - x2)));
+    return QStringLiteral("%1 ms").arg(std::llabs(std::llrint(x1 - x2)));
 }
 
-QString CurPPValUpd(const TChSet &cs, int CurChnIdx, double y1, double y2) {
+QString CurPPValUpd(const SampleStore &store, int CurChnIdx, double y1, double y2) {
+    const TChSet cs = store.channelSet();
     const size_t k = size_t(CurChnIdx) % size_t(kScopeChannels);
     const qint64 v = std::llabs(std::llrint((y1 - y2) * decimalScale(cs.UBDOTARY[k])));
-    return formatReadout(v, cs.UBSIGNARY[k], cs.UBDOTARY[k]);
+    return valueText(v, cs.UBSIGNARY[k], cs.UBDOTARY[k], variableUnit(cs.UBSTAIDXARY[k]),
+                     store.channelGain(int(k)));
+}
+
+QString latestValue(const SampleStore &store, int ch) {
+    const int n = store.count(ch) - 1;
+    const auto v = store.scaled(ch, n);
+    if (!v) return {};
+    const TChSet cs = store.channelSet();
+    const size_t k = size_t(ch);
+    return valueText(*v, cs.UBSIGNARY[k], cs.UBDOTARY[k], variableUnit(cs.UBSTAIDXARY[k]), store.gain(ch, n));
 }

@@ -268,6 +268,9 @@ QWidget *TfmScope::buildChannelGrid() {
     StringGrid1->setEnabled(false);
     cbbStatus = new QComboBox(StringGrid1->viewport());
     cbbStatus->setObjectName(QStringLiteral("cbbStatus"));
+    // Unused variables are hidden rows of the list: scrolling by item would count them and leave the
+    // last items short of the bottom edge.
+    cbbStatus->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     cbbStatus->hide();
     connect(StringGrid1, &QTableWidget::itemChanged, this, &TfmScope::gridItemChanged);
     connect(StringGrid1, &QTableWidget::cellClicked, this, &TfmScope::gridCellSelected);
@@ -379,7 +382,7 @@ void TfmScope::gridItemChanged(QTableWidgetItem *item) {
     const int k = item->row();
     if (item->column() == GRID_COL1_EN) {
         const bool on = item->checkState() == Qt::Checked;
-        if (LoadDatFlag_ && !fileChSet_.BLCHENARY[size_t(k)]) {
+        if (LoadDatFlag_ && !fileStore_.channelSet().BLCHENARY[size_t(k)]) {
             // A channel the file has no data for cannot be switched: undo the toggle.
             fillingGrid_ = true;
             item->setCheckState(on ? Qt::Unchecked : Qt::Checked);

@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 #include "core/globals.h"
+#include "scope/samplestore.h"
 #include "scope/scopeformat.h"
 
 class QAction;
@@ -65,6 +67,9 @@ class TfmScope : public QDialog {
 
     ScopeAcquisition &acquisition() { return *acq_; }
     bool LoadDatFlag() const { return LoadDatFlag_; }
+    // What the chart, the cursors, Save and the exports work on: the loaded file while one is viewed,
+    // else the last (or current) run.
+    const SampleStore &shownStore() const;
     const StaLamps &lamps() const { return lamps_; }
     int CurChnIdx() const { return CurChnIdx_; }
 
@@ -98,11 +103,15 @@ class TfmScope : public QDialog {
 
     // Acquisition events.
     void onConnected();
+    void connectEnded(const QString &status, const QString &message);  // refused or timed out
     void onRunPhaseStarted();
     void onSamples();
     void onRunStopped();
     void setRunningUi(bool running);
     void showFaults();
+    void showLatestValues();
+    void showLastRun();  // the chart and latest values of the run in the acquisition's store
+    void leaveFileView();
 
     // Grid.
     TChSet gridChannelSet() const;
@@ -139,7 +148,15 @@ class TfmScope : public QDialog {
     QString recordDir_;
     bool LoadDatFlag_ = false;
     UWORD UwItvDat = 100;
-    TChSet fileChSet_;  // channel set of the loaded file (its enable boxes stay locked)
+    SampleStore fileStore_;  // the loaded file; its channel set locks the enable boxes while viewed
+    // The user's channel rows and interval while a file is shown, given back when the file view is left.
+    struct UserRow {
+        Qt::CheckState enabled = Qt::Unchecked;
+        QString status, gain, sign, index;
+        Qt::ItemFlags gainFlags;
+    };
+    std::array<UserRow, kScopeChannels> userRows_;
+    int userInterval_ = 0;
     StaLamps lamps_;
     int CurChnIdx_ = 0;
     bool fillingGrid_ = false;

@@ -2,17 +2,21 @@
 // Load, CSV and PNG export, recovery of an interrupted run).
 #include <QBuffer>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListView>
 #include <QShowEvent>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "scope/acquisition.h"
+#include "scope/cursors.h"
 #include "scope/datfile.h"
 #include "scope/fmscope.h"
 #include "scope/recorder.h"
@@ -25,9 +29,10 @@ const QColor kFileViewBackground(0xD4, 0xD0, 0xC8);
 
 void TfmScope::wireAcquisition() {
     connect(acq_.get(), &ScopeAcquisition::connected, this, &TfmScope::onConnected);
-    connect(acq_.get(), &ScopeAcquisition::connectRefused, this, [this](const QString &why) {
-        StringGrid1->setEnabled(false);
-        showMessage(why);
+    connect(acq_.get(), &ScopeAcquisition::connectRefused, this,
+            [this](const QString &why) { connectEnded(QStringLiteral("Connect stopped."), why); });
+    connect(acq_.get(), &ScopeAcquisition::connectTimedOut, this, [this](const QString &why) {
+        connectEnded(QStringLiteral("No answer on %1.").arg(acq_->portDescription()), why);
     });
     connect(acq_.get(), &ScopeAcquisition::runPhaseStarted, this, &TfmScope::onRunPhaseStarted);
     connect(acq_.get(), &ScopeAcquisition::sampleAdded, this, &TfmScope::onSamples, Qt::QueuedConnection);
@@ -53,7 +58,9 @@ void TfmScope::hideEvent(QHideEvent *event) {
     if (event->spontaneous()) return;
     acq_->FormHide();
     btnConn->setEnabled(true);
+    btnLoad->setEnabled(true);  // also when hidden during a connect
     btnRun->setEnabled(false);
+    staPanel1->clear();
     setChartBackground(palette().color(QPalette::ToolTipBase));
     Chart1->ChartReset(0);
 }
@@ -68,25 +75,58 @@ void TfmScope::btnConnClick() {
         staPanel0->setText(kPortOpenErrorText);
         return;
     }
+    leaveFileView();
     btnSettable->setChecked(true);
     setChartBackground(palette().color(QPalette::ToolTipBase));
-    Chart1->ChartReset(0);
+    showLastRun();
     if (r == ScopeAcquisition::ConnectStart::Resumed) {
         // Back from viewing a file: no request is sent.
         btnRun->setEnabled(true);
         btnConn->setEnabled(false);
         cbbInterval->setEnabled(true);
+        staPanel1->setText(QStringLiteral("Connected to %1.").arg(acq_->portDescription()));
+        return;
     }
+    // Until connected() or connectEnded(): the user sees where the window is connecting, and no file
+    // view can start underneath the connect.
+    btnConn->setEnabled(false);
+    btnLoad->setEnabled(false);
+    staPanel1->setText(QStringLiteral("Connecting to %1 ...").arg(acq_->portDescription()));
+}
+
+void TfmScope::connectEnded(const QString &status, const QString &message) {
+    StringGrid1->setEnabled(false);
+    btnConn->setEnabled(true);
+    btnLoad->setEnabled(true);
+    staPanel1->setText(status);
+    showMessage(message);
+}
+
+void TfmScope::showLastRun() {
+    const SampleStore &store = acq_->store();
+    Chart1->ChartReset(0);
+    if (const int n = store.statusCount(); n > 0) Chart1->setXExtent(liveExtent(n, store.interval()));
+    showLatestValues();
 }
 
 void TfmScope::onConnected() {
     StringGrid1->setEnabled(true);
     btnConn->setEnabled(false);
+    btnLoad->setEnabled(true);
     btnRun->setEnabled(true);
     cbbInterval->setEnabled(true);
+    staPanel1->setText(QStringLiteral("Connected to %1.").arg(acq_->portDescription()));
     // A fresh list each time: item i must stay variable i after a second connect.
     cbbStatus->clear();
     cbbStatus->addItems(acq_->variableList());
+    // Indexes the drive leaves unused keep their place (item i is variable i) but cannot be picked.
+    auto *model = qobject_cast<QStandardItemModel *>(cbbStatus->model());
+    auto *view = qobject_cast<QListView *>(cbbStatus->view());
+    for (int i = 0; i < cbbStatus->count(); ++i) {
+        const bool used = variableUsed(UBYTE(i));
+        if (QStandardItem *item = model ? model->item(i) : nullptr) item->setEnabled(used);
+        if (view) view->setRowHidden(i, !used);
+    }
     const TChSet cs = TChSet::defaults();
     for (int k = 0; k < kScopeChannels; ++k)
         setGridRow(k, cs.BLCHENARY[size_t(k)], cs.UBSTAIDXARY[size_t(k)]);
@@ -111,6 +151,7 @@ void TfmScope::btnRunClick() {
     setChartBackground(palette().color(QPalette::ToolTipBase));
     Chart1->ChartReset(0);
     shownRevision_ = 0;
+    showLatestValues();  // the new run's values only
     showFaults();
 }
 
@@ -138,14 +179,9 @@ void TfmScope::onSamples() {
     const quint64 rev = store.revision();
     if (rev == shownRevision_) return;  // several queued notices, one redraw
     shownRevision_ = rev;
-    const TChSet cs = store.channelSet();
     const int n = store.statusCount();
     if (n == 0) return;
-    for (int k = 0; k < kScopeChannels; ++k) {
-        if (!cs.BLCHENARY[size_t(k)]) continue;
-        if (const auto raw = store.raw(k, store.count(k) - 1))
-            EditList.at(k)->setText(FormatDat(*raw, cs.UBSIGNARY[size_t(k)], cs.UBDOTARY[size_t(k)]));
-    }
+    showLatestValues();
     if (const auto status = store.raw(kStatusSeries, n - 1)) {
         if (!btnVerLine->isChecked()) {
             lamps_.StaLampNew = *status;
@@ -157,6 +193,12 @@ void TfmScope::onSamples() {
     else
         Chart1->refresh();
     showFaults();
+}
+
+void TfmScope::showLatestValues() {
+    // A file shown holds no latest values of the drive; a live value is shown as it is plotted.
+    for (int k = 0; k < kScopeChannels; ++k)
+        EditList.at(k)->setText(LoadDatFlag_ ? QString() : latestValue(acq_->store(), k));
 }
 
 void TfmScope::showFaults() {
@@ -180,12 +222,16 @@ void TfmScope::onRunStopped() {
 
 // ---- files ----
 
+const SampleStore &TfmScope::shownStore() const {
+    return LoadDatFlag_ ? fileStore_ : acq_->store();
+}
+
 void TfmScope::btnSaveClick() {
-    const SampleStore &store = acq_->store();
+    const SampleStore &store = shownStore();
     if (store.channelsEmpty()) return;
     const QString path = askFile(true, QStringLiteral("dat"));
     if (path.isEmpty()) return;
-    // What the chart holds: the last run, or the file being viewed (header and blocks agree).
+    // What the chart holds: the file being viewed, or else the last run (header and blocks agree).
     const DatRecording rec = store.recording();
     QString error;
     bool truncated = false;
@@ -209,6 +255,19 @@ bool TfmScope::loadFile(const QString &path) {
         return false;
     }
     commitGridEdit();
+    if (!LoadDatFlag_) {
+        // The user's own rows come back when the file view is left (a second file keeps the first's).
+        for (int k = 0; k < kScopeChannels; ++k) {
+            UserRow &u = userRows_[size_t(k)];
+            u.enabled = StringGrid1->item(k, GRID_COL1_EN)->checkState();
+            u.status = StringGrid1->item(k, GRID_COL4_STATUS)->text();
+            u.gain = StringGrid1->item(k, GRID_COL5_GAIN)->text();
+            u.gainFlags = StringGrid1->item(k, GRID_COL5_GAIN)->flags();
+            u.sign = StringGrid1->item(k, GRID_COL6_SIGN)->text();
+            u.index = StringGrid1->item(k, GRID_COL7_STATUS_IDX)->text();
+        }
+        userInterval_ = cbbInterval->currentIndex();
+    }
     btnSettable->setChecked(false);
     btnRun->setEnabled(false);
     btnConn->setEnabled(true);
@@ -218,8 +277,9 @@ bool TfmScope::loadFile(const QString &path) {
     const int item = UwItvDat == 100 ? 0 : UwItvDat == 1000 ? 1 : UwItvDat == 10000 ? 2 : -1;
     if (item >= 0) cbbInterval->setCurrentIndex(item);
     cbbInterval->setEnabled(false);
-    fileChSet_ = rec->chset;
-    acq_->store().setRecording(*rec, SampleStore::Mode::File);
+    // The file has a store of its own: the last run stays in the acquisition's, to be saved later.
+    fileStore_.setRecording(*rec, SampleStore::Mode::File);
+    Chart1->setStore(&fileStore_);
     for (int k = 0; k < kScopeChannels; ++k) {
         if (rec->chset.BLCHENARY[size_t(k)]) {
             setGridRow(k, true, rec->chset.UBSTAIDXARY[size_t(k)]);
@@ -229,15 +289,44 @@ bool TfmScope::loadFile(const QString &path) {
             fillingGrid_ = false;
             Chart1->setChannelShown(k, false);
         }
+        // Loaded curves are drawn without gain: the grid says so, and a gain typed here would change
+        // nothing on the chart.
+        QTableWidgetItem *gain = StringGrid1->item(k, GRID_COL5_GAIN);
+        fillingGrid_ = true;
+        gain->setText(QStringLiteral("1"));
+        gain->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        fillingGrid_ = false;
     }
     LoadDatFlag_ = true;
+    staPanel1->setText(QStringLiteral("Showing the file %1.").arg(QFileInfo(path).fileName()));
+    showLatestValues();
     Chart1->ChartReset(1);
     updateActiveReadout();
     return true;
 }
 
+void TfmScope::leaveFileView() {
+    if (!LoadDatFlag_) return;
+    LoadDatFlag_ = false;
+    fillingGrid_ = true;
+    for (int k = 0; k < kScopeChannels; ++k) {
+        const UserRow &u = userRows_[size_t(k)];
+        StringGrid1->item(k, GRID_COL1_EN)->setCheckState(u.enabled);
+        StringGrid1->item(k, GRID_COL4_STATUS)->setText(u.status);
+        StringGrid1->item(k, GRID_COL5_GAIN)->setText(u.gain);
+        StringGrid1->item(k, GRID_COL5_GAIN)->setFlags(u.gainFlags);
+        StringGrid1->item(k, GRID_COL6_SIGN)->setText(u.sign);
+        StringGrid1->item(k, GRID_COL7_STATUS_IDX)->setText(u.index);
+        Chart1->setChannelShown(k, u.enabled == Qt::Checked);
+    }
+    fillingGrid_ = false;
+    cbbInterval->setCurrentIndex(userInterval_);
+    Chart1->setStore(&acq_->store());
+    fileStore_.reset(SampleStore::Mode::File, TChSet{}, 100);  // its samples are not needed any more
+}
+
 void TfmScope::btnCsvClick() {
-    const SampleStore &store = acq_->store();
+    const SampleStore &store = shownStore();
     if (store.channelsEmpty() && store.statusCount() == 0) {
         showMessage(QStringLiteral("The chart holds no samples to export."));
         return;

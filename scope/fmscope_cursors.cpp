@@ -87,7 +87,7 @@ QPointF TfmScope::lineGraphPos(const QFrame *line) const {
 }
 
 void TfmScope::CurVerValUpd() {
-    const VerReadout r = ::CurVerValUpd(acq_->store(), CurChnIdx_, lineGraphPos(CurList.at(0)).x());
+    const VerReadout r = ::CurVerValUpd(shownStore(), CurChnIdx_, lineGraphPos(CurList.at(0)).x());
     if (const auto colors = r.applyTo(lamps_)) paintLamps(*colors);
     lblCurVal->setText(r.text);
 }
@@ -97,7 +97,7 @@ void TfmScope::CurPrdValUpd() {
 }
 
 void TfmScope::CurPPValUpd() {
-    lblCurVal->setText(::CurPPValUpd(acq_->store().channelSet(), CurChnIdx_, lineGraphPos(CurList.at(3)).y(),
+    lblCurVal->setText(::CurPPValUpd(shownStore(), CurChnIdx_, lineGraphPos(CurList.at(3)).y(),
                                      lineGraphPos(CurList.at(4)).y()));
 }
 
@@ -248,7 +248,7 @@ void TfmScope::tmTest2Timer() {
 }
 
 void TfmScope::btnZoomAllClick() {
-    const std::optional<XExtent> e = acq_->store().zoomAllExtent();
+    const std::optional<XExtent> e = shownStore().zoomAllExtent();
     if (!e) return;
     Chart1->setYAuto(true);
     Chart1->setXExtent(*e);

@@ -87,6 +87,23 @@ std::optional<qint64> SampleStore::scaled(int ch, int n) const {
     return qint64(signedValue(s.raw[size_t(n)], cs_.UBSIGNARY[size_t(ch)])) * gain;
 }
 
+std::optional<int> SampleStore::gain(int ch, int n) const {
+    if (ch < 0 || ch >= kScopeChannels || n < 0) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const Series &s = series_[size_t(ch)];
+    if (size_t(n) >= s.raw.size()) return std::nullopt;
+    return size_t(n) < s.gain.size() ? s.gain[size_t(n)] : 1;
+}
+
+std::optional<int> SampleStore::channelGain(int ch) const {
+    if (ch < 0 || ch >= kScopeChannels) return 1;
+    std::lock_guard lock(mutex_);
+    const std::vector<UBYTE> &g = series_[size_t(ch)].gain;
+    if (g.empty()) return 1;
+    if (std::any_of(g.begin(), g.end(), [&g](UBYTE v) { return v != g.front(); })) return std::nullopt;
+    return g.front();
+}
+
 double SampleStore::plottedLocked(int s, size_t n) const {
     const Series &ser = series_[size_t(s)];
     if (s == kStatusSeries) return double(ser.raw[n]);

@@ -68,6 +68,11 @@ class SampleStore {
     // Raw value in its sign class × the sample's gain: the plotted value × 10^decimals, exactly.
     std::optional<qint64> scaled(int ch, int n) const;
     std::optional<double> plotted(int s, int n) const;
+    // Gain sample n of channel ch was drawn with (1 for a loaded file).
+    std::optional<int> gain(int ch, int n) const;
+    // The gain every sample of channel ch was drawn with: 1 for a loaded file or no samples; nullopt
+    // when the samples carry different gains.
+    std::optional<int> channelGain(int ch) const;
     double xOf(qint64 n) const { return double(n) * interval(); }
 
     // The points of series s between x0 and x1 (plus one on each side, so lines reach the edges) for

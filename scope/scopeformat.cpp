@@ -124,3 +124,21 @@ QString variableName(UBYTE idx) {
     if (name.isEmpty()) return QStringLiteral("Variable %1").arg(idx);
     return unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit);
 }
+
+QString variableUnit(UBYTE idx) {
+    return CSTSTR1[idx % CSTSTR1.size()].mid(22).trimmed();
+}
+
+bool variableUsed(UBYTE idx) {
+    return !CSTSTR1[idx % CSTSTR1.size()].left(22).trimmed().isEmpty();
+}
+
+QString valueText(qint64 value, UBYTE SIGN, UBYTE DOT, const QString &unit, std::optional<int> gain) {
+    QString text = formatReadout(value, SIGN, DOT);
+    if (!unit.isEmpty()) text += QLatin1Char(' ') + unit;
+    if (!gain)
+        text += QStringLiteral(" (gain varies)");
+    else if (*gain != 1)
+        text += QStringLiteral(" (%1%2)").arg(QChar(0x00D7)).arg(*gain);
+    return text;
+}

@@ -84,3 +84,13 @@ struct StaLamps {
 
 // The monitor variable's name without the padding of CSTSTR1 (name, then unit in brackets if any).
 QString variableName(UBYTE idx);
+// The monitor variable's unit ("Hz", "Amp", ...), empty for a variable without one.
+QString variableUnit(UBYTE idx);
+// False for the indexes the drive leaves unused (no name in CSTSTR1): nothing to pick there.
+bool variableUsed(UBYTE idx);
+
+// A reading as the scope shows it: formatReadout(`value`, SIGN, DOT), the unit if any, and, when the
+// value carries a gain other than 1, the gain it was multiplied by ("48.57 Hz (×3)"), so that a plotted
+// value is never taken for the variable's own. `gain` nullopt: the samples measured carry different
+// gains ("(gain varies)").
+QString valueText(qint64 value, UBYTE SIGN, UBYTE DOT, const QString &unit, std::optional<int> gain);

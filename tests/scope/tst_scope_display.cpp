@@ -136,16 +136,67 @@ class TstScopeDisplay : public QObject {
     }
 
     void periodReadout() {
-        QCOMPARE(CurPrdValUpd(1500.4, 2600.6), QStringLiteral("1100"));
-        QCOMPARE(CurPrdValUpd(2600.6, 1500.4), QStringLiteral("1100"));
+        QCOMPARE(CurPrdValUpd(1500.4, 2600.6), QStringLiteral("1100 ms"));
+        QCOMPARE(CurPrdValUpd(2600.6, 1500.4), QStringLiteral("1100 ms"));
     }
 
     void peakPeakReadout() {
-        TChSet cs;
-        cs.setIndex(0, 16);  // Ia: signed, 2 decimals
-        QCOMPARE(CurPPValUpd(cs, 0, 3.75, 1.25), QStringLiteral("2.50"));
-        cs.setIndex(1, 4);  // unsigned, no decimals: a 70000 span reads in full
-        QCOMPARE(CurPPValUpd(cs, 1, 0, 70000), QStringLiteral("70000"));
+        SampleStore store;
+        fillRun(store, 16, 100, {1, 2});  // Ia: signed, 2 decimals
+        QCOMPARE(CurPPValUpd(store, 0, 3.75, 1.25), QStringLiteral("2.50 Amp"));
+        fillRun(store, 4, 100, {1, 2}, 5);  // unsigned, no decimals: a 70000 span reads in full
+        QCOMPARE(CurPPValUpd(store, 0, 0, 70000), QStringLiteral("70000 % (\u00D75)"));
+        // Samples drawn with different gains: the span cannot be one gain's.
+        std::array<UWORD, kScopeChannels + 1> words{};
+        std::array<UBYTE, kScopeChannels> gains{};
+        gains.fill(2);
+        store.append(words, gains);
+        QVERIFY(!store.channelGain(0));
+        QCOMPARE(CurPPValUpd(store, 0, 0, 10), QStringLiteral("10 % (gain varies)"));
+    }
+
+    // Every reading: value, unit if the variable has one, and the gain when it is not 1.
+    void readingText_data() {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<int>("idx");
+        QTest::addColumn<int>("gain");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("gain 1") << qint64(1619) << 0 << 1 << "16.19 Hz";
+        QTest::newRow("gain 3") << qint64(3 * 1619) << 0 << 3 << "48.57 Hz (\u00D73)";
+        QTest::newRow("gain 0") << qint64(0) << 0 << 0 << "0.00 Hz (\u00D70)";
+        QTest::newRow("no unit, hexadecimal") << qint64(0x0302) << 8 << 1 << "0x0302";
+        QTest::newRow("beyond 16 bits") << qint64(60000) * 127 << 4 << 127 << "7620000 % (\u00D7127)";
+    }
+    void readingText() {
+        QFETCH(qint64, value);
+        QFETCH(int, idx);
+        QFETCH(int, gain);
+        QFETCH(QString, text);
+        const UBYTE i = UBYTE(idx);
+        QCOMPARE(valueText(value, GetSignIdx(i), GetDot(i), variableUnit(i), gain), text);
+    }
+
+    void latestValueIsThePlottedValue() {
+        SampleStore store;
+        QCOMPARE(latestValue(store, 0), QString());
+        fillRun(store, 0, 100, {1000, 1619}, 3);
+        QCOMPARE(latestValue(store, 0), QStringLiteral("48.57 Hz (\u00D73)"));
+        QCOMPARE(latestValue(store, 0), CurVerValUpd(store, 0, 100).text);
+        DatRecording rec;
+        rec.chset.BLCHENARY[0] = true;
+        rec.chset.setIndex(0, 0);
+        rec.ch[0] = {1619};
+        store.setRecording(rec);
+        QCOMPARE(latestValue(store, 0), QStringLiteral("16.19 Hz"));  // a file carries no gain
+    }
+
+    void unusedVariables() {
+        QVERIFY(variableUsed(0));
+        QVERIFY(!variableUsed(9));  // indexes the drive leaves without a name
+        QVERIFY(!variableUsed(34));
+        QVERIFY(variableUsed(63));
+        QCOMPARE(variableUnit(0), QStringLiteral("Hz"));
+        QCOMPARE(variableUnit(8), QString());
     }
 
     void verticalLine_data() {
@@ -169,8 +220,8 @@ class TstScopeDisplay : public QObject {
         QCOMPARE(r.sample, sample);
         QCOMPARE(int(r.lamps), lamps);
         if (sample >= 0) {
-            // Raw 100 × n times gain 3, 2 decimals: the gain shows in the readout.
-            QCOMPARE(r.text, FormatDat(UWORD(300 * sample), 2, 2));
+            // Raw 100 × n times gain 3, 2 decimals: the readout is the plotted value and says so.
+            QCOMPARE(r.text, FormatDat(UWORD(300 * sample), 2, 2) + QStringLiteral(" Hz (\u00D73)"));
             QCOMPARE(r.status, UWORD(sample % 2 ? 0x0302 : 0x0001));
         } else {
             QVERIFY(r.text.isEmpty());
@@ -180,7 +231,7 @@ class TstScopeDisplay : public QObject {
     void verticalLineWithGainBeyond16Bits() {
         SampleStore store;
         fillRun(store, 4, 100, {60000}, 127);
-        QCOMPARE(CurVerValUpd(store, 0, 0).text, QStringLiteral("7620000"));
+        QCOMPARE(CurVerValUpd(store, 0, 0).text, QStringLiteral("7620000 % (\u00D7127)"));
     }
 
     void verticalLineNeverReadsPastStatus() {
@@ -192,7 +243,7 @@ class TstScopeDisplay : public QObject {
         SampleStore store;
         store.setRecording(rec);
         const VerReadout r = CurVerValUpd(store, 0, 300);
-        QCOMPARE(r.text, QStringLiteral("4"));
+        QCOMPARE(r.text, QStringLiteral("4 %"));
         QCOMPARE(r.lamps, VerReadout::Lamps::Off);
     }
 

@@ -1,110 +1,14 @@
-// The Scope window, offscreen, with real widgets: the gain cell rule, a loaded file on the chart, the
-// cursor readouts and the lamps they drive, pan and zoom only while no run is active, and a short
-// live run against the drive simulator on a pseudo-terminal.
-#include <QtTest>
+// The Scope window, offscreen, with real widgets: the layout, the gain cell rule, a loaded file on the
+// chart, the cursor readouts and the lamps they drive, pan and zoom only while no run is active, the
+// exports and the recovery of an interrupted run.
+#include "tests/scope/scopewindowrig.h"
 
-#include <QAbstractItemView>
-#include <QChart>
-#include <QComboBox>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLineSeries>
-#include <QTableWidget>
-#include <QToolBar>
-#include <QToolButton>
-#include <QValueAxis>
+using namespace scopewin;
 
-#include "core/registers.h"
-#include "scope/acquisition.h"
-#include "scope/datfile.h"
-#include "scope/fmscope.h"
-#include "scope/scopechart.h"
-#include "tests/tools/simlink.h"
-
-namespace {
-
-constexpr int kTickMs = 100;  // the schedule tick and answer time-out
-constexpr int kConnectWaitMs = 40 * kTickMs;
-constexpr int kRunWaitMs = 80 * kTickMs;
-
-void sendMouse(QWidget *w, QEvent::Type type, QPoint pos) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-void drag(QWidget *w, QPoint from, QPoint to) {
-    sendMouse(w, QEvent::MouseButtonPress, from);
-    sendMouse(w, QEvent::MouseMove, (from + to) / 2);
-    sendMouse(w, QEvent::MouseMove, to);
-    sendMouse(w, QEvent::MouseButtonRelease, to);
-}
-// Drags a cursor line to `to` in the chart's viewport coordinates; the line gets the moves in its own
-// coordinates, as the pressed widget does.
-void dragLine(QFrame *line, QPoint to) {
-    const QPoint grip(1, 1);
-    sendMouse(line, QEvent::MouseButtonPress, grip);
-    sendMouse(line, QEvent::MouseMove, (line->pos() + to) / 2 - line->pos());
-    sendMouse(line, QEvent::MouseMove, to - line->pos());
-    sendMouse(line, QEvent::MouseButtonRelease, to - line->pos());
-}
-
-// 100 samples of channels 1 and 3 (variables 0 and 2) and a status word per sample; sample 9 carries
-// status 0x0302 (Stop, Rev, Error and Warn lit).
-DatRecording sampleRecording(UWORD interval) {
-    DatRecording rec;
-    rec.interval = interval;
-    rec.chset.BLCHENARY = {true, false, true, false, false, false, false, false};
-    rec.chset.setIndex(0, 0);
-    rec.chset.setIndex(2, 2);
-    for (int j = 0; j < 100; ++j) {
-        rec.ch[0].push_back(UWORD(1000 + 10 * j));
-        rec.ch[2].push_back(UWORD(j));
-        rec.status.push_back(j == 9 ? 0x0302 : 0x0001);
-    }
-    return rec;
-}
-
-}  // namespace
-
-class TstScopeWindow : public QObject {
+class TstScopeWindow : public ScopeWindowRig {
     Q_OBJECT
-    SimLink link_;
-    QTemporaryDir dir_;
-    std::unique_ptr<TfmScope> w_;
-    QStringList messages_;
-
-    QString saveRecording(const DatRecording &rec, const QString &name) {
-        const QString path = dir_.filePath(name);
-        QString error;
-        if (!saveDat(path, rec, &error)) qWarning() << error;
-        return path;
-    }
-    int lampColor(int i) const { return w_->StaLampList.at(i)->property("lampColor").toInt(); }
-    QRect plot() const { return w_->Chart1->plotRect().toRect(); }
-    bool connectDrive() {
-        w_->btnConnClick();
-        return QTest::qWaitFor([&] { return w_->btnRun->isEnabled(); }, kConnectWaitMs);
-    }
 
   private slots:
-    void init() {
-        QString error;
-        QVERIFY2(link_.start(&error), qPrintable(error));
-        w_ = std::make_unique<TfmScope>(*link_.g, *link_.pub, nullptr,
-                                        dir_.filePath(QStringLiteral("dat/temp")));
-        messages_.clear();
-        w_->showMessage = [this](const QString &text) { messages_ << text; };
-        w_->askYesNo = [](const QString &) { return false; };
-        w_->askFile = [](bool, const QString &) { return QString(); };
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
-    }
-    void cleanup() {
-        w_.reset();
-        link_.reset();
-    }
-
     void toolbarInOrder() {
         QStringList names;
         for (QAction *a : w_->ToolBar1->actions())
@@ -212,7 +116,7 @@ class TstScopeWindow : public QObject {
         QVERIFY(!w_->loadFile(bad));
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(w_->lineSeries.at(0)->count(), before);
-        QCOMPARE(w_->acquisition().store().count(0), 100);
+        QCOMPARE(w_->shownStore().count(0), 100);
     }
 
     void verticalLineReadoutAndLamps() {
@@ -228,15 +132,16 @@ class TstScopeWindow : public QObject {
         const int target = int(std::lround(w_->Chart1->toView(QPointF(950, 0)).x()));
         dragLine(line, QPoint(target, line->y()));
         QCOMPARE(line->x(), target);
-        QCOMPARE(w_->lblCurVal->text(),
-                 FormatDat(rec.ch[0][9], rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0]));
+        QCOMPARE(w_->lblCurVal->text(), valueText(rec.ch[0][9], rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0],
+                                                  variableUnit(rec.chset.UBSTAIDXARY[0]), 1));
         const LampColors lit = StaLamps::colorsOf(0x0302);
         for (int i = 0; i < kStatusLamps; ++i) QCOMPARE(lampColor(i), int(lit[size_t(i)]));
         // Cursor channel 3 reads its own value at the same sample.
         w_->mnCurChClick(2);
         QCOMPARE(w_->lblCurCh->text(), QStringLiteral("Channel 3"));
         QCOMPARE(w_->btnCurChSel->text(), QStringLiteral("Channel 3"));
-        QCOMPARE(w_->lblCurVal->text(), FormatDat(9, rec.chset.UBSIGNARY[2], rec.chset.UBDOTARY[2]));
+        QCOMPARE(w_->lblCurVal->text(), valueText(9, rec.chset.UBSIGNARY[2], rec.chset.UBDOTARY[2],
+                                                  variableUnit(rec.chset.UBSTAIDXARY[2]), 1));
         // Left of x = 0: no readout, lamps blank.
         w_->Chart1->setXExtent({-5000, 5000});
         dragLine(line, QPoint(plot().left() + 5, line->y()));
@@ -259,7 +164,8 @@ class TstScopeWindow : public QObject {
         const int at = int(
             std::lround(w_->Chart1->toView(QPointF(w_->Chart1->toGraph(QPointF(x1, 0)).x() + 2500, 0)).x()));
         dragLine(second, QPoint(at, second->y()));
-        const int span = w_->lblCurVal->text().toInt();
+        QVERIFY2(w_->lblCurVal->text().endsWith(QStringLiteral(" ms")), qPrintable(w_->lblCurVal->text()));
+        const int span = w_->lblCurVal->text().chopped(3).toInt();
         const double msPerPx = 10000.0 / plot().width();
         QVERIFY2(std::abs(span - 2500) <= msPerPx, qPrintable(w_->lblCurVal->text()));
         // Pressing Peak-Peak releases Period; its lines replace the period lines.
@@ -298,126 +204,6 @@ class TstScopeWindow : public QObject {
         QCOMPARE(x->max() - x->min(), 10000.0);
     }
 
-    void liveRunAgainstSimulator() {
-        QVERIFY(connectDrive());
-        QVERIFY(w_->StringGrid1->isEnabled());
-        QCOMPARE(w_->cbbStatus->count(), w_->acquisition().variableList().size());
-        QCOMPARE(w_->StringGrid1->item(0, GRID_COL1_EN)->checkState(), Qt::Checked);
-        QCOMPARE(w_->StringGrid1->item(3, GRID_COL4_STATUS)->text(), variableName(3));
-        // Status cell: the list over the cell; choosing variable 5 sets the row.
-        w_->StringGrid1->setCurrentCell(7, GRID_COL4_STATUS);
-        QVERIFY(w_->cbbStatus->isVisible());
-        w_->cbbStatus->hidePopup();
-        w_->cbbStatus->setCurrentIndex(5);
-        emit w_->cbbStatus->activated(5);
-        QCOMPARE(w_->StringGrid1->item(7, GRID_COL7_STATUS_IDX)->text(), QStringLiteral("5"));
-        QCOMPARE(w_->StringGrid1->item(7, GRID_COL6_SIGN)->text(), STR_SIGN[GetSignIdx(5)]);
-
-        w_->btnRunClick();
-        QVERIFY(w_->btnStop->isEnabled());
-        QVERIFY(!w_->btnRun->isEnabled() && !w_->btnSave->isEnabled() && !w_->btnVerLine->isEnabled());
-        QVERIFY(!w_->StringGrid1->isEnabled());
-        const SampleStore &store = w_->acquisition().store();
-        QVERIFY(QTest::qWaitFor([&] { return store.statusCount() >= 5; }, kRunWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(!w_->EditList.at(0)->text().isEmpty(), kRunWaitMs);
-        QVERIFY(lampColor(0) != int(LampColor::Blank));
-        // The chart shows the moving 10 s window; pan and zoom do nothing while running.
-        QValueAxis *x = w_->Chart1->axisX();
-        QCOMPARE(x->max() - x->min(), kLiveSpanMs);
-        const QRect p = plot();
-        const qint64 before = qint64(x->max());
-        drag(w_->Chart1->viewport(), p.topLeft() + QPoint(50, 20), p.topLeft() + QPoint(250, 120));
-        QVERIFY(x->max() - x->min() == kLiveSpanMs && qint64(x->max()) >= before);
-
-        w_->btnStopClick();
-        QVERIFY(!w_->acquisition().running());
-        QVERIFY(w_->btnRun->isEnabled() && !w_->btnStop->isEnabled() && !w_->btnConn->isEnabled());
-        QVERIFY(w_->btnSettable->isChecked());
-        QCOMPARE(lampColor(0), int(LampColor::Blank));
-        const int samples = store.statusCount();
-
-        // Save writes what the chart holds.
-        const QString path = dir_.filePath(QStringLiteral("live.dat"));
-        w_->askFile = [path](bool, const QString &) { return path; };
-        w_->btnSaveClick();
-        QString error;
-        const auto saved = loadDat(path, &error);
-        QVERIFY2(saved, qPrintable(error));
-        QCOMPARE(int(saved->status.size()), samples);
-        QCOMPARE(saved->chset.UBSTAIDXARY[7], UBYTE(5));
-
-        // View the file, then Connect returns to live without a request.
-        QVERIFY(w_->loadFile(path));
-        const quint64 served = link_.sim->requestsServed();
-        w_->btnConnClick();
-        QVERIFY(w_->btnRun->isEnabled() && !w_->btnConn->isEnabled() && w_->cbbInterval->isEnabled());
-        QCOMPARE(w_->lineSeries.at(0)->count(), 0);
-        QTest::qWait(3 * kTickMs);  // a request would have been answered by now
-        QCOMPARE(link_.sim->requestsServed(), served);
-    }
-
-    // The status list driven as a user does: a click on a channel's status cell drops the list down
-    // over the cell, a click on an item picks the variable; the run then maps, samples and formats
-    // that channel by the picked variable, and the status series still carries the run-status word.
-    void statusListPick_data() {
-        QTest::addColumn<int>("row");
-        QTest::addColumn<int>("sign");  // the sign class of the variable to pick
-        QTest::newRow("channel 2, a signed variable") << 1 << 1;
-        QTest::newRow("channel 6, a hexadecimal variable") << 5 << 0;
-    }
-    void statusListPick() {
-        QFETCH(int, row);
-        QFETCH(int, sign);
-        QVERIFY(connectDrive());
-        // The highest-indexed variable of that sign class (at least 9, so never the row's default).
-        const int count = w_->cbbStatus->count();
-        int pick = -1;
-        for (int i = count - 1; i > kScopeChannels && pick < 0; --i)
-            if (GetSignIdx(UBYTE(i)) == sign) pick = i;
-        QVERIFY2(pick >= 0, "no variable of that sign class in the list");
-
-        QTableWidget *grid = w_->StringGrid1;
-        const QRect cell = grid->visualRect(grid->model()->index(row, GRID_COL4_STATUS));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QTRY_VERIFY(w_->cbbStatus->isVisible());
-        QCOMPARE(w_->cbbStatus->geometry().topLeft(), cell.topLeft());
-        // Dropped down with the cell's own variable selected.
-        QAbstractItemView *popup = w_->cbbStatus->view();
-        QTRY_VERIFY(popup->isVisible());
-        QCOMPARE(w_->cbbStatus->currentIndex(), row);
-
-        const QModelIndex item = popup->model()->index(pick, 0);
-        popup->scrollTo(item);
-        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(item).center());
-        QTRY_VERIFY(!popup->isVisible());
-        QCOMPARE(grid->item(row, GRID_COL4_STATUS)->text(), variableName(UBYTE(pick)));
-        QCOMPARE(grid->item(row, GRID_COL7_STATUS_IDX)->text(), QString::number(pick));
-        QCOMPARE(grid->item(row, GRID_COL6_SIGN)->text(), STR_SIGN[size_t(sign)]);
-
-        w_->btnRunClick();
-        QVERIFY(!w_->cbbStatus->isVisible());
-        const SampleStore &store = w_->acquisition().store();
-        QVERIFY(QTest::qWaitFor([&] { return store.statusCount() >= 3; }, kRunWaitMs));
-        w_->btnStopClick();
-
-        const TChSet cs = store.channelSet();
-        QCOMPARE(int(cs.UBSTAIDXARY[size_t(row)]), pick);
-        QCOMPARE(cs.UBSIGNARY[size_t(row)], UBYTE(sign));
-        QCOMPARE(cs.UBDOTARY[size_t(row)], GetDot(UBYTE(pick)));
-        // The drive's map register of the channel holds the picked variable's address; the ninth
-        // still names the run-status word, which feeds the lamps and the status series.
-        const UWORD head = w_->acquisition().mapHead();
-        QCOMPARE(int(link_.sim->reg(UWORD(head + row))), int(reg::MONITOR_BASE) + pick);
-        QCOMPARE(int(link_.sim->reg(UWORD(head + kScopeChannels))), int(reg::RUN_STATUS));
-        QCOMPARE(store.count(row), store.statusCount());
-        // The series, the latest value and the plotted points use the variable's sign and decimals.
-        const int last = store.count(row) - 1;
-        const UWORD raw = *store.raw(row, last);
-        QCOMPARE(w_->EditList.at(row)->text(), FormatDat(raw, UBYTE(sign), GetDot(UBYTE(pick))));
-        QCOMPARE(*store.plotted(row, last), plotValue(raw, UBYTE(sign), GetDot(UBYTE(pick)), 1));
-        QVERIFY(w_->lineSeries.at(row)->count() > 0);
-    }
-
     void exportsOfTheChart() {
         const DatRecording rec = sampleRecording(100);
         QVERIFY(w_->loadFile(saveRecording(rec, QStringLiteral("rec.dat"))));
@@ -435,22 +221,6 @@ class TstScopeWindow : public QObject {
         QVERIFY(!picture.isNull());
         QCOMPARE(picture.size(), w_->Chart1->grab().size());
         QVERIFY(messages_.isEmpty());
-    }
-
-    void lostPortStopsTheRunWithAMessage() {
-        QVERIFY(connectDrive());
-        w_->btnRunClick();
-        QTRY_VERIFY_WITH_TIMEOUT(w_->acquisition().store().statusCount() >= 3, kRunWaitMs);
-        emit link_.pub->link().portLost(
-            QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
-        QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
-        QVERIFY(messages_.first().contains(QStringLiteral("No such device")));
-        QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
-        const QString path = dir_.filePath(QStringLiteral("after-loss.dat"));
-        w_->askFile = [path](bool, const QString &) { return path; };
-        w_->btnSaveClick();
-        QString error;
-        QVERIFY2(loadDat(path, &error), qPrintable(error));
     }
 
     void recoveryOffered() {

@@ -1,0 +1,304 @@
+// The Scope window, offscreen, with real widgets, against the drive simulator on a pseudo-terminal:
+// connect (and its limit), the variable list, runs and their readings, the way into and out of the
+// file view, and a port lost during a run.
+#include "tests/scope/scopewindowrig.h"
+
+using namespace scopewin;
+
+class TstScopeWindowLive : public ScopeWindowRig {
+    Q_OBJECT
+
+  private slots:
+    void liveRunAgainstSimulator() {
+        QVERIFY(connectDrive());
+        QVERIFY(w_->StringGrid1->isEnabled());
+        QCOMPARE(w_->cbbStatus->count(), w_->acquisition().variableList().size());
+        QCOMPARE(w_->StringGrid1->item(0, GRID_COL1_EN)->checkState(), Qt::Checked);
+        QCOMPARE(w_->StringGrid1->item(3, GRID_COL4_STATUS)->text(), variableName(3));
+        // Status cell: the list over the cell; choosing variable 5 sets the row.
+        w_->StringGrid1->setCurrentCell(7, GRID_COL4_STATUS);
+        QVERIFY(w_->cbbStatus->isVisible());
+        w_->cbbStatus->hidePopup();
+        w_->cbbStatus->setCurrentIndex(5);
+        emit w_->cbbStatus->activated(5);
+        QCOMPARE(w_->StringGrid1->item(7, GRID_COL7_STATUS_IDX)->text(), QStringLiteral("5"));
+        QCOMPARE(w_->StringGrid1->item(7, GRID_COL6_SIGN)->text(), STR_SIGN[GetSignIdx(5)]);
+
+        w_->btnRunClick();
+        QVERIFY(w_->btnStop->isEnabled());
+        QVERIFY(!w_->btnRun->isEnabled() && !w_->btnSave->isEnabled() && !w_->btnVerLine->isEnabled());
+        QVERIFY(!w_->StringGrid1->isEnabled());
+        const SampleStore &store = w_->acquisition().store();
+        QVERIFY(QTest::qWaitFor([&] { return store.statusCount() >= 5; }, kRunWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->EditList.at(0)->text().isEmpty(), kRunWaitMs);
+        QVERIFY(lampColor(0) != int(LampColor::Blank));
+        // The chart shows the moving 10 s window; pan and zoom do nothing while running.
+        QValueAxis *x = w_->Chart1->axisX();
+        QCOMPARE(x->max() - x->min(), kLiveSpanMs);
+        const QRect p = plot();
+        const qint64 before = qint64(x->max());
+        drag(w_->Chart1->viewport(), p.topLeft() + QPoint(50, 20), p.topLeft() + QPoint(250, 120));
+        QVERIFY(x->max() - x->min() == kLiveSpanMs && qint64(x->max()) >= before);
+
+        w_->btnStopClick();
+        QVERIFY(!w_->acquisition().running());
+        QVERIFY(w_->btnRun->isEnabled() && !w_->btnStop->isEnabled() && !w_->btnConn->isEnabled());
+        QVERIFY(w_->btnSettable->isChecked());
+        QCOMPARE(lampColor(0), int(LampColor::Blank));
+        const int samples = store.statusCount();
+
+        // Save writes what the chart holds.
+        const QString path = dir_.filePath(QStringLiteral("live.dat"));
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QString error;
+        const auto saved = loadDat(path, &error);
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(int(saved->status.size()), samples);
+        QCOMPARE(saved->chset.UBSTAIDXARY[7], UBYTE(5));
+
+        // View the file, then Connect returns to live, to the run of before, without a request.
+        QVERIFY(w_->loadFile(path));
+        const quint64 served = link_.sim->requestsServed();
+        w_->btnConnClick();
+        QVERIFY(w_->btnRun->isEnabled() && !w_->btnConn->isEnabled() && w_->cbbInterval->isEnabled());
+        QCOMPARE(w_->Chart1->axisX()->max(), double(samples) * w_->acquisition().intervalMs());
+        QVERIFY(w_->lineSeries.at(0)->count() > 0);
+        QTest::qWait(3 * kTickMs);  // a request would have been answered by now
+        QCOMPARE(link_.sim->requestsServed(), served);
+    }
+
+    // The status list driven as a user does: a click on a channel's status cell drops the list down
+    // over the cell, a click on an item picks the variable; the run then maps, samples and formats
+    // that channel by the picked variable, and the status series still carries the run-status word.
+    void statusListPick_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("sign");  // the sign class of the variable to pick
+        QTest::newRow("channel 2, a signed variable") << 1 << 1;
+        QTest::newRow("channel 6, a hexadecimal variable") << 5 << 0;
+    }
+    void statusListPick() {
+        QFETCH(int, row);
+        QFETCH(int, sign);
+        QVERIFY(connectDrive());
+        // The highest-indexed variable of that sign class (at least 9, so never the row's default).
+        const int count = w_->cbbStatus->count();
+        int pick = -1;
+        for (int i = count - 1; i > kScopeChannels && pick < 0; --i)
+            if (GetSignIdx(UBYTE(i)) == sign) pick = i;
+        QVERIFY2(pick >= 0, "no variable of that sign class in the list");
+
+        QTableWidget *grid = w_->StringGrid1;
+        const QRect cell = grid->visualRect(grid->model()->index(row, GRID_COL4_STATUS));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTRY_VERIFY(w_->cbbStatus->isVisible());
+        QCOMPARE(w_->cbbStatus->geometry().topLeft(), cell.topLeft());
+        // Dropped down with the cell's own variable selected.
+        QAbstractItemView *popup = w_->cbbStatus->view();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(w_->cbbStatus->currentIndex(), row);
+
+        const QModelIndex item = popup->model()->index(pick, 0);
+        popup->scrollTo(item);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(item).center());
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(grid->item(row, GRID_COL4_STATUS)->text(), variableName(UBYTE(pick)));
+        QCOMPARE(grid->item(row, GRID_COL7_STATUS_IDX)->text(), QString::number(pick));
+        QCOMPARE(grid->item(row, GRID_COL6_SIGN)->text(), STR_SIGN[size_t(sign)]);
+
+        w_->btnRunClick();
+        QVERIFY(!w_->cbbStatus->isVisible());
+        const SampleStore &store = w_->acquisition().store();
+        QVERIFY(QTest::qWaitFor([&] { return store.statusCount() >= 3; }, kRunWaitMs));
+        w_->btnStopClick();
+
+        const TChSet cs = store.channelSet();
+        QCOMPARE(int(cs.UBSTAIDXARY[size_t(row)]), pick);
+        QCOMPARE(cs.UBSIGNARY[size_t(row)], UBYTE(sign));
+        QCOMPARE(cs.UBDOTARY[size_t(row)], GetDot(UBYTE(pick)));
+        // The drive's map register of the channel holds the picked variable's address; the ninth
+        // still names the run-status word, which feeds the lamps and the status series.
+        const UWORD head = w_->acquisition().mapHead();
+        QCOMPARE(int(link_.sim->reg(UWORD(head + row))), int(reg::MONITOR_BASE) + pick);
+        QCOMPARE(int(link_.sim->reg(UWORD(head + kScopeChannels))), int(reg::RUN_STATUS));
+        QCOMPARE(store.count(row), store.statusCount());
+        // The series, the latest value and the plotted points use the variable's sign and decimals.
+        const int last = store.count(row) - 1;
+        const UWORD raw = *store.raw(row, last);
+        QCOMPARE(w_->EditList.at(row)->text(),
+                 valueText(raw, UBYTE(sign), GetDot(UBYTE(pick)), variableUnit(UBYTE(pick)), 1));
+        QCOMPARE(*store.plotted(row, last), plotValue(raw, UBYTE(sign), GetDot(UBYTE(pick)), 1));
+        QVERIFY(w_->lineSeries.at(row)->count() > 0);
+    }
+
+    // Leaving the file view gives the channels back: the file's locks go with it, and the user's own
+    // rows and interval return (a first connect loads the default set instead).
+    void fileViewLetsGoOfTheChannels_data() {
+        QTest::addColumn<bool>("connectedFirst");
+        QTest::newRow("load, then the first connect") << false;
+        QTest::newRow("connected, load, back to live") << true;
+    }
+    void fileViewLetsGoOfTheChannels() {
+        QFETCH(bool, connectedFirst);
+        if (connectedFirst) {
+            QVERIFY(connectDrive());
+            clickEnableBox(4);
+            QCOMPARE(enableBox(4), Qt::Unchecked);
+            w_->StringGrid1->item(0, GRID_COL5_GAIN)->setText(QStringLiteral("3"));
+        }
+        const QStringList userRows = channelRows();
+        const QString userInterval = w_->cbbInterval->currentText();
+        // Channels 1 and 3, recorded at 1 s: while the file is shown, channel 2 stays locked off.
+        QVERIFY(w_->loadFile(saveRecording(sampleRecording(1000), QStringLiteral("rec.dat"))));
+        QCOMPARE(w_->cbbInterval->currentText(), kIntervalItems[1]);
+        clickEnableBox(1);
+        QCOMPARE(enableBox(1), Qt::Unchecked);
+
+        if (connectedFirst) {
+            w_->btnConnClick();
+            QCOMPARE(channelRows(), userRows);
+            QCOMPARE(w_->cbbInterval->currentText(), userInterval);
+        } else {
+            QVERIFY(connectDrive());
+        }
+        // Channel 2, which the file lacked, is the user's again: switched off it stays off, and the
+        // next run does not record it.
+        QCOMPARE(enableBox(1), Qt::Checked);
+        clickEnableBox(1);
+        QCOMPARE(enableBox(1), Qt::Unchecked);
+        QVERIFY(shortRun(3));
+        const SampleStore &store = w_->acquisition().store();
+        const TChSet cs = store.channelSet();
+        QVERIFY(!cs.BLCHENARY[1]);
+        QCOMPARE(store.count(1), 0);
+        QVERIFY(cs.BLCHENARY[0] && cs.BLCHENARY[3]);
+        QCOMPARE(cs.BLCHENARY[4], !connectedFirst);
+        QCOMPARE(store.interval(), UWORD(100));
+    }
+
+    // With a gain of 3 every reading of a live run is the plotted value and says so; a file shown is
+    // drawn without gain, the grid says gain 1 and the latest values (the drive's) are blank; back in
+    // live view the user's gain and the run's readings return.
+    void readingsSayWhatTheyShow() {
+        QVERIFY(connectDrive());
+        link_.sim->setReg(reg::MONITOR_BASE, 1619);  // variable 0, 2 decimals: 16.19 Hz
+        QTableWidgetItem *gain = w_->StringGrid1->item(0, GRID_COL5_GAIN);
+        gain->setText(QStringLiteral("3"));
+        QVERIFY(shortRun(3));
+        const QString tripled = QStringLiteral("48.57 Hz (%1").arg(QChar(0x00D7)) + QStringLiteral("3)");
+        QCOMPARE(w_->EditList.at(0)->text(), tripled);
+        w_->btnZoomAllClick();
+        QTest::mouseClick(w_->btnVerLine, Qt::LeftButton);
+        QFrame *line = w_->CurList.at(0);
+        dragLine(line, QPoint(int(std::lround(w_->Chart1->toView(QPointF(150, 0)).x())), line->y()));
+        QCOMPARE(w_->lblCurVal->text(), tripled);
+        QTest::mouseClick(w_->btnPP, Qt::LeftButton);
+        QVERIFY2(w_->lblCurVal->text().endsWith(tripled.mid(5)), qPrintable(w_->lblCurVal->text()));
+        QTest::mouseClick(w_->btnPeriod, Qt::LeftButton);
+        QVERIFY2(w_->lblCurVal->text().endsWith(QStringLiteral(" ms")), qPrintable(w_->lblCurVal->text()));
+
+        const DatRecording rec = sampleRecording(100);
+        QVERIFY(w_->loadFile(saveRecording(rec, QStringLiteral("rec.dat"))));
+        QVERIFY2(w_->staPanel1->text().contains(QStringLiteral("rec.dat")),
+                 qPrintable(w_->staPanel1->text()));
+        for (int k = 0; k < kScopeChannels; ++k) {
+            QCOMPARE(w_->StringGrid1->item(k, GRID_COL5_GAIN)->text(), QStringLiteral("1"));
+            QVERIFY(!(w_->StringGrid1->item(k, GRID_COL5_GAIN)->flags() & Qt::ItemIsEditable));
+            QCOMPARE(w_->EditList.at(k)->text(), QString());
+        }
+        QTest::mouseClick(w_->btnVerLine, Qt::LeftButton);
+        dragLine(line, QPoint(int(std::lround(w_->Chart1->toView(QPointF(950, 0)).x())), line->y()));
+        QCOMPARE(w_->lblCurVal->text(), valueText(rec.ch[0][9], rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0],
+                                                  variableUnit(rec.chset.UBSTAIDXARY[0]), 1));
+
+        w_->btnConnClick();
+        QCOMPARE(gain->text(), QStringLiteral("3"));
+        QVERIFY(gain->flags() & Qt::ItemIsEditable);
+        QCOMPARE(w_->EditList.at(0)->text(), tripled);
+    }
+
+    // After a look at a file, the run that was on screen comes back with Connect and Save writes it.
+    void lastRunSavableAfterFileView() {
+        QVERIFY(connectDrive());
+        QVERIFY(shortRun(3));
+        const QByteArray run = encodeDat(w_->acquisition().store().recording()).bytes;
+        QVERIFY(w_->loadFile(saveRecording(sampleRecording(1000), QStringLiteral("rec.dat"))));
+        w_->btnConnClick();
+        QVERIFY(w_->lineSeries.at(0)->count() > 0);
+        const QString path = dir_.filePath(QStringLiteral("after-view.dat"));
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), run);
+    }
+
+    // The variable list keeps item i on variable i, but an index the drive leaves unused can be
+    // neither seen nor picked.
+    void variablePickerHasNoBlankRows() {
+        QVERIFY(connectDrive());
+        auto *model = qobject_cast<QStandardItemModel *>(w_->cbbStatus->model());
+        auto *view = qobject_cast<QListView *>(w_->cbbStatus->view());
+        QVERIFY(model && view);
+        int unused = 0;
+        for (int i = 0; i < w_->cbbStatus->count(); ++i) {
+            const bool used = variableUsed(UBYTE(i));
+            unused += used ? 0 : 1;
+            QCOMPARE(w_->cbbStatus->itemText(i).trimmed().isEmpty(), !used);
+            QCOMPARE(model->item(i)->isEnabled(), used);
+            QCOMPARE(view->isRowHidden(i), !used);
+        }
+        QVERIFY(unused > 0);
+        // Wheel and arrow keys step over them: from variable 8 the next is 14.
+        w_->cbbStatus->setCurrentIndex(8);
+        QTest::keyClick(w_->cbbStatus, Qt::Key_Down);
+        QCOMPARE(w_->cbbStatus->currentIndex(), 14);
+    }
+
+    // A drive that does not answer: the window says where it is connecting, and gives up after the
+    // connect limit with a message that names the port; nothing more is sent.
+    void connectShowsItselfAndGivesUp() {
+        link_.sim->setFault(sim::Fault::NoAnswer);
+        QSignalSpy gaveUp(&w_->acquisition(), &ScopeAcquisition::connectTimedOut);
+        QElapsedTimer clock;
+        clock.start();
+        w_->btnConnClick();
+        const QString port = link_.g->StSwPr.STRCOMPORT;
+        QVERIFY2(w_->staPanel1->text().contains(QStringLiteral("Connecting to ") + port),
+                 qPrintable(w_->staPanel1->text()));
+        QVERIFY(w_->staPanel1->text().contains(QStringLiteral("115200 baud, 8N1")));
+        QVERIFY(!w_->btnConn->isEnabled() && !w_->btnLoad->isEnabled());
+        QVERIFY(gaveUp.wait(ScopeAcquisition::kConnectLimitMs + kConnectWaitMs));
+        QVERIFY(clock.elapsed() >= ScopeAcquisition::kConnectLimitMs);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.first().contains(port), qPrintable(messages_.first()));
+        QVERIFY(!w_->staPanel1->text().startsWith(QStringLiteral("Connecting")));
+        QVERIFY(w_->btnConn->isEnabled() && w_->btnLoad->isEnabled() && !w_->btnRun->isEnabled());
+        const quint64 sent = link_.sim->requestsServed();
+        QTest::qWait(3 * kTickMs);  // a request would have reached the drive by now
+        QCOMPARE(link_.sim->requestsServed(), sent);
+        // A second Connect starts afresh and, with the drive answering again, completes.
+        link_.sim->setFault(sim::Fault::None);
+        QVERIFY(connectDrive());
+        QVERIFY(w_->staPanel1->text().startsWith(QStringLiteral("Connected to ") + port));
+    }
+
+    void lostPortStopsTheRunWithAMessage() {
+        QVERIFY(connectDrive());
+        w_->btnRunClick();
+        QTRY_VERIFY_WITH_TIMEOUT(w_->acquisition().store().statusCount() >= 3, kRunWaitMs);
+        emit link_.pub->link().portLost(
+            QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
+        QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
+        QVERIFY(messages_.first().contains(QStringLiteral("No such device")));
+        QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
+        const QString path = dir_.filePath(QStringLiteral("after-loss.dat"));
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QString error;
+        QVERIFY2(loadDat(path, &error), qPrintable(error));
+    }
+};
+
+QTEST_MAIN(TstScopeWindowLive)
+#include "tst_scope_window_live.moc"
