@@ -66,7 +66,9 @@ QString cliUsage() {
                "  velmora-cli scope record|export|recover ... (velmora-cli scope --help)\n"
                "port options: [--baud 4800|9600|19200|38400|57600|115200] [--parity none|odd|even]\n"
                "              [--data-bits 8|7] [--stop-bits 1|2]\n"
-               "Port options not given come from config/config.ini in the current directory.\n") +
+               "Port options not given come from config/config.ini in the working folder: --workdir DIR if\n"
+               "given, else the current folder if it holds config/config.ini, else $XDG_DATA_HOME/velmora\n"
+               "(~/.local/share/velmora). velmora-cli --version prints the version.\n") +
            paramsUsage();
 }
 

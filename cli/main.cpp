@@ -1,7 +1,6 @@
 // velmora-cli: Command Single, Command Sequence and the Scope from the command line, on the program's
 // own link, and the parameter-file commands.
 #include <QCoreApplication>
-#include <QDir>
 #include <QTextStream>
 
 #include "cli/clioptions.h"
@@ -9,22 +8,64 @@
 #include "cli/scopecli.h"
 #include "cli/sequence_cli.h"
 #include "cli/singlecommand.h"
+#include "core/appdirs.h"
 #include "core/settings.h"
 #include "core/tfmpublic.h"
+#include "core/version.h"
+
+namespace {
+
+// Takes --workdir DIR (or --workdir=DIR) out of `args`, wherever it stands; no command has an option
+// of that name. Returns false when it has no value.
+bool takeWorkdir(QStringList &args, QString *dir) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i].startsWith(QLatin1String("--workdir="))) {
+            *dir = args[i].section(u'=', 1);
+            args.removeAt(i);
+            return !dir->isEmpty();
+        }
+        if (args[i] == QLatin1String("--workdir")) {
+            if (i + 1 >= args.size()) return false;
+            *dir = args[i + 1];
+            args.remove(i, 2);
+            return !dir->isEmpty();
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--version")) {
+        out << "velmora-cli " << programVersion() << "\n";
+        return 0;
+    }
+    QString workdir;
+    if (!takeWorkdir(args, &workdir)) {
+        err << "velmora-cli: --workdir needs a folder\n";
+        return kExitUsage;
+    }
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
         (args.isEmpty() ? err : out) << cliUsage();
         return args.isEmpty() ? kExitUsage : 0;
     }
 
+    // Settings and recordings in the working folder; command-line file names stay relative to the
+    // current folder.
+    AppDirs dirs;
+    if (const FileResult ready = enterAppDirs(workdir, &dirs); !ready.ok()) {
+        err << "velmora-cli: " << ready.message << "\n";
+        return kExitUsage;
+    }
+
     if (args[0] == QLatin1String("params")) return runParamsCli(args.mid(1), out, err);
 
-    const TStSwPr defaults = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
+    const TStSwPr defaults = loadSettings(dirs.workFile(cfg::CONFIG_FILE), dirs.workDir);
     if (args[0] == QLatin1String("scope")) return runScopeCli(args.mid(1), defaults, out, err);
     QString error;
     const std::optional<CliOptions> o = parseCliOptions(args, defaults, &error);

@@ -1,11 +1,11 @@
 #include "cli/paramsdrive.h"
 
-#include <QDir>
 #include <QEventLoop>
 
 #include "cli/clioptions.h"
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
+#include "core/appdirs.h"
 #include "core/settings.h"
 #include "params/drivelink.h"
 #include "params/parafile_reader.h"
@@ -17,7 +17,7 @@ struct DriveArgs {
     TStSwPr port;
     QString out;
     QString file;
-    QString templatePath = kParaTemplatePath;
+    QString templatePath = appDirs().dataFile(kParaTemplatePath);
     bool fast = false;
 };
 
@@ -110,7 +110,7 @@ int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done) {
 
 std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStream &err) {
     DriveArgs a;
-    a.port = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
+    a.port = loadSettings(appDirs().workFile(cfg::CONFIG_FILE), appDirs().workDir);
     QString error;
     for (int i = 0; i < args.size(); ++i) {
         const QString &o = args[i];

@@ -103,6 +103,10 @@ struct Globals {
     LinkState link;
     SequenceState seq;
     QString CurDir;
+    // Folder of the shipped files the user does not edit (language files, template, manual): the
+    // installed share/velmora, else the same as CurDir (see core/appdirs.h). Empty: the current
+    // directory.
+    QString DataDir;
     UBYTE UbLangId = 0;  // 0 Chinese, 1 English
 };
 

@@ -573,7 +573,8 @@ void TfmParaMag::SaveFile(int src) {
     if (src < 0 || src > TABLE_DR || !logic_.readFlag(UBYTE(src))) return;
     const QString chosen = askFile(true);
     if (chosen.isEmpty()) return;
-    if (const std::optional<ParaFileSave> saved = saveTable(logic_.tables, src, chosen))
+    const QString templatePath = QDir(g_.DataDir).filePath(kParaTemplatePath);
+    if (const std::optional<ParaFileSave> saved = saveTable(logic_.tables, src, chosen, templatePath))
         showMessage(saved->ok ? msgText(4) : saved->error);
 }
 
@@ -783,7 +784,7 @@ void TfmParaMag::ckbFastReadClick(bool on) {
 }
 
 void TfmParaMag::mnLv2HelpClick() {
-    const QString path = QDir(g_.CurDir).filePath(kManualName);
+    const QString path = QDir(g_.DataDir).filePath(kManualName);
     if (!QFileInfo(path).isFile()) {
         showMessage(QStringLiteral("The user manual %1 is missing.").arg(QDir::toNativeSeparators(path)));
         return;

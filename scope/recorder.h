@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/appdirs.h"
 #include "scope/datfile.h"
 
 constexpr int kRecordFiles = kScopeChannels + 1;
@@ -26,7 +27,8 @@ class ScopeRecorder {
     ScopeRecorder(const ScopeRecorder &) = delete;
     ScopeRecorder &operator=(const ScopeRecorder &) = delete;
 
-    static QString defaultDir() { return QStringLiteral("dat/temp"); }
+    // dat/temp in the working folder (core/appdirs.h).
+    static QString defaultDir() { return appDirs().workFile(kAppRecordDir); }
     // Path of file n = 1..9 in `dir`.
     static QString fileName(const QString &dir, int n);
     static QString runInfoName(const QString &dir);

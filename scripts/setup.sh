@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running need. Safe to run again.
+#   ./scripts/setup.sh --package   also the tools that build and check the Debian package
+#                                  (scripts/package.sh, CI)
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +16,10 @@ PACKAGES=(
   ccache
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = "--package" ]; then
+  # dpkg-shlibdeps (dpkg-dev) and file for cpack's dependencies; the validators of the package.
+  PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include "core/appdirs.h"
 #include "core/tfmpublic.h"
 #include "params/choicedialogs.h"
 #include "params/fminput.h"
@@ -31,8 +32,8 @@ std::unique_ptr<T> App::create(Args &&...args) {
 }
 
 App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(parent), g_(g), options_(options) {
-    // The language files are found against the current directory, which the main window's
-    // creation (window 3) reads into CurDir.
+    // The language files are among the shipped files; the user's files are found against the
+    // current directory, which the main window's creation (window 3) reads into CurDir.
     language_ = std::make_unique<LanguageService>(QString(), tables_);
     status_ = std::make_unique<MainStatus>();
 
@@ -44,7 +45,8 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     connect(&fmPublic_->link(), &LinkChannel::openChanged, status_.get(), &MainStatus::openChanged);
     connect(&fmPublic_->link(), &LinkChannel::portLost, status_.get(), &MainStatus::portLost);
     fmMain_ = create<TfmMain>(g_, *language_);
-    language_->setBaseDir(g_.CurDir);
+    g_.DataDir = appDirs().dataDir;
+    language_->setBaseDir(g_.DataDir);
     // Checked before the Option dialog loads config.ini; the user is told once, at start().
     settingsProblems_ = unreadableSettingsFiles(g_.CurDir);
     fmOption_ = create<TfmOption>(g_);

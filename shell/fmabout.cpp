@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/globals.h"
+#include "core/version.h"
 #include "shell/pictures.h"
 #include "widgets/dialogparts.h"
 
@@ -54,6 +55,7 @@ TFmAbout::TFmAbout(const QString &homePage, QWidget *parent)
     : QDialog(parent),
       imgLogo(new SvgPicture(pictures::kLogo, QSize(72, 72), this)),
       lblConst1(new QLabel(this)),
+      lblProgramVersion(new QLabel(this)),
       lblConst2(new QLabel(this)),
       lblConst3(new QLabel(kMakerNameZh, this)),
       lblConst5(new QLabel(QStringLiteral("Home Page:"), this)),
@@ -63,13 +65,15 @@ TFmAbout::TFmAbout(const QString &homePage, QWidget *parent)
     setWindowTitle(QStringLiteral("Velmora - About"));
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     lblConst1->setObjectName(QStringLiteral("lblConst1"));
+    lblProgramVersion->setObjectName(QStringLiteral("lblProgramVersion"));
     lblConst2->setObjectName(QStringLiteral("lblConst2"));
     lblConst3->setObjectName(QStringLiteral("lblConst3"));
     lblConst5->setObjectName(QStringLiteral("lblConst5"));
     lblConst6->setObjectName(QStringLiteral("lblConst6"));
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    for (QWidget *w : {static_cast<QWidget *>(lblConst1), static_cast<QWidget *>(lblConst2),
-                       static_cast<QWidget *>(lblConst3), static_cast<QWidget *>(lblConst6)})
+    for (QWidget *w : {static_cast<QWidget *>(lblConst1), static_cast<QWidget *>(lblProgramVersion),
+                       static_cast<QWidget *>(lblConst2), static_cast<QWidget *>(lblConst3),
+                       static_cast<QWidget *>(lblConst6)})
         markAsDataText(w);
 
     // FormCreate: the version label and the notice.
@@ -78,12 +82,18 @@ TFmAbout::TFmAbout(const QString &homePage, QWidget *parent)
     big.setPointSizeF(big.pointSizeF() * 1.25);
     big.setBold(true);
     lblConst1->setFont(big);
+    lblProgramVersion->setText(QStringLiteral("(program %1)").arg(programVersion()));
+    lblProgramVersion->setForegroundRole(QPalette::PlaceholderText);
     lblConst2->setText(NOTICE_STR);
     lblConst2->setWordWrap(true);
 
     auto *text = new QVBoxLayout;
     text->setSpacing(6);
-    text->addWidget(lblConst1);
+    auto *version = new QHBoxLayout;
+    version->setSpacing(10);
+    version->addWidget(lblConst1);
+    version->addWidget(lblProgramVersion, 1);
+    text->addLayout(version);
     text->addWidget(lblConst2);
     text->addWidget(lblConst3);
     auto *link = new QHBoxLayout;

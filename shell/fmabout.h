@@ -33,6 +33,7 @@ class TFmAbout : public QDialog {
 
     SvgPicture *imgLogo;
     QLabel *lblConst1;  // version
+    QLabel *lblProgramVersion;  // the program's own version (core/version.h), beside lblConst1
     QLabel *lblConst2;  // maker's notice
     QLabel *lblConst3;  // maker's name in Chinese
     QLabel *lblConst5;  // "Home Page:"

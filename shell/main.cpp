@@ -1,11 +1,15 @@
-// velmora: the desktop program. Options: --simulated-drive, --splash-ms N.
+// velmora: the desktop program. Options: --simulated-drive, --splash-ms N, --workdir DIR.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
 
+#include "core/appdirs.h"
 #include "core/globals.h"
+#include "core/version.h"
 #include "shell/app.h"
 #ifdef VELMORA_WITH_SIM
 #include "sim/drivesim.h"
@@ -32,6 +36,11 @@ struct Options {
     QCommandLineOption splash{QStringLiteral("splash-ms"),
                               QStringLiteral("How long the splash window stays, in ms (default 5000)."),
                               QStringLiteral("ms"), QStringLiteral("5000")};
+    QCommandLineOption workdir{
+        QStringLiteral("workdir"),
+        QStringLiteral("Working folder for settings and recordings (default: the current folder if it "
+                       "holds config/config.ini, else ~/.local/share/velmora)."),
+        QStringLiteral("dir")};
     Options() {
         parser.setApplicationDescription(
             QStringLiteral("Velmora: Modbus RTU engineering tool for AC motor drives."));
@@ -39,6 +48,7 @@ struct Options {
         parser.addVersionOption();
         parser.addOption(simulated);
         parser.addOption(splash);
+        parser.addOption(workdir);
     }
 };
 
@@ -54,7 +64,7 @@ bool asksForInfoOnly(int argc, char **argv) {
 int main(int argc, char **argv) {
     if (asksForInfoOnly(argc, argv)) {
         QCoreApplication info(argc, argv);
-        QCoreApplication::setApplicationVersion(VER_STR1);
+        QCoreApplication::setApplicationVersion(programVersion());
         Options().parser.process(info);  // prints and exits
     }
     if (!displayAvailable(argc, argv)) {
@@ -66,7 +76,9 @@ int main(int argc, char **argv) {
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
-    QApplication::setApplicationVersion(VER_STR1);
+    QApplication::setApplicationVersion(programVersion());
+    // Matches the installed launcher, so the desktop shows its icon and name for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
     // The main window's close handler ends the program; hiding the splash must not.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -77,6 +89,26 @@ int main(int argc, char **argv) {
     options.splashMs = cli.parser.value(cli.splash).toInt(&ok);
     if (!ok || options.splashMs < 0) {
         std::fputs("velmora: --splash-ms needs a number of milliseconds, 0 or more.\n", stderr);
+        return 1;
+    }
+    if (cli.parser.isSet(cli.workdir) && cli.parser.value(cli.workdir).isEmpty()) {
+        std::fputs("velmora: --workdir needs a folder.\n", stderr);
+        return 1;
+    }
+
+    // Every window finds the user's files relative to the current directory: make it the working
+    // folder. The shipped files are found through Globals::DataDir.
+    AppDirs dirs;
+    if (const FileResult ready = enterAppDirs(cli.parser.value(cli.workdir), &dirs); !ready.ok()) {
+        std::fprintf(stderr, "velmora: %s\n", qPrintable(ready.message));
+        QMessageBox::critical(nullptr, PRODUCT_NAME, ready.message);
+        return 1;
+    }
+    if (!QDir::setCurrent(dirs.workDir)) {
+        const QString text =
+            QStringLiteral("Cannot enter the working folder %1.").arg(QDir::toNativeSeparators(dirs.workDir));
+        std::fprintf(stderr, "velmora: %s\n", qPrintable(text));
+        QMessageBox::critical(nullptr, PRODUCT_NAME, text);
         return 1;
     }
 

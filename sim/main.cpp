@@ -1,6 +1,9 @@
 // velmora-drive-sim: serves the simulated drive on a pseudo-terminal until SIGINT or SIGTERM.
 #include "sim/drivesim.h"
 
+#include "core/appdirs.h"
+#include "core/version.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,7 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: velmora-drive-sim [--baud B] [--parity none|odd|even] [--stop-bits 1|2]\n"
     "                         [--link PATH] [--params FILE] [--pace] [--turnaround-us N]\n"
+    "                         [--workdir DIR] | --version\n"
     "Prints the pty slave path as the first line of stdout and serves a simulated drive\n"
     "(Modbus RTU stations 1 and 255) until SIGINT or SIGTERM.\n"
     "  --baud B           line speed for pacing (default 9600)\n"
@@ -30,7 +34,9 @@ const char kUsage[] =
     "  --params FILE      parameter set instead of the built-in one: a parameter file\n"
     "                     as the program saves it (.xml) or a TSV set\n"
     "  --pace             answer at the pace of the line instead of at once\n"
-    "  --turnaround-us N  with --pace: delay before an answer starts (default 0)\n";
+    "  --turnaround-us N  with --pace: delay before an answer starts (default 0)\n"
+    "  --workdir DIR      working folder, as for velmora and velmora-cli (default: the current\n"
+    "                     folder if it holds config/config.ini, else ~/.local/share/velmora)\n";
 
 struct Options {
     sim::LineOptions line;
@@ -38,6 +44,8 @@ struct Options {
     QString params;
     bool pace = false;
     int turnaroundUs = 0;
+    QString workdir;
+    bool version = false;
 };
 
 int usageError(const QString &message) {
@@ -66,13 +74,17 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
             help = true;
             return {};
         }
+        if (arg == QLatin1String("--version")) {
+            o.version = true;
+            return {};
+        }
         if (arg == QLatin1String("--pace")) {
             if (hasValue) return QStringLiteral("--pace takes no value");
             o.pace = true;
             continue;
         }
-        static const QStringList kWithValue = {"--baud", "--parity", "--stop-bits",
-                                               "--link", "--params", "--turnaround-us"};
+        static const QStringList kWithValue = {"--baud",   "--parity",        "--stop-bits", "--link",
+                                               "--params", "--turnaround-us", "--workdir"};
         if (!kWithValue.contains(arg)) return QStringLiteral("unknown option '%1'").arg(arg);
         if (!hasValue) {
             if (i + 1 >= argc) return QStringLiteral("%1 needs a value").arg(arg);
@@ -99,6 +111,9 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
         } else if (arg == QLatin1String("--link")) {
             if (value.isEmpty()) return QStringLiteral("--link needs a path");
             o.link = value;
+        } else if (arg == QLatin1String("--workdir")) {
+            if (value.isEmpty()) return QStringLiteral("--workdir needs a folder");
+            o.workdir = value;
         } else if (arg == QLatin1String("--params")) {
             if (value.isEmpty()) return QStringLiteral("--params needs a file");
             o.params = value;
@@ -151,6 +166,16 @@ int main(int argc, char **argv) {
     if (help) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (o.version) {
+        std::printf("velmora-drive-sim %s\n", qPrintable(programVersion()));
+        return 0;
+    }
+    // The same working folder as the other programs; file names given here stay relative to the
+    // current folder.
+    if (const FileResult ready = enterAppDirs(o.workdir); !ready.ok()) {
+        std::fprintf(stderr, "velmora-drive-sim: %s\n", qPrintable(ready.message));
+        return kExitFailure;
     }
 
     // Block the stop signals before the serving thread exists so that only sigwait sees them.

@@ -1,6 +1,6 @@
 #pragma once
-// Two ways to make writing a file fail as it does on a full disk, for tests of the safe writer:
-// a tiny tmpfs filled to the last block (needs root and a kernel that lets us mount), and a file-size
+// Ways to make writing a file fail, for tests of the safe writer and the working folder: a tiny tmpfs,
+// read-only or filled to the last block (needs root and a kernel that lets us mount), and a file-size
 // limit on this process (always available: writes past the limit fail with EFBIG).
 #include <QByteArray>
 #include <QDir>
@@ -13,38 +13,48 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-// A tmpfs of 64 KiB on `dir`, unmounted on destruction. fill() writes a filler file until the volume
-// refuses more, so the next write of any file fails with ENOSPC.
-class FullVolume {
+// A tmpfs of 64 KiB mounted on `dir` for the life of the object (needs root and a kernel that lets us
+// mount). A read-only one is a folder nobody can write, root included, which permission bits are not.
+class TmpfsVolume {
   public:
-    explicit FullVolume(QString dir) : dir_(std::move(dir)) {
+    enum Access { Writable, ReadOnly };
+    explicit TmpfsVolume(QString dir, Access access = Writable) : dir_(std::move(dir)) {
         QDir().mkpath(dir_);
         const QByteArray d = QFile::encodeName(dir_);
-        mounted_ = ::mount("tmpfs", d.constData(), "tmpfs", 0, "size=64k") == 0;
+        mounted_ =
+            ::mount("tmpfs", d.constData(), "tmpfs", access == ReadOnly ? MS_RDONLY : 0, "size=64k") == 0;
         if (!mounted_) why_ = QString::fromLocal8Bit(std::strerror(errno));
     }
-    ~FullVolume() {
+    ~TmpfsVolume() {
         if (mounted_) ::umount2(QFile::encodeName(dir_).constData(), MNT_DETACH);
     }
-    FullVolume(const FullVolume &) = delete;
-    FullVolume &operator=(const FullVolume &) = delete;
+    TmpfsVolume(const TmpfsVolume &) = delete;
+    TmpfsVolume &operator=(const TmpfsVolume &) = delete;
 
     bool mounted() const { return mounted_; }
     const QString &why() const { return why_; }
+    const QString &dir() const { return dir_; }
+
+  private:
+    QString dir_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+// A writable tmpfs that fill() fills to the last block, so the next write of any file fails with
+// ENOSPC.
+class FullVolume : public TmpfsVolume {
+  public:
+    explicit FullVolume(QString dir) : TmpfsVolume(std::move(dir)) {}
     // True when the volume is full afterwards.
     bool fill() {
-        QFile filler(dir_ + QStringLiteral("/filler"));
+        QFile filler(dir() + QStringLiteral("/filler"));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
         const QByteArray block(512, 'x');
         while (filler.write(block) == block.size()) {
         }
         return true;
     }
-
-  private:
-    QString dir_;
-    bool mounted_ = false;
-    QString why_;
 };
 
 // While alive, no file of this process can grow beyond `bytes` (SIGXFSZ ignored, so the write fails

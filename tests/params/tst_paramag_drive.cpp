@@ -67,6 +67,7 @@ struct Window : ParaMagParts {
             return false;
         }
         g.CurDir = dir.path();
+        g.DataDir = dir.path();
         g.StSwPr.STRCOMPORT = sim.slavePath();
         g.StSwPr.ENBAUDRATE = BDRT_115200;
         g.StSwPr.ENSTOPBITS = 0;

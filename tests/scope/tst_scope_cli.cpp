@@ -29,6 +29,10 @@ class TstScopeCli : public QObject {
     void initTestCase() {
         QString error;
         QVERIFY2(drive_.start(&error), qPrintable(error));
+        // A folder with config/config.ini is the working folder of a command run there, so the
+        // recording files land in its dat/temp.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("config"))));
+        QVERIFY(writeFileAtomically(path(QStringLiteral("config/config.ini")), QByteArray(), nullptr));
     }
 
     void recordWritesDatAndCsv() {

@@ -334,6 +334,7 @@ void TstOptions::aboutVersionAndLink() {
     TFmAbout about(QStringLiteral("https://velmora.example.org/"));
     QCOMPARE(about.windowTitle(), QStringLiteral("Velmora - About"));
     QCOMPARE(about.lblConst1->text(), QStringLiteral("Velmora  Version: 0.25B 131119A"));
+    QCOMPARE(about.lblProgramVersion->text(), QStringLiteral("(program " VELMORA_PROJECT_VERSION ")"));
     QCOMPARE(about.lblConst6->text(), QStringLiteral("https://velmora.example.org/"));
     QVERIFY(!about.lblConst6->font().underline());
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
