@@ -664,6 +664,7 @@ void TfmParaMag::setDriveDialogs(TFmWrSet *writeSet, TFmWrSel *writeSel, TFmWrFi
             const bool ticked = item->text() != kChecked;
             item->setText(ticked ? kChecked : kUnchecked);
             session_->setWriteTick(FmWrSel_->SRCNUM, writeRows_[size_t(row)], ticked);
+            FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false);
         });
         connect(session_, &DriveSession::progress, FmWrSel_, [this](int done, int, const QString &) {
             if (session_->writing()) FmWrSel_->pgb1->setValue(done);
@@ -742,7 +743,7 @@ bool TfmParaMag::GridShow(UBYTE src) {
         }
     }
     FmWrSel_->pgb1->hide();
-    FmWrSel_->btnOk->setEnabled(true);
+    FmWrSel_->markProblems(writeRows_, session_->writeProblems(src), false);
     return true;
 }
 
@@ -765,7 +766,7 @@ void TfmParaMag::writeSelOk() {
 void TfmParaMag::writeEnded(bool ok) {
     if (!FmWrSel_) return;
     FmWrSel_->pgb1->hide();
-    FmWrSel_->btnOk->setEnabled(true);
+    FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false);
     sync();
     if (!ok) return;
     FmWrSel_->hide();
