@@ -36,6 +36,7 @@ TFmWrSel::TFmWrSel(QWidget *parent)
     pgb1->setObjectName(QStringLiteral("pgb1"));
     pgb1->hide();
     lblRefused->setObjectName(QStringLiteral("lblRefused"));
+    markAsDataText(lblRefused);  // says which rows fail: no caption of the language file
     lblRefused->setWordWrap(true);
     lblRefused->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblRefused->hide();
