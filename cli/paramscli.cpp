@@ -1,8 +1,13 @@
 #include "cli/paramscli.h"
 
+#include <QDir>
+
 #include <unistd.h>
 
+#include "cli/clioptions.h"
+#include "cli/exitcodes.h"
 #include "cli/paramsdrive.h"
+#include "core/settings.h"
 #include "params/paracompare.h"
 #include "params/parafile_reader.h"
 
@@ -13,46 +18,104 @@ void printRow(QTextStream &out, const std::array<QString, kCompareColumns> &cell
     out << "\n";
 }
 
+struct CompareArgs {
+    bool defaults = false;
+    bool drive = false;  // --port given: the drive is read and compared
+    bool fast = false;
+    TStSwPr port;
+    QStringList files;
+};
+
+std::optional<CompareArgs> parseCompare(const QStringList &args, QString *error) {
+    CompareArgs a;
+    a.port = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &o = args[i];
+        if (o == QLatin1String("--defaults")) {
+            a.defaults = true;
+        } else if (o == QLatin1String("--fast")) {
+            a.fast = true;
+        } else if (!o.startsWith(QLatin1String("--"))) {
+            a.files << o;
+        } else if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(o);
+            return std::nullopt;
+        } else {
+            const PortOption p = applyPortOption(o, args[++i], a.port, error);
+            if (p == PortOption::Bad) return std::nullopt;
+            if (p == PortOption::NotPort) {
+                *error = QStringLiteral("unknown option '%1'").arg(o);
+                return std::nullopt;
+            }
+            a.drive = a.drive || o == QLatin1String("--port");
+        }
+    }
+    // Two tables in every mode: files, the defaults of the first, and the drive.
+    if (a.files.size() + int(a.defaults) + int(a.drive) != 2 || (a.fast && !a.drive)) {
+        *error = QStringLiteral(
+            "params compare takes two files, --defaults and one file, --port DEV and one file, or "
+            "--port DEV --defaults");
+        return std::nullopt;
+    }
+    return a;
+}
+
 int compare(const QStringList &args, QTextStream &out, QTextStream &err) {
-    const bool defaults = args.value(0) == QLatin1String("--defaults");
-    const QStringList files = defaults ? args.mid(1) : args;
-    if (files.size() != (defaults ? 1 : 2) || files.first().startsWith(u'-')) {
-        err << "velmora-cli: params compare takes two files, or --defaults and one file\n" << paramsUsage();
-        return kParamsBadFile;
+    QString error;
+    const std::optional<CompareArgs> a = parseCompare(args, &error);
+    if (!a) {
+        err << "velmora-cli: " << error << "\nusage:\n" << paramsUsage();
+        return kExitUsage;
     }
     // The files are read directly, not through the window's slots: the same file may be given
-    // twice, and any name is read whatever its extension.
+    // twice, and any name is read whatever its extension. They are read before the drive, so a bad
+    // file costs no read-all.
     ParaTables tables;
-    for (int i = 0; i < files.size(); ++i) {
-        ParaFileRead r = readParaFile(files[i]);
+    for (int i = 0; i < a->files.size(); ++i) {
+        ParaFileRead r = readParaFile(a->files[i]);
         if (r.status != ParaFileRead::Status::Ok) {
             err << "velmora-cli: " << r.error << "\n";
-            return kParamsBadFile;
+            return kExitUsage;
         }
         tables.load(UBYTE(i), std::move(r.table));
     }
-    const UBYTE mode = defaults ? CPMD_F1_DEF : CPMD_F1_F2;
-    CompareCheck check = CompareCheck::Ok;
-    const std::optional<CompareResult> result = ParaCompare(tables, mode, &check);
+    if (a->drive) {
+        ParaTable drive;
+        if (const int s = readDriveTable(a->port, a->fast, &drive, err, isatty(STDERR_FILENO));
+            s != kExitPass)
+            return s;
+        tables.load(TABLE_DR, std::move(drive));
+    }
+    const UBYTE mode =
+        a->drive ? (a->defaults ? CPMD_DR_DEF : CPMD_F1_DR) : (a->defaults ? CPMD_F1_DEF : CPMD_F1_F2);
+    const std::optional<CompareResult> result = ParaCompare(tables, mode);
     if (!result) {
+        const auto [first, second] = compareTables(mode);
+        const QString secondName = a->drive ? QStringLiteral("the drive") : a->files.value(1);
         err << QStringLiteral(
                    "velmora-cli: %1 is for drive type %2 and %3 for drive type %4: nothing compared\n")
-                   .arg(files[0], tables.F1().DrInfo.DRTYPE, files[1], tables.F2().DrInfo.DRTYPE);
-        return kParamsOtherDrive;
+                   .arg(a->files.value(0), tables.table(first)->DrInfo.DRTYPE, secondName,
+                        tables.table(second)->DrInfo.DRTYPE);
+        return kExitMismatch;
     }
     printRow(out, kCompareTitles);
     for (const CompareRow &row : result->rows) printRow(out, row.cells);
-    return result->differs() ? kParamsDiffer : kParamsSame;
+    return result->differs() ? kExitDiffer : kExitPass;
 }
 
 }  // namespace
 
 QString paramsUsage() {
     return QStringLiteral(
-               "  velmora-cli params compare A.xml B.xml      (File1 vs File2)\n"
-               "  velmora-cli params compare --defaults A.xml (File1 vs Default)\n"
-               "    exit 0 nothing differs, 1 rows differ, 2 a file cannot be read, 3 different drive "
-               "types\n") +
+               "  velmora-cli params compare A.xml B.xml             (File1 vs File2)\n"
+               "  velmora-cli params compare --defaults A.xml        (File1 vs Default)\n"
+               "  velmora-cli params compare --port DEV [port options] [--fast] A.xml\n"
+               "                                                     (File1 vs Drive)\n"
+               "  velmora-cli params compare --port DEV [port options] [--fast] --defaults\n"
+               "                                                     (Drive vs Default)\n"
+               "    exit 0 nothing differs, 1 rows differ, 2 bad arguments, a file that cannot be read or\n"
+               "    a port that cannot be opened, 3-7 the drive's read failed (as below), 10 different\n"
+               "    drive types\n") +
            paramsDriveUsage();
 }
 
@@ -61,5 +124,5 @@ int runParamsCli(const QStringList &args, QTextStream &out, QTextStream &err) {
     if (args.value(0) == QLatin1String("read-all") || args.value(0) == QLatin1String("write"))
         return runParamsDriveCli(args, out, err, isatty(STDERR_FILENO));
     err << "velmora-cli: unknown params command '" << args.value(0) << "'\nusage:\n" << paramsUsage();
-    return kParamsBadFile;
+    return kExitUsage;
 }

@@ -1,15 +1,21 @@
 #include "cli/paramsdrive.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "cli/clioptions.h"
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
 #include "core/appdirs.h"
+#include "core/safefile.h"
 #include "core/settings.h"
 #include "params/drivelink.h"
 #include "params/parafile_reader.h"
 #include "params/parafile_writer.h"
+#include "params/paravalue.h"
 
 namespace {
 
@@ -17,7 +23,7 @@ struct DriveArgs {
     TStSwPr port;
     QString out;
     QString file;
-    QString templatePath = appDirs().dataFile(kParaTemplatePath);
+    QString templatePath;  // --template; empty: the shipped template, else the built-in one
     bool fast = false;
 };
 
@@ -33,8 +39,9 @@ int exitFor(DriveLink::Failure f) {
             return kExitModbus;
         case DriveLink::Failure::PortLost:
             return kExitPortLost;
-        case DriveLink::Failure::Limit:
         case DriveLink::Failure::Refused:
+            return kExitRefused;
+        case DriveLink::Failure::Limit:
         case DriveLink::Failure::Cancelled:
             break;
     }
@@ -154,23 +161,48 @@ std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStrea
     return a;
 }
 
-int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal) {
-    DriveLink link;
-    link.setFast(a.fast);
-    if (const int s = connectDrive(link, a.port, err); s != kExitPass) return s;
-    std::optional<ParaTable> table;
-    QObject::connect(&link, &DriveLink::readDone, &link, [&](const ParaTable &t) { table = t; });
-    Progress progress(err, terminal);
-    int done = 0;
-    link.readAll();
-    if (const int s = runToEnd(link, progress, err, &done); s != kExitPass) return s;
-    const ParaFileSave saved = saveParaFile(*table, a.out, a.templatePath);
-    if (!saved.ok) {
-        err << "velmora-cli: " << saved.error << "\n";
-        return kExitOther;
+// Why the table cannot be saved as `path`, checked before the first request so that a read is never
+// made only to be lost: the name is taken by something that is not a file, or its folder is missing,
+// not a folder, or cannot take a new file. Empty when it can.
+QString outputProblem(const QString &path) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) return QStringLiteral("%1 exists and is not a file").arg(path);
+    const QFileInfo dir(target.absolutePath());
+    if (!dir.exists()) return QStringLiteral("the folder %1 does not exist").arg(dir.filePath());
+    if (!dir.isDir()) return QStringLiteral("%1 is not a folder").arg(dir.filePath());
+    // Permission bits do not tell (a read-only file system, or root): try a file of our own.
+    QTemporaryFile probe(QDir(dir.filePath()).filePath(QStringLiteral(".velmora-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("the folder %1 cannot be written: %2").arg(dir.filePath(), probe.errorString());
+    return {};
+}
+
+// The template's bytes, checked to be one the writer can fill. Empty `path`: the runtime template,
+// else the built-in copy.
+std::optional<QByteArray> loadTemplate(const QString &path, QTextStream &err) {
+    const QString source = path.isEmpty() ? paraTemplatePath(appDirs().dataFile(kParaTemplatePath)) : path;
+    QString why;
+    std::optional<QByteArray> bytes = readParaTemplate(source, &why);
+    if (bytes && !buildParaFile(ParaTable{}, *bytes, &why)) {
+        bytes.reset();
+        why = source + QStringLiteral(": ") + why;
     }
-    out << "read " << done << " parameters into " << saved.path << "\n";
-    return kExitPass;
+    if (!bytes) err << "velmora-cli: " << why << "\n";
+    return bytes;
+}
+
+int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal) {
+    // Everything the save needs is checked before the first request.
+    const std::optional<QByteArray> tmpl = loadTemplate(a.templatePath, err);
+    if (!tmpl) return kExitUsage;
+    if (const QString problem = outputProblem(paraFileName(a.out)); !problem.isEmpty()) {
+        err << "velmora-cli: cannot save to " << paraFileName(a.out) << ": " << problem
+            << "; nothing was read\n";
+        return kExitUsage;
+    }
+    ParaTable table;
+    if (const int s = readDriveTable(a.port, a.fast, &table, err, terminal); s != kExitPass) return s;
+    return saveReadTable(table, *tmpl, a.out, QDir::tempPath(), out, err);
 }
 
 int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal) {
@@ -179,26 +211,78 @@ int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool te
         err << "velmora-cli: " << file.error << "\n";
         return kExitUsage;
     }
+    // The file's own limits are checked before the port is even opened.
+    if (const std::vector<WriteProblem> p = writeProblems(file.table); !p.empty()) {
+        err << "velmora-cli: " << a.file << ": " << writeRefusalText(p) << "\n";
+        return kExitRefused;
+    }
     DriveLink link;
     if (const int s = connectDrive(link, a.port, err); s != kExitPass) return s;
-    // Register addresses come from the walk over the group counts: a file of another layout would
-    // write its values to the wrong parameters.
-    const DriveIdentity &id = link.identity();
-    if (file.table.GpsNum != id.GpsNum || file.table.FuncNum != id.FuncNum) {
-        err << "velmora-cli: " << a.file
-            << " does not have the connected drive's parameter groups; nothing was written\n";
-        return kExitOther;
+    if (const QString m = link.identity().mismatch(file.table, a.file); !m.isEmpty()) {
+        err << "velmora-cli: " << m << " Nothing was written.\n";
+        return kExitMismatch;
     }
     const int total = DriveLink::writeCount(file.table);
     Progress progress(err, terminal);
     int done = 0;
-    link.writeTable(file.table);
+    if (!link.writeTable(file.table)) {
+        err << "velmora-cli: " << link.writeRefusal(file.table, a.file) << "\n";
+        return kExitRefused;
+    }
     const int s = runToEnd(link, progress, err, &done);
-    out << "wrote " << done << " of " << total << " parameters\n";
+    const DriveLink::WriteReport &r = link.writeReport();
+    out << "wrote " << r.written << " of " << total << " parameters";
+    if (!r.uncertain.isEmpty()) out << ", " << r.uncertain << " may have been written";
+    if (r.notSent > 0) out << ", " << r.notSent << " not sent";
+    out << "\n";
     return s;
 }
 
 }  // namespace
+
+int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal) {
+    DriveLink link;
+    link.setFast(fast);
+    if (const int s = connectDrive(link, port, err); s != kExitPass) return s;
+    QObject::connect(&link, &DriveLink::readDone, &link, [&](const ParaTable &t) { *table = t; });
+    Progress progress(err, terminal);
+    int done = 0;
+    link.readAll();
+    return runToEnd(link, progress, err, &done);
+}
+
+int saveReadTable(const ParaTable &table, const QByteArray &templateBytes, const QString &chosen,
+                  const QString &rescueDir, QTextStream &out, QTextStream &err) {
+    QString why;
+    std::optional<QByteArray> bytes = buildParaFile(table, templateBytes, &why);
+    const QString path = paraFileName(chosen);
+    FileResult saved = FileResult::failure(FileError::WriteFailed, path + QStringLiteral(": ") + why);
+    if (bytes) saved = writeFileSafely(path, *bytes);
+    if (saved) {
+        out << "read " << table.rowCount() << " parameters into " << path << "\n";
+        return kExitPass;
+    }
+    err << "velmora-cli: " << saved.message << "\n";
+    // The read must not be lost: the same file in the temporary folder, with the built-in template
+    // where the chosen one did not take the table.
+    QString ignored;
+    if (!bytes) {
+        if (const std::optional<QByteArray> builtIn = readParaTemplate(kBuiltInParaTemplate, &ignored))
+            bytes = buildParaFile(table, *builtIn, &ignored);
+    }
+    const QString rescue = QDir(rescueDir).filePath(
+        QStringLiteral("%1-%2.xml")
+            .arg(QFileInfo(path).completeBaseName(),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+    const FileResult kept =
+        bytes ? writeFileSafely(rescue, *bytes) : FileResult::failure(FileError::WriteFailed, ignored);
+    if (kept)
+        err << "velmora-cli: the " << table.rowCount() << " parameters read were saved to " << rescue
+            << " instead\n";
+    else
+        err << "velmora-cli: " << kept.message << "\nvelmora-cli: the parameters read could not be saved\n";
+    return kExitSave;
+}
 
 QString paramsDriveUsage() {
     return QStringLiteral(
@@ -206,7 +290,9 @@ QString paramsDriveUsage() {
         "                              [--template template/template.xml]\n"
         "  velmora-cli params write --port DEV [port options] FILE.xml   (the file's ticked writable rows)\n"
         "    exit 0 done, 2 bad arguments, bad file or port, 3 no answer, 4 corrupted answers,\n"
-        "    5 refused by the drive, 6 other failure, 7 port lost\n");
+        "    5 refused by the drive, 6 other failure, 7 port lost, 9 a value outside its range (nothing\n"
+        "    sent), 10 the file is for another drive type, model or group layout, 11 the output file\n"
+        "    could not be saved (the message says where the parameters went)\n");
 }
 
 int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &err, bool errIsTerminal) {

@@ -3,9 +3,22 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "core/globals.h"
+#include "params/paratable.h"
+
 // "read-all --port DEV [port options] --out FILE.xml [--fast] [--template FILE]" and
 // "write --port DEV [port options] FILE.xml" (args without "params"). Progress goes to `err`:
 // a bar redrawn in place when `errIsTerminal`, plain lines otherwise. Returns a CliExit status.
 int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &err, bool errIsTerminal);
 
 QString paramsDriveUsage();
+
+// Connects to the drive on `port`, identifies it and reads every parameter into *table (progress on
+// `err`). kExitPass, or the CliExit status of the failure after saying why on `err`.
+int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal);
+
+// Saves `table`, read from the drive, as paraFileName(chosen) filled into `templateBytes`. When that
+// fails (disk full, the folder gone), the table is saved under `rescueDir` instead, so that the read
+// is not lost, and `err` gives that path. kExitPass (`out` says where the table went) or kExitSave.
+int saveReadTable(const ParaTable &table, const QByteArray &templateBytes, const QString &chosen,
+                  const QString &rescueDir, QTextStream &out, QTextStream &err);

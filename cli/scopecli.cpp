@@ -47,10 +47,12 @@ int usageError(QTextStream &err, const QString &error) {
     return kExitUsage;
 }
 
-int fail(QTextStream &err, const QString &error) {
+// Says why the command failed; `code` from the exit-code table (a file that cannot be read is a
+// usage error, an output that cannot be saved kExitSave).
+int fail(QTextStream &err, const QString &error, int code = kExitOther) {
     err << "velmora-cli: " << error << "\n";
     err.flush();
-    return kExitOther;
+    return code;
 }
 
 int runExport(const Words &w, QTextStream &out, QTextStream &err) {
@@ -64,9 +66,9 @@ int runExport(const Words &w, QTextStream &out, QTextStream &err) {
         return usageError(err, QStringLiteral("give FILE.dat and --csv OUT.csv"));
     QString error;
     const auto rec = loadDat(w.plain[0], &error);
-    if (!rec) return fail(err, w.plain[0] + QStringLiteral(": ") + error);
+    if (!rec) return fail(err, w.plain[0] + QStringLiteral(": ") + error, kExitUsage);
     // Raw-scaled values, as a loaded file is drawn: the file holds no gain.
-    if (!saveCsv(csv, *rec, &error)) return fail(err, error);
+    if (!saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
     size_t rows = rec->status.size();
     for (const auto &c : rec->ch) rows = std::max(rows, c.size());
     out << "exported " << rows << " samples at " << rec->interval << " ms to " << csv << "\n";
@@ -87,11 +89,11 @@ int runRecover(const Words &w, QTextStream &out, QTextStream &err) {
     if (w.plain.size() != 1) return usageError(err, QStringLiteral("give OUT.dat"));
     QString error;
     const auto rec = ScopeRecorder::recover(dir, &error);
-    if (!rec) return fail(err, error);
+    if (!rec) return fail(err, error, kExitUsage);
     bool truncated = false;
-    if (!saveDat(w.plain[0], *rec, &error, &truncated)) return fail(err, error);
+    if (!saveDat(w.plain[0], *rec, &error, &truncated)) return fail(err, error, kExitSave);
     if (truncated) err << "velmora-cli: " << truncatedSaveMessage(*rec) << "\n";
-    if (!csv.isEmpty() && !saveCsv(csv, *rec, &error)) return fail(err, error);
+    if (!csv.isEmpty() && !saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
     ScopeRecorder::markRecovered(dir, nullptr);
     out << "recovered " << rec->status.size() << " samples at " << rec->interval << " ms to " << w.plain[0]
         << "\n";
@@ -285,9 +287,10 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     const DatRecording rec = acq.store().recording();
     if (!failure.isEmpty()) err << "velmora-cli: " << failure << "\n";
     bool truncated = false;
-    if (!saveDat(o->out, rec, &error, &truncated)) return fail(err, error);
+    if (!saveDat(o->out, rec, &error, &truncated)) return fail(err, error, kExitSave);
     if (truncated) err << "velmora-cli: " << truncatedSaveMessage(rec) << "\n";
-    if (!o->csv.isEmpty() && !saveCsv(o->csv, rec, &error, acq.store().csvGains())) return fail(err, error);
+    if (!o->csv.isEmpty() && !saveCsv(o->csv, rec, &error, acq.store().csvGains()))
+        return fail(err, error, kExitSave);
     err.flush();
     out << "samples=" << rec.status.size() << " failed=" << acq.failedSamples()
         << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval << " file=" << o->out

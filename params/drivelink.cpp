@@ -7,7 +7,9 @@
 #include "core/modbus.h"
 #include "core/portsettings.h"
 #include "core/registers.h"
+#include "params/driveident.h"
 #include "params/drivetable.h"
+#include "params/paravalue.h"
 
 namespace {
 
@@ -38,28 +40,34 @@ bool DriveIdentity::matches(const ParaTable &table) const {
     return true;
 }
 
+QString DriveIdentity::mismatch(const ParaTable &t, const QString &name) const {
+    if (t.DriveType != DriveType || t.DriveModel != DriveModel)
+        return QStringLiteral(
+                   "%1 is for a %2 (drive type %3, model %4), but the connected drive is a %5 "
+                   "(drive type %6, model %7).")
+            .arg(name, driveModelText(t.DriveType, t.DriveModel))
+            .arg(t.DriveType)
+            .arg(t.DriveModel)
+            .arg(driveModelText(DriveType, DriveModel))
+            .arg(DriveType)
+            .arg(DriveModel);
+    const QString head =
+        QStringLiteral("%1 does not have the connected drive's parameter groups: ").arg(name);
+    if (t.GpsNum != GpsNum)
+        return head + QStringLiteral("it has %1 groups, the drive %2.").arg(t.GpsNum).arg(GpsNum);
+    for (int g = 0; g < GpsNum && g < kMaxGroups; ++g)
+        if (t.FuncNum[size_t(g)] != FuncNum[size_t(g)])
+            return head + QStringLiteral("its group %1 has %2 parameters, the drive's %3.")
+                              .arg(g)
+                              .arg(t.FuncNum[size_t(g)] + 1)
+                              .arg(FuncNum[size_t(g)] + 1);
+    return {};
+}
+
 std::optional<UWORD> rawFromText(const QString &text, int decimals) {
-    if (decimals < 0 || decimals > 3) return std::nullopt;
-    QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith(u'-')) {
-        negative = true;
-        t.remove(0, 1);
-    } else if (t.startsWith(u'+')) {
-        t.remove(0, 1);
-    }
-    const qsizetype dot = t.indexOf(u'.');
-    QString whole = dot < 0 ? t : t.left(dot);
-    QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-    if ((whole.isEmpty() && frac.isEmpty()) || frac.size() > decimals) return std::nullopt;
-    for (QChar c : whole + frac)
-        if (c < u'0' || c > u'9') return std::nullopt;
-    if (whole.size() > 6) return std::nullopt;
-    frac = frac.leftJustified(decimals, u'0');
-    qint64 v = (whole + frac).toLongLong();
-    if (negative) v = -v;
-    if (v < -32768 || v > 65535) return std::nullopt;
-    return UWORD(v & 0xFFFF);
+    const std::optional<qint64> v = scaledInteger(text, decimals);
+    if (!v || *v < -32768 || *v > 65535) return std::nullopt;
+    return UWORD(*v & 0xFFFF);
 }
 
 QString decodeDriveText(const UBYTE *bytes, int count) {
@@ -122,12 +130,16 @@ PortError DriveLink::connectDrive(const TStSwPr &settings) {
 void DriveLink::disconnectDrive() {
     txTimer_.stop();
     waitTimer_.stop();
-    const bool wasBusy = mode_ == Mode::Read || mode_ == Mode::Write;
+    const Mode m = mode_;
+    const QString at = where();
     mode_ = Mode::Idle;
     channel_->close();
-    if (wasBusy) {
-        emit finished(Failure::PortLost, tr("The drive was disconnected %1.").arg(where()), done_);
+    if (m == Mode::Read || m == Mode::Write) {
+        QString text = tr("The drive was disconnected %1.").arg(at);
+        if (m == Mode::Write) text += u' ' + endWrite(inFlight_);
+        emit finished(Failure::PortLost, text, done_);
     }
+    inFlight_ = false;
     if (connected_) {
         connected_ = false;
         emit connectionChanged(false);
@@ -158,8 +170,11 @@ void DriveLink::sendWrite(UWORD address, UWORD value) {
 }
 
 void DriveLink::resend() {
-    if (channel_->send(kTask, lastRequest_) != SendError::None)
+    if (channel_->send(kTask, lastRequest_) != SendError::None) {
         stop(Failure::PortLost, tr("The port is closed."));
+        return;
+    }
+    inFlight_ = true;
 }
 
 void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
@@ -183,7 +198,14 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
         stop(Failure::Corrupted, tr("The answers from the drive were corrupted %1.").arg(where()));
         return;
     }
+    inFlight_ = false;
     answered_ = answer.ended;
+    if (mode_ == Mode::Write) {
+        // The echo says the drive took the value: counted now, whatever stops the write later.
+        ++done_;
+        emit progress(done_, total_, writing_->ParaArray[size_t(ParaIdx)].PR_NO);
+        if (mode_ != Mode::Write) return;  // a slot of progress() disconnected the drive
+    }
     if (fast_ || mode_ == Mode::Identify) {
         handleAnswer(answer);
     } else {
@@ -208,15 +230,13 @@ void DriveLink::handleAnswer(const LinkAnswer &answer) {
             handleRead(answer);
             break;
         case Mode::Write:
-            ++done_;
-            emit progress(done_, total_, writing_->ParaArray[size_t(ParaIdx)].PR_NO);
             if (cancel_) {
-                stop(Failure::Cancelled,
-                     tr("Writing cancelled after %1 of %2 parameters.").arg(done_).arg(total_));
+                stop(Failure::Cancelled, tr("Writing cancelled."));
                 return;
             }
             if (!advanceWrite(false)) {
                 mode_ = Mode::Idle;
+                endWrite(false);
                 emit finished(Failure::None, {}, done_);
             }
             break;
@@ -243,6 +263,10 @@ void DriveLink::stop(Failure failure, const QString &message) {
     waitTimer_.stop();
     const Mode m = mode_;
     mode_ = Mode::Idle;
+    // A request without its answer may still have been carried out; an exception answer to the
+    // first try says the drive did not take it.
+    const bool uncertain = inFlight_ && (failure != Failure::Exception || retries_ > 0);
+    inFlight_ = false;
     if (m == Mode::Identify) {
         // A drive that cannot be identified leaves the link closed, ready for Connect.
         channel_->close();
@@ -255,9 +279,22 @@ void DriveLink::stop(Failure failure, const QString &message) {
     if (m == Mode::Read)
         full += u' ' +
                 tr("%1 of %2 parameters were read; the Drive table was not changed.").arg(done_).arg(total_);
-    else if (m == Mode::Write && failure != Failure::Cancelled)
-        full += u' ' + tr("%1 of %2 parameters were written.").arg(done_).arg(total_);
+    else if (m == Mode::Write)
+        full += u' ' + endWrite(uncertain);
     emit finished(failure, full, done_);
+}
+
+QString DriveLink::endWrite(bool inFlightUncertain) {
+    report_.written = done_;
+    report_.uncertain = inFlightUncertain ? formatPrNo(GroupIdx, FuncIdx) : QString();
+    report_.notSent = std::max(0, total_ - done_ - (inFlightUncertain ? 1 : 0));
+    QString text = tr("%1 of %2 parameters were written").arg(done_).arg(total_);
+    if (inFlightUncertain)
+        text += tr("; %1 may have been written (the drive can have taken it without its answer arriving)")
+                    .arg(report_.uncertain);
+    text += report_.notSent == 1 ? tr("; 1 was not sent.") : tr("; %1 were not sent.").arg(report_.notSent);
+    if (done_ > 0 || inFlightUncertain) text += u' ' + tr("Read the drive again to see what it holds.");
+    return text;
 }
 
 // ---- identification ----
@@ -405,13 +442,25 @@ int DriveLink::writeCount(const ParaTable &table) {
     return n;
 }
 
+QString DriveLink::writeRefusal(const ParaTable &table, const QString &name) const {
+    if (!connected_ || !channel_->isOpen()) return tr("The drive is not connected. Connect the drive first.");
+    // Register addresses come from the walk over the table's group counts: a table of another
+    // layout would write its values to the wrong parameters, and one of another drive its values
+    // to parameters that mean something else.
+    if (const QString m = ident_.mismatch(table, name); !m.isEmpty())
+        return m + u' ' + tr("Nothing was written.");
+    if (const std::vector<WriteProblem> p = writeProblems(table); !p.empty()) return writeRefusalText(p);
+    return {};
+}
+
 bool DriveLink::writeTable(ParaTable &table) {
-    if (!connected_ || mode_ != Mode::Idle || !channel_->isOpen()) return false;
+    if (mode_ != Mode::Idle || !writeRefusal(table, {}).isEmpty()) return false;
     writing_ = &table;
     mode_ = Mode::Write;
     cancel_ = false;
     done_ = 0;
     total_ = writeCount(table);
+    report_ = WriteReport{0, {}, total_};
     GroupIdx = 0;
     FuncIdx = 0;
     ParaIdx = 0;
@@ -471,8 +520,6 @@ void DriveLink::cancel() {
     cancel_ = true;
     if (txTimer_.isActive()) {
         // No exchange in flight: stop now.
-        stop(Failure::Cancelled,
-             mode_ == Mode::Read ? tr("Reading cancelled.")
-                                 : tr("Writing cancelled after %1 of %2 parameters.").arg(done_).arg(total_));
+        stop(Failure::Cancelled, mode_ == Mode::Read ? tr("Reading cancelled.") : tr("Writing cancelled."));
     }
 }

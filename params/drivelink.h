@@ -39,12 +39,15 @@ struct DriveIdentity {
     int paraNum() const;
     // True when `table` was read from a drive of this type, model and group layout.
     bool matches(const ParaTable &table) const;
+    // Why `table` (named `name` in the message) does not fit this drive: another drive type or
+    // model (both named), or other parameter groups. Empty when it fits.
+    QString mismatch(const ParaTable &table, const QString &name) const;
 };
 
 // Raw register value of a value text with `decimals` decimals: the text is read as a decimal number
-// with at most that many digits after the point and scaled, "12.34"/2 → 1234, "-1.5"/1 → 0xFFF1
-// (two's complement), "123"/1 → 1230. nullopt for anything else (more decimals, not a number, or
-// outside -32768..65535).
+// with at most that many digits after the point and scaled (scaledInteger), "12.34"/2 → 1234,
+// "-1.5"/1 → 0xFFF1 (two's complement), "123"/1 → 1230. nullopt for anything else (more decimals,
+// not a number, or outside -32768..65535). A write checks each row's own range first (paravalue.h).
 std::optional<UWORD> rawFromText(const QString &text, int decimals);
 
 // Description or unit bytes as the drive sends them: zero bytes skipped wherever they stand, the
@@ -87,15 +90,28 @@ class DriveLink : public QObject {
 
     // Starts a read-all. False (nothing starts) when not connected or busy.
     bool readAll();
+    // Why writing `table` (named `name`) to the connected drive is refused before anything is sent:
+    // not connected, another drive type, model or group layout, or ticked writable rows whose values
+    // do not fit their range (writeProblems). Empty when it may start.
+    QString writeRefusal(const ParaTable &table, const QString &name) const;
     // Starts writing the ticked writable rows of `table`, which must stay alive and unchanged in
-    // layout until finished() (the CLI and the window own it). False when not connected or busy.
-    // A value that does not convert stops the write before anything is sent for it.
+    // layout until finished() (the CLI and the window own it). False, with nothing sent, when not
+    // connected, busy, or writeRefusal() refuses the table.
     bool writeTable(ParaTable &table);
     // Stops the read or write after the exchange in flight; finished() then reports Cancelled.
     void cancel();
 
     // Rows the current write will send (ticked, writable), for a progress maximum.
     static int writeCount(const ParaTable &table);
+
+    // What the last write did to the drive: rows answered, the row in flight when it stopped (the
+    // drive may have applied it without its answer arriving), and rows never sent.
+    struct WriteReport {
+        int written = 0;
+        QString uncertain;  // Pr.No of the row that may have been written; empty when none
+        int notSent = 0;
+    };
+    const WriteReport &writeReport() const { return report_; }
 
   signals:
     void identified(const DriveIdentity &identity);
@@ -126,6 +142,8 @@ class DriveLink : public QObject {
     bool advanceWrite(bool first);
     void sendNextWrite();
     void stop(Failure failure, const QString &message);
+    // Ends a write: fills report_ and says what reached the drive.
+    QString endWrite(bool inFlightUncertain);
     QString where() const;
     std::chrono::microseconds pause() const;
 
@@ -141,6 +159,7 @@ class DriveLink : public QObject {
     Mode mode_ = Mode::Idle;
     std::array<UBYTE, 8> lastRequest_{};
     int retries_ = 0;
+    bool inFlight_ = false;  // a request has gone out and its exchange has not ended
     LinkAnswer pending_;
     std::chrono::steady_clock::time_point answered_{};  // arrival of the last answer
 
@@ -153,4 +172,5 @@ class DriveLink : public QObject {
     int total_ = 0;
     ParaTable reading_;
     ParaTable *writing_ = nullptr;
+    WriteReport report_;
 };

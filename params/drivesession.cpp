@@ -91,17 +91,17 @@ void DriveSession::setWriteTick(UBYTE src, int row, bool ticked) {
     emit changed();
 }
 
+std::vector<WriteProblem> DriveSession::writeProblems(UBYTE src) const {
+    if (!logic_.readFlag(src)) return {};
+    return ::writeProblems(*logic_.tables.table(src));
+}
+
 QString DriveSession::startWrite(UBYTE src) {
     if (op_ != Op::None || link_.busy()) return tr("The drive link is busy.");
     if (!link_.connected()) return tr("The drive is not connected. Connect the drive first.");
     if (!logic_.readFlag(src)) return tr("The table to write is not loaded.");
     ParaTable &t = *logic_.tables.table(src);
-    // Register addresses come from the walk over the table's group counts: a table of another
-    // layout would write its values to the wrong parameters.
-    const DriveIdentity &id = link_.identity();
-    if (t.GpsNum != id.GpsNum || t.FuncNum != id.FuncNum)
-        return tr("%1 does not have the connected drive's parameter groups; nothing was written.")
-            .arg(tableName(src));
+    if (const QString refusal = link_.writeRefusal(t, tableName(src)); !refusal.isEmpty()) return refusal;
     if (!link_.writeTable(t)) return tr("The drive link is busy.");
     op_ = Op::Write;
     return {};

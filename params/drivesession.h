@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "params/drivelink.h"
 #include "params/paramag_logic.h"
+#include "params/paravalue.h"
 
 class DriveSession : public QObject {
     Q_OBJECT
@@ -37,8 +38,12 @@ class DriveSession : public QObject {
     std::vector<int> writeRows(UBYTE src) const;
     // A toggle of the write-selection grid carried into row `row` of table `src`.
     void setWriteTick(UBYTE src, int row, bool ticked);
+    // The ticked writable rows of table `src` whose values cannot be written (paravalue.h); the
+    // write-selection dialog marks them and keeps Ok disabled while there are any.
+    std::vector<WriteProblem> writeProblems(UBYTE src) const;
     // Starts writing the ticked writable rows of table `src`. Returns why it cannot start (not
-    // connected, table not loaded, groups unlike the connected drive's, busy), or empty when started.
+    // connected, table not loaded, another drive type, model or group layout, values that do not
+    // fit their range, busy), or empty when started.
     QString startWrite(UBYTE src);
 
     // Values of the Drive panel, lblDrB1..lblDrB5 then lblDrD1..lblDrD3: from the Drive table once

@@ -573,7 +573,7 @@ void TfmParaMag::SaveFile(int src) {
     if (src < 0 || src > TABLE_DR || !logic_.readFlag(UBYTE(src))) return;
     const QString chosen = askFile(true);
     if (chosen.isEmpty()) return;
-    const QString templatePath = QDir(g_.DataDir).filePath(kParaTemplatePath);
+    const QString templatePath = paraTemplatePath(QDir(g_.DataDir).filePath(kParaTemplatePath));
     if (const std::optional<ParaFileSave> saved = saveTable(logic_.tables, src, chosen, templatePath))
         showMessage(saved->ok ? msgText(4) : saved->error);
 }
@@ -665,6 +665,7 @@ void TfmParaMag::setDriveDialogs(TFmWrSet *writeSet, TFmWrSel *writeSel, TFmWrFi
             const bool ticked = item->text() != kChecked;
             item->setText(ticked ? kChecked : kUnchecked);
             session_->setWriteTick(FmWrSel_->SRCNUM, writeRows_[size_t(row)], ticked);
+            FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false);
         });
         connect(session_, &DriveSession::progress, FmWrSel_, [this](int done, int, const QString &) {
             if (session_->writing()) FmWrSel_->pgb1->setValue(done);
@@ -743,7 +744,7 @@ bool TfmParaMag::GridShow(UBYTE src) {
         }
     }
     FmWrSel_->pgb1->hide();
-    FmWrSel_->btnOk->setEnabled(true);
+    FmWrSel_->markProblems(writeRows_, session_->writeProblems(src), false);
     return true;
 }
 
@@ -766,7 +767,7 @@ void TfmParaMag::writeSelOk() {
 void TfmParaMag::writeEnded(bool ok) {
     if (!FmWrSel_) return;
     FmWrSel_->pgb1->hide();
-    FmWrSel_->btnOk->setEnabled(true);
+    FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false);
     sync();
     if (!ok) return;
     FmWrSel_->hide();

@@ -6,7 +6,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "widgets/dialogparts.h"
+
+namespace {
+
+const QColor kRefusedRow(255, 205, 205);
+
+}  // namespace
 
 TFmWrSel::TFmWrSel(QWidget *parent)
     : QDialog(parent),
@@ -17,7 +25,8 @@ TFmWrSel::TFmWrSel(QWidget *parent)
                                  QStringLiteral("Data"), QStringLiteral("Default"), QStringLiteral("Min"),
                                  QStringLiteral("Max"), QStringLiteral("Attribute")},
                                 0, this)),
-      pgb1(new QProgressBar(this)) {
+      pgb1(new QProgressBar(this)),
+      lblRefused(new QLabel(this)) {
     setObjectName(QStringLiteral("FmWrSel"));
     setWindowTitle(QStringLiteral("Write Parameters"));
     lblConst1->setObjectName(QStringLiteral("lblConst1"));
@@ -26,11 +35,35 @@ TFmWrSel::TFmWrSel(QWidget *parent)
     StrGdWrChk->setColumnWidth(3, 160);
     pgb1->setObjectName(QStringLiteral("pgb1"));
     pgb1->hide();
+    lblRefused->setObjectName(QStringLiteral("lblRefused"));
+    markAsDataText(lblRefused);  // says which rows fail: no caption of the language file
+    lblRefused->setWordWrap(true);
+    lblRefused->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRefused->hide();
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(12, 12, 12, 12);
     lay->addWidget(lblConst1);
     lay->addWidget(StrGdWrChk, 1);
+    lay->addWidget(lblRefused);
     lay->addWidget(pgb1);
     lay->addLayout(okCancelRow(this, &btnOk, &btnCancel, false));
     resize(860, 520);
+}
+
+void TFmWrSel::markProblems(const std::vector<int> &rows, const std::vector<WriteProblem> &problems,
+                            bool writing) {
+    for (int line = 0; line < StrGdWrChk->rowCount() && line < int(rows.size()); ++line) {
+        const auto p = std::find_if(problems.begin(), problems.end(),
+                                    [&](const WriteProblem &w) { return w.row == rows[size_t(line)]; });
+        const bool bad = p != problems.end();
+        for (int c = 0; c < StrGdWrChk->columnCount(); ++c) {
+            QTableWidgetItem *item = StrGdWrChk->item(line, c);
+            if (!item) continue;
+            item->setBackground(bad ? QBrush(kRefusedRow) : QBrush());
+            item->setToolTip(bad ? p->reason : QString());
+        }
+    }
+    lblRefused->setText(problems.empty() ? QString() : writeRefusalText(problems));
+    lblRefused->setVisible(!problems.empty());
+    btnOk->setEnabled(problems.empty() && !writing);
 }

@@ -2,7 +2,10 @@
 // Parameter write selection: lists the ticked rows of a table and writes them to the drive.
 #include <QDialog>
 
+#include <vector>
+
 #include "core/types.h"
+#include "params/paravalue.h"
 
 class QLabel;
 class QProgressBar;
@@ -19,5 +22,11 @@ class TFmWrSel : public QDialog {
     QPushButton *btnOk = nullptr;  // starts writing; the dialog stays open meanwhile
     QPushButton *btnCancel = nullptr;
     QProgressBar *pgb1;
-    UBYTE SRCNUM = 0;  // source table: 0 File1, 1 File2, 2 Drive
+    QLabel *lblRefused;  // why Ok is disabled: the rows that cannot be written
+    UBYTE SRCNUM = 0;    // source table: 0 File1, 1 File2, 2 Drive
+
+    // Marks the grid lines whose table row (rows[line]) `problems` names, with the reason as their
+    // tooltip, says under the grid why they cannot be written, and enables Ok only when there are
+    // none and no write runs.
+    void markProblems(const std::vector<int> &rows, const std::vector<WriteProblem> &problems, bool writing);
 };

@@ -1,5 +1,9 @@
 #include "params/paracompare.h"
 
+#include <climits>
+
+#include "params/paravalue.h"
+
 const std::array<QString, kCompareModes> kCompareModeTexts = {
     QStringLiteral("File1 vs Default"), QStringLiteral("File2 vs Default"),
     QStringLiteral("Drive vs Default"), QStringLiteral("File1 vs File2"),
@@ -45,26 +49,44 @@ void againstDefaults(const ParaTables &tables, UBYTE idx, CompareResult &out) {
     const ParaTable &t = *tables.table(idx);
     for (int i = 0; i < t.rowCount(); ++i) {
         const ParaRecord &p = t.ParaArray[size_t(i)];
-        if (p.PR_DATA != p.PR_DEF) out.rows.push_back(dataRow(t, idx, i));
+        if (!sameValue(p.PR_DATA, p, p.PR_DEF, p)) out.rows.push_back(dataRow(t, idx, i));
     }
 }
 
-// CompResultShowMd2: pairs by position; rows only the longer table has follow, each with a
-// placeholder for the table that lacks it.
+// Where row i of t sorts by its Pr.No. Loaded tables hold their rows in parameter order with
+// Pr.No texts that match; a text that does not parse sorts after all others, by position.
+std::pair<int, int> prNoKey(const ParaTable &t, int i) {
+    if (i >= t.rowCount()) return {INT_MAX, INT_MAX};
+    return parsePrNo(t.ParaArray[size_t(i)].PR_NO).value_or(std::make_pair(INT_MAX - 1, i));
+}
+
+// CompResultShowMd2, pairing rows by Pr.No: one walk over both tables in parameter order meets
+// every number once. A row only one table has comes with a placeholder for the other, the first
+// table's line on top. Tables of one layout give the pairs of a comparison by position.
 void againstEachOther(const ParaTables &tables, UBYTE first, UBYTE second, CompareResult &out) {
     const ParaTable &a = *tables.table(first);
     const ParaTable &b = *tables.table(second);
-    const int common = qMin(a.rowCount(), b.rowCount());
-    for (int i = 0; i < common; ++i) {
-        if (a.ParaArray[size_t(i)].PR_DATA == b.ParaArray[size_t(i)].PR_DATA) continue;
-        out.rows.push_back(dataRow(a, first, i));
-        out.rows.push_back(dataRow(b, second, i));
-        out.rows.push_back(separatorRow());
-    }
-    for (int i = common; i < qMax(a.rowCount(), b.rowCount()); ++i) {
-        out.rows.push_back(i < a.rowCount() ? dataRow(a, first, i) : placeholderRow(first));
-        out.rows.push_back(i < b.rowCount() ? dataRow(b, second, i) : placeholderRow(second));
-        out.rows.push_back(separatorRow());
+    int i = 0, j = 0;
+    while (i < a.rowCount() || j < b.rowCount()) {
+        const std::pair<int, int> ka = prNoKey(a, i), kb = prNoKey(b, j);
+        if (ka == kb) {
+            const ParaRecord &ra = a.ParaArray[size_t(i)], &rb = b.ParaArray[size_t(j)];
+            if (!sameValue(ra.PR_DATA, ra, rb.PR_DATA, rb)) {
+                out.rows.push_back(dataRow(a, first, i));
+                out.rows.push_back(dataRow(b, second, j));
+                out.rows.push_back(separatorRow());
+            }
+            ++i;
+            ++j;
+        } else if (ka < kb) {
+            out.rows.push_back(dataRow(a, first, i++));
+            out.rows.push_back(placeholderRow(second));
+            out.rows.push_back(separatorRow());
+        } else {
+            out.rows.push_back(placeholderRow(first));
+            out.rows.push_back(dataRow(b, second, j++));
+            out.rows.push_back(separatorRow());
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Parameter compare: the rows of the compare grid for one of six modes, one table against its
 // defaults or two tables against each other, and the carrying of the grid's check boxes back into
-// the tables. Texts are compared exactly ("10" and "10.0" differ); two tables are paired by row
-// position. Nothing here changes a table except carryCompareToggle().
+// the tables. Values are compared as numbers where both parse ("10" and "10.0" of a one-decimal
+// row are equal, see sameValue()); two tables are paired by Pr.No. Nothing here changes a table
+// except carryCompareToggle().
 #include <QString>
 
 #include <array>

@@ -2,12 +2,15 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 
 #include <vector>
+
+#include "core/safefile.h"
 
 namespace {
 
@@ -244,16 +247,35 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
     return serialize(doc);
 }
 
+QString paraTemplatePath(const QString &runtimePath) {
+    return QFileInfo::exists(runtimePath) ? runtimePath : kBuiltInParaTemplate;
+}
+
+std::optional<QByteArray> readParaTemplate(const QString &path, QString *error) {
+    if (path.startsWith(u':')) {
+        // A resource is part of the program: no file-system checks apply.
+        QFile res(path);
+        if (!res.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("%1: %2").arg(path, res.errorString());
+            return std::nullopt;
+        }
+        return res.readAll();
+    }
+    FileData read = readRegularFile(path, kMaxParaTemplateBytes);
+    if (!read.result) {
+        *error = read.result.message;
+        return std::nullopt;
+    }
+    return std::move(read.bytes);
+}
+
 ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen, const QString &templatePath) {
     ParaFileSave out;
     out.path = paraFileName(chosen);
-    QFile tmpl(templatePath);
-    if (!tmpl.open(QIODevice::ReadOnly)) {
-        out.error = QStringLiteral("%1: %2").arg(templatePath, tmpl.errorString());
-        return out;
-    }
+    const std::optional<QByteArray> tmpl = readParaTemplate(templatePath, &out.error);
+    if (!tmpl) return out;
     QString why;
-    const std::optional<QByteArray> bytes = buildParaFile(table, tmpl.readAll(), &why);
+    const std::optional<QByteArray> bytes = buildParaFile(table, *tmpl, &why);
     if (!bytes) {
         out.error = templatePath + QStringLiteral(": ") + why;
         return out;

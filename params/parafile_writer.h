@@ -13,6 +13,16 @@ class ParaTables;
 
 // Path of the template, relative to the program's current directory.
 inline const QString kParaTemplatePath = QStringLiteral("template/template.xml");
+// The copy of the template built into the program (a Qt resource), for a runtime folder without one.
+inline const QString kBuiltInParaTemplate = QStringLiteral(":/velmora_params/template.xml");
+// Largest template read: the shipped one is a few KiB.
+constexpr qint64 kMaxParaTemplateBytes = 1024 * 1024;
+
+// The template to fill: the runtime file `runtimePath` when it exists, else the built-in copy.
+QString paraTemplatePath(const QString &runtimePath = kParaTemplatePath);
+// The bytes of the template at `path` (a file, or the built-in copy); nullopt with *error naming
+// the file when it cannot be read.
+std::optional<QByteArray> readParaTemplate(const QString &path, QString *error);
 
 struct ParaFileSave {
     bool ok = false;
@@ -30,9 +40,9 @@ std::optional<QByteArray> buildParaFile(const ParaTable &table, const QByteArray
 
 // Saves table under paraFileName(chosen). A missing or unusable template writes nothing.
 ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen,
-                          const QString &templatePath = kParaTemplatePath);
+                          const QString &templatePath = paraTemplatePath());
 
 // "Save To File" with a source item (SaveFile): 0 File 1, 1 File 2, 2 Drive. A source that is not a
 // table or not loaded saves nothing and says nothing: nullopt.
 std::optional<ParaFileSave> saveTable(const ParaTables &tables, int source, const QString &chosen,
-                                      const QString &templatePath = kParaTemplatePath);
+                                      const QString &templatePath = paraTemplatePath());

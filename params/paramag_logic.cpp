@@ -33,13 +33,6 @@ qint64 scaledValue(double v, int decimals) {
     return RoundClassic(scaled);
 }
 
-QString scaledText(qint64 raw, int decimals) {
-    const bool negative = raw < 0;
-    QString digits = QString::number(negative ? -raw : raw).rightJustified(decimals + 1, QLatin1Char('0'));
-    if (decimals > 0) digits.insert(digits.size() - decimals, QLatin1Char('.'));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 QString ParaMagLogic::openFileCaption(const LangTables &texts, const QString &designText) const {
     if (readFlag(TABLE_F1) && readFlag(TABLE_F2)) return {};
     const int idx = readFlag(TABLE_F1) ? 1 : 0;
@@ -154,8 +147,10 @@ CellColour ParaMagLogic::cellColour(UBYTE t, int gridRow, int col) const {
     CellColour c = (l && l->isHeader()) ? CellColour::Header
                    : (gridRow % 2)      ? CellColour::OddRow
                                         : CellColour::White;
-    if (col == COL_DATA && cellText(t, gridRow, COL_DATA) != cellText(t, gridRow, COL_DEF))
-        c = CellColour::Differs;
+    if (col == COL_DATA && l && !l->isHeader()) {
+        const ParaRecord &p = tables.table(t)->ParaArray[size_t(l->row)];
+        if (!sameValue(p.PR_DATA, p, p.PR_DEF, p)) c = CellColour::Differs;
+    }
     return c;
 }
 
@@ -249,16 +244,18 @@ EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input
     const int i = table.rowOf(rec.GPSIDX, rec.FUNCIDX);
     if (i < 0) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
     ParaRecord &p = table.ParaArray[size_t(i)];
-    const int d = rowDecimals(p);
+    const std::optional<ValueFormat> format = valueFormat(p);
     // The limits are read from the row's texts as doubles: the 32-bit copies in the record would
     // move a limit such as 655.35 by more than the rounding can absorb.
     const std::optional<double> maxText = decimalValue(p.PR_MAX), minText = decimalValue(p.PR_MIN);
-    if (d < 0 || !maxText || !minText) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    if (!format || !maxText || !minText) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    const int d = format->decimals;
     const qint64 value = scaledValue(*v, d);
     const qint64 max = scaledValue(*maxText, d);
     const qint64 min = scaledValue(*minText, d);
-    // A register holds 16 bits, signed or not: anything beyond can't be written, whatever the limits say.
-    if (value < min || value > max || value < -32768 || value > 65535)
+    // The register holds 16 bits, signed or not as the row says: anything beyond can't be written,
+    // whatever the limits say.
+    if (value < min || value > max || value < format->lowest() || value > format->highest())
         return {EditOutcome::Status::OutOfRange, kMsgOutOfRange};
     // Store the value that passed the check, not the input rounded another way.
     const QString text = scaledText(value, d);

@@ -18,6 +18,7 @@
 #include "core/langtables.h"
 #include "params/paracompare.h"
 #include "params/paratable.h"
+#include "params/paravalue.h"
 
 // Page indexes of the page control; pages 0-2 show table 0-2.
 constexpr int PAGE_COMPARE = 3;
@@ -28,7 +29,7 @@ enum class CellColour {
     Header,   // group header row: teal
     OddRow,   // odd row: the system's tooltip background
     White,    // any other row
-    Differs,  // Data cell whose text differs from the Default cell: sky blue
+    Differs,  // Data cell whose value differs from the Default cell's (sameValue): sky blue
 };
 
 // One line of a parameter grid below its title row.
@@ -171,5 +172,3 @@ std::optional<double> decimalValue(const QString &text);
 // a product that is a whole number but for binary representation error count as that number
 // (so "-0.29" with 2 decimals is -29, not -28).
 qint64 scaledValue(double v, int decimals);
-// The register value `raw` written with `decimals` decimals ("-10.0", "50.00").
-QString scaledText(qint64 raw, int decimals);

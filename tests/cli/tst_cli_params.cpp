@@ -1,7 +1,9 @@
 // velmora-cli params compare: the rows it prints and its exit status for equal files, differing
-// files, unreadable files, files of different drive types and wrong arguments.
+// files, files of other layouts (paired by Pr.No), unreadable files, files of different drive
+// types and wrong arguments.
 #include <QtTest>
 
+#include "cli/exitcodes.h"
 #include "params/paracompare.h"
 #include "tests/common/clirun.h"
 #include "tests/params/parafixture.h"
@@ -94,12 +96,34 @@ class TestCliParams : public QObject {
         QCOMPARE(r.lines[3], QStringLiteral("X\t\t\t\t\t\t\t\t\t\t"));
     }
 
+    // File2 adds 00-02 and changes 01-00: the rows meet by Pr.No, so 00-02 stands against a
+    // placeholder for File1 and the two 01-00 rows are compared with each other.
+    void pairsByPrNo() {
+        const QString first = file("a.xml", fixture::bytes(fixture::table({1, 0})));
+        ParaTable b = fixture::table({2, 0});
+        b.ParaArray[3].PR_DATA = QStringLiteral("9.00");  // 01-00
+        const QString second = file("b.xml", fixture::bytes(b));
+        const Run r = run({"compare", first, second});
+        QCOMPARE(r.code, int(kExitDiffer));
+        QCOMPARE(r.lines.size(), 7);
+        QCOMPARE(r.lines[1], QStringLiteral("X\t-\t-\t-\t-\t-\t-\t-\t-\t-\tFile1"));
+        QVERIFY2(r.lines[2].startsWith(QStringLiteral("X\t00-02\t0002H\t")) && r.lines[2].endsWith("\tFile2"),
+                 qPrintable(r.lines[2]));
+        QVERIFY2(r.lines[4].startsWith(QStringLiteral("X\t01-00\t0100H\t")) &&
+                     r.lines[4].contains("\t1.00\t") && r.lines[4].endsWith("\tFile1"),
+                 qPrintable(r.lines[4]));
+        QVERIFY2(r.lines[5].startsWith(QStringLiteral("X\t01-00\t0100H\t")) &&
+                     r.lines[5].contains("\t9.00\t") && r.lines[5].endsWith("\tFile2"),
+                 qPrintable(r.lines[5]));
+        for (int i : {3, 6}) QCOMPARE(r.lines[i], QStringLiteral("X\t\t\t\t\t\t\t\t\t\t"));
+    }
+
     // Files of different drive types are not compared, and that is not "no differences".
     void otherDriveType() {
         const QString first = file("type50.xml", fixture::bytes(fixture::table({1}, 50)));
         const QString second = file("type18.xml", fixture::bytes(fixture::table({1}, 18)));
         const Run r = run({"compare", first, second});
-        QCOMPARE(r.code, 3);
+        QCOMPARE(r.code, int(kExitMismatch));
         QVERIFY(r.lines.isEmpty());
         QVERIFY2(r.err.contains(QStringLiteral("drive type 50")) &&
                      r.err.contains(QStringLiteral("drive type 18")),

@@ -557,11 +557,13 @@ void TestDriveLink::writeRefusesValue() {
     t.ParaArray[size_t(row)].PR_CHK = kChecked;
     t.ParaArray[size_t(row)].PR_DATA = QStringLiteral("1.234");
     const quint64 before = b.sim.requestsServed();
-    QSignalSpy done(&b.link, &DriveLink::finished);
-    QVERIFY(b.link.writeTable(t));
-    QVERIFY(done.wait(kWaitMs));
-    QCOMPARE(done.at(0).at(0).value<DriveLink::Failure>(), DriveLink::Failure::Refused);
-    QVERIFY(done.at(0).at(1).toString().contains(t.ParaArray[size_t(row)].PR_NO));
+    // Refused before the first request, whoever calls: the row named with its value.
+    const QString refusal = b.link.writeRefusal(t, QStringLiteral("Drive"));
+    QVERIFY2(
+        refusal.contains(t.ParaArray[size_t(row)].PR_NO) && refusal.contains(QStringLiteral("\"1.234\"")),
+        qPrintable(refusal));
+    QVERIFY(!b.link.writeTable(t));
+    QVERIFY(!b.link.busy());
     QCOMPARE(b.sim.requestsServed(), before);
 }
 
@@ -603,14 +605,17 @@ void TestDriveLink::writeCases() {
     if (address >= 0) want[UWORD(address)] = UWORD(raw);
     const quint64 before = b.sim.requestsServed();
     QSignalSpy done(&b.link, &DriveLink::finished);
-    QVERIFY(b.link.writeTable(t));
-    QVERIFY(done.wait(kWaitMs));
-    QCOMPARE(done.at(0).at(0).value<DriveLink::Failure>(), failure);
-    const int frames = address >= 0 ? 1 : 0;
-    QCOMPARE(done.at(0).at(2).toInt(), frames);
-    QCOMPARE(b.sim.requestsServed() - before, quint64(frames));
+    const bool refused = failure == DriveLink::Failure::Refused;
+    QCOMPARE(b.link.writeTable(t), !refused);
+    if (refused) {
+        QVERIFY(b.link.writeRefusal(t, {}).contains(QStringLiteral("00-02")));
+    } else {
+        QVERIFY(done.wait(kWaitMs));
+        QCOMPARE(done.at(0).at(0).value<DriveLink::Failure>(), failure);
+        QCOMPARE(done.at(0).at(2).toInt(), address >= 0 ? 1 : 0);
+    }
+    QCOMPARE(b.sim.requestsServed() - before, quint64(address >= 0 ? 1 : 0));
     for (const auto &[a, w] : want) QCOMPARE(b.sim.reg(a), w);
-    if (failure == DriveLink::Failure::Refused) QVERIFY(done.at(0).at(1).toString().contains("00-02"));
 }
 
 void TestDriveLink::cancelWrite() {

@@ -1,6 +1,6 @@
-// Compare modes against defaults and between tables (the Drive table filled by hand), the
-// three-line layout with placeholders for rows only one table has, the drive-type requirement,
-// and check boxes carried into the tables only from a current result.
+// Compare modes against defaults and between tables (the Drive table filled by hand), values equal
+// as numbers, rows paired by Pr.No with placeholders for rows only one table has, the drive-type
+// requirement, and check boxes carried into the tables only from a current result.
 #include <QtTest>
 
 #include "parafixture.h"
@@ -31,18 +31,19 @@ class TestParaCompare : public QObject {
     void againstDefaults() {
         ParaTables tables;
         ParaTable t = table({3, 1});
-        t.ParaArray[1].PR_DATA = QStringLiteral("1.0");  // "1.0" and "1.00" differ
+        t.ParaArray[1].PR_DATA = QStringLiteral("1.0");  // the same value as "1.00": not listed
+        t.ParaArray[2].PR_DATA = QStringLiteral("1.01");
         t.ParaArray[4].PR_DATA = QStringLiteral("7.00");
         t.ParaArray[4].PR_ATT2 = QStringLiteral("0x8200");  // hidden rows are compared too
         t.ParaArray[4].PR_CHK = kChecked;
         tables.load(TABLE_F1, t);
         const auto r = ParaCompare(tables, CPMD_F1_DEF);
         QVERIFY(r);
-        QCOMPARE(column(*r, COL_PRNO), (QStringList{"00-01", "01-00"}));
-        QCOMPARE(column(*r, COL_DATA), (QStringList{"1.0", "7.00"}));
+        QCOMPARE(column(*r, COL_PRNO), (QStringList{"00-02", "01-00"}));
+        QCOMPARE(column(*r, COL_DATA), (QStringList{"1.01", "7.00"}));
         QCOMPARE(column(*r, COL_CHK), (QStringList{"X", "V"}));
         QCOMPARE(column(*r, COL_NOTE), (QStringList{"File1", "File1"}));
-        QCOMPARE(r->rows[0].cells[COL_DESP], t.ParaArray[1].PR_DESP);
+        QCOMPARE(r->rows[0].cells[COL_DESP], t.ParaArray[2].PR_DESP);
         QCOMPARE(r->rows[0].cells[COL_ATT], kWritable);
         QVERIFY(r->differs());
     }
@@ -127,6 +128,52 @@ class TestParaCompare : public QObject {
             if (row.kind == CompareRow::Kind::Placeholder)
                 for (int c = 1; c < COL_NOTE; ++c) QCOMPARE(row.cells[size_t(c)], QStringLiteral("-"));
         }
+    }
+
+    // Rows are paired by Pr.No: a row only one table has is shown against a placeholder where it
+    // stands in parameter order, and the rows after it still meet their own numbers.
+    void pairedByPrNo_data() {
+        QTest::addColumn<QList<int>>("firstGroups");  // FuncNum per group
+        QTest::addColumn<QList<int>>("secondGroups");
+        QTest::addColumn<QStringList>("secondData");  // "gg-ff=value" set in the second table
+        QTest::addColumn<QStringList>("prNos");
+        QTest::addColumn<QStringList>("notes");
+        QTest::newRow("File2 adds 00-02 and changes 01-00")
+            << QList<int>{1, 0} << QList<int>{2, 0} << QStringList{"01-00=9.00"}
+            << QStringList{"-", "00-02", "", "01-00", "01-00", ""}
+            << QStringList{"File1", "File2", "", "File1", "File2", ""};
+        QTest::newRow("File2 lacks 00-01, the same 01-00")
+            << QList<int>{1, 0} << QList<int>{0, 0} << QStringList{} << QStringList{"00-01", "-", ""}
+            << QStringList{"File1", "File2", ""};
+        QTest::newRow("File2 lacks group 1 and changes 00-00")
+            << QList<int>{0, 0} << QList<int>{0} << QStringList{"00-00=3.00"}
+            << QStringList{"00-00", "00-00", "", "01-00", "-", ""}
+            << QStringList{"File1", "File2", "", "File1", "File2", ""};
+        QTest::newRow("1.00 and 1 are one value")
+            << QList<int>{0} << QList<int>{0} << QStringList{"00-00=1"} << QStringList{} << QStringList{};
+    }
+    void pairedByPrNo() {
+        QFETCH(QList<int>, firstGroups);
+        QFETCH(QList<int>, secondGroups);
+        QFETCH(QStringList, secondData);
+        QFETCH(QStringList, prNos);
+        QFETCH(QStringList, notes);
+        ParaTables tables;
+        tables.load(TABLE_F1, table(firstGroups));
+        ParaTable second = table(secondGroups);
+        for (const QString &set : secondData) {
+            const auto no = parsePrNo(set.section(u'=', 0, 0));
+            second.ParaArray[size_t(second.rowOf(no->first, no->second))].PR_DATA = set.section(u'=', 1);
+        }
+        tables.load(TABLE_F2, second);
+        const auto r = ParaCompare(tables, CPMD_F1_F2);
+        QVERIFY(r);
+        QCOMPARE(column(*r, COL_PRNO), prNos);
+        QCOMPARE(column(*r, COL_NOTE), notes);
+        // Each data line shows its own table's row.
+        for (const CompareRow &row : r->rows)
+            if (row.kind == CompareRow::Kind::Data)
+                QCOMPARE(row.cells[COL_DATA], tables.table(row.table)->ParaArray[size_t(row.row)].PR_DATA);
     }
 
     void togglesCarried_data() {

@@ -491,7 +491,7 @@ class TestParaFile : public QObject {
     void missingOrBadTemplateWritesNothing_data() {
         QTest::addColumn<QByteArray>("templateContent");  // empty: no template file at all
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << QByteArray() << "No such file";
+        QTest::newRow("missing") << QByteArray() << "does not exist";
         QTest::newRow("not xml") << QByteArray("<Workbook") << "not well-formed";
         QTest::newRow("one sheet") << QByteArray("<Workbook><Worksheet><Table/></Worksheet></Workbook>")
                                    << "exactly two worksheets";

@@ -149,6 +149,7 @@ class TestParaMagDrive : public QObject {
     void connectFails();
     void writeRefused_data();
     void writeRefused();
+    void writeSelectionRefusesValues();
     void fastReadStored();
     void helpOpensManual_data();
     void helpOpensManual();
@@ -386,15 +387,21 @@ void TestParaMagDrive::connectFails() {
 void TestParaMagDrive::writeRefused_data() {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<int>("source");
+    QTest::addColumn<int>("fileType");  // File1: 0 a small file of other groups, else the drive's
+                                        // own table under this drive type
     QTest::addColumn<QString>("says");
     QTest::newRow("Drive table, drive disconnected")
-        << false << int(TABLE_DR) << QStringLiteral("not connected");
-    QTest::newRow("file of other groups") << true << int(TABLE_F1) << QStringLiteral("parameter groups");
+        << false << int(TABLE_DR) << 0 << QStringLiteral("not connected");
+    QTest::newRow("file of other groups") << true << int(TABLE_F1) << 0 << QStringLiteral("parameter groups");
+    QTest::newRow("file of another drive type")
+        << true << int(TABLE_F1) << 0x12
+        << QStringLiteral("(drive type 18, model 15), but the connected drive");
 }
 
 void TestParaMagDrive::writeRefused() {
     QFETCH(bool, connected);
     QFETCH(int, source);
+    QFETCH(int, fileType);
     QFETCH(QString, says);
     Window win;
     QVERIFY(win.start());
@@ -402,6 +409,11 @@ void TestParaMagDrive::writeRefused() {
     QVERIFY(win.readAll());
     ParaTable file = fixture::table({2, 1});
     file.ParaArray[1].PR_CHK = kChecked;
+    if (fileType) {
+        file = win.drive();
+        file.DriveType = UBYTE(fileType);
+        file.ParaArray[size_t(file.rowOf(0, 2))].PR_CHK = kChecked;
+    }
     win.w->logic().tables.load(TABLE_F1, file);
     win.w->logic().showLoadedTable(TABLE_F1);
     ParaTable &drive = win.w->logic().tables.Dr();
@@ -423,6 +435,57 @@ void TestParaMagDrive::writeRefused() {
     QVERIFY(!win.writeSel.pgb1->isVisible());
     QVERIFY(!win.w->session().writing());
     QCOMPARE(win.sim.requestsServed(), served);
+}
+
+// Ticked rows whose values cannot be written are marked in the write selection, with the reason,
+// and Ok stays disabled until they are corrected or unticked; nothing is sent meanwhile.
+void TestParaMagDrive::writeSelectionRefusesValues() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    ParaTable file = win.drive();
+    UWORD newRaw = 0;
+    const int good = writableRow(file, &newRaw);
+    QVERIFY(good > 0);
+    file.ParaArray[size_t(good)].PR_CHK = kChecked;
+    file.ParaArray[size_t(good)].PR_DATA = NumbToStr(newRaw, simSet().params()[size_t(good)].attr);
+    int bad = good + 1;
+    while (file.ParaArray[size_t(bad)].PR_ATT != kWritable || isHidden(file.ParaArray[size_t(bad)])) ++bad;
+    file.ParaArray[size_t(bad)].PR_CHK = kChecked;
+    file.ParaArray[size_t(bad)].PR_DATA = QStringLiteral("abc");
+    win.w->logic().tables.load(TABLE_F1, file);
+    win.w->logic().showLoadedTable(TABLE_F1);
+    win.w->sync();
+    const quint64 served = win.sim.requestsServed();
+
+    win.source = TABLE_F1;
+    win.w->btnWrDr->click();
+    QVERIFY(win.writeSel.isVisible());
+    QTableWidget *grid = win.writeSel.StrGdWrChk;
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->item(1, COL_PRNO)->text(), file.ParaArray[size_t(bad)].PR_NO);
+    QCOMPARE(grid->item(1, COL_PRNO)->background().color(), QColor(255, 205, 205));
+    QVERIFY2(grid->item(1, COL_DATA)->toolTip().contains(QStringLiteral("\"abc\"")),
+             qPrintable(grid->item(1, COL_DATA)->toolTip()));
+    QCOMPARE(grid->item(0, COL_PRNO)->background().style(), Qt::NoBrush);
+    QVERIFY(!win.writeSel.btnOk->isEnabled());
+    QVERIFY(win.writeSel.lblRefused->isVisible());
+    QVERIFY(win.writeSel.lblRefused->text().contains(file.ParaArray[size_t(bad)].PR_NO));
+    // Unticking the row lets the rest be written.
+    const QRect cell = grid->visualItemRect(grid->item(1, COL_CHK));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(win.writeSel.btnOk->isEnabled());
+    QVERIFY(!win.writeSel.lblRefused->isVisible());
+    QCOMPARE(grid->item(1, COL_PRNO)->background().style(), Qt::NoBrush);
+    QCOMPARE(win.sim.requestsServed(), served);
+
+    QSignalSpy written(&win.w->session(), &DriveSession::writeEnded);
+    win.writeSel.btnOk->click();
+    QVERIFY(written.wait(kWaitMs));
+    QCOMPARE(written.at(0).at(0).toBool(), true);
+    QCOMPARE(win.sim.reg(simSet().params()[size_t(good)].address()), newRaw);
+    QCOMPARE(win.sim.requestsServed() - served, quint64(1));
 }
 
 void TestParaMagDrive::fastReadStored() {

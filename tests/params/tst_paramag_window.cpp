@@ -244,6 +244,7 @@ class TestParaMagWindow : public QObject {
         QTest::newRow("odd row") << 3 << COL_PRNO << tooltip;
         QTest::newRow("Data equal to Default") << 2 << COL_DATA << QColor(Qt::white);
         QTest::newRow("Data differs from Default") << 3 << COL_DATA << QColor(166, 202, 240);
+        QTest::newRow("Data the same value as Default") << 4 << COL_DATA << QColor(Qt::white);
         QTest::newRow("second group header") << 5 << COL_DESP << QColor(0, 128, 128);
     }
 
@@ -254,6 +255,7 @@ class TestParaMagWindow : public QObject {
         Window win;
         ParaTable t = fourGroups();
         t.ParaArray[1].PR_DATA = QStringLiteral("2.00");
+        t.ParaArray[2].PR_DATA = QStringLiteral("1.0");  // Default "1.00", two decimals
         win.open("a.xml", t);
         const QModelIndex index = win.grid(0)->model()->index(row - 1, col);
         QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), colour);
@@ -324,6 +326,15 @@ class TestParaMagWindow : public QObject {
             << "0"
             << "99999"
             << "0x0000" << QStringList{"65536", "65535"} << "65535" << QStringList{range};
+        // Limits wider than the register: the register's sign decides, as the write does.
+        QTest::newRow("signed register ends at 32767")
+            << "-40000"
+            << "40000"
+            << "0x0080" << QStringList{"40000", "32767"} << "32767" << QStringList{range};
+        QTest::newRow("unsigned register holds no negative value")
+            << "-10"
+            << "10"
+            << "0x0000" << QStringList{"-5", "5"} << "5" << QStringList{range};
     }
 
     void editValue() {
