@@ -88,8 +88,10 @@ int connectDrive(DriveLink &link, const TStSwPr &port, QTextStream &err) {
     return status;
 }
 
-// Runs the started read or write to its end; Ctrl-C cancels it after the exchange in flight.
-int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done) {
+// Runs the started read or write to its end; Ctrl-C cancels it after the exchange in flight. A
+// failure's message is followed by `leftBehind`, what the failure leaves as it was.
+int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done,
+             const QString &leftBehind = {}) {
     QEventLoop loop;
     int status = kExitPass;
     SignalWatch watch;
@@ -99,7 +101,8 @@ int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done) {
                      [&](int n, int total, const QString &prNo) { progress.show(n, total, prNo); });
     QObject::connect(&link, &DriveLink::finished, &loop, [&](DriveLink::Failure f, const QString &m, int n) {
         progress.end();
-        if (f != DriveLink::Failure::None) err << "velmora-cli: " << m << "\n";
+        if (f != DriveLink::Failure::None)
+            err << "velmora-cli: " << m << (leftBehind.isEmpty() ? QString() : u' ' + leftBehind) << "\n";
         status = exitFor(f);
         *done = n;
         loop.quit();
@@ -155,6 +158,14 @@ std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStrea
 }
 
 int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal) {
+    // What the save at the end needs is checked before the drive is read, not after.
+    const QString outPath = paraFileName(a.out);
+    const FileData tmpl = readParaTemplate(a.templatePath);
+    const FileResult target = checkOutputFile(outPath);
+    if (!tmpl.result || !target) {
+        err << "velmora-cli: " << (!tmpl.result ? tmpl.result.message : target.message) << "\n";
+        return kExitUsage;
+    }
     DriveLink link;
     link.setFast(a.fast);
     if (const int s = connectDrive(link, a.port, err); s != kExitPass) return s;
@@ -163,11 +174,12 @@ int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool 
     Progress progress(err, terminal);
     int done = 0;
     link.readAll();
-    if (const int s = runToEnd(link, progress, err, &done); s != kExitPass) return s;
+    const QString kept = QStringLiteral("The output file %1 was left as it was.").arg(outPath);
+    if (const int s = runToEnd(link, progress, err, &done, kept); s != kExitPass) return s;
     const ParaFileSave saved = saveParaFile(*table, a.out, a.templatePath);
     if (!saved.ok) {
         err << "velmora-cli: " << saved.error << "\n";
-        return kExitOther;
+        return kExitSave;
     }
     out << "read " << done << " parameters into " << saved.path << "\n";
     return kExitPass;

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
 #include "cli/singlecommand.h"
+#include "core/safefile.h"
 #include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "scope/datfile.h"
@@ -47,10 +49,18 @@ int usageError(QTextStream &err, const QString &error) {
     return kExitUsage;
 }
 
-int fail(QTextStream &err, const QString &error) {
+int fail(QTextStream &err, const QString &error, int status = kExitOther) {
     err << "velmora-cli: " << error << "\n";
     err.flush();
-    return kExitOther;
+    return status;
+}
+
+// Refuses an output that could not be saved (a folder, device or FIFO there, or no such folder)
+// before a run is started for it.
+bool outputRefused(QTextStream &err, const QString &path) {
+    const FileResult r = checkOutputFile(path);
+    if (!r) fail(err, r.message);
+    return !r;
 }
 
 int runExport(const Words &w, QTextStream &out, QTextStream &err) {
@@ -64,9 +74,9 @@ int runExport(const Words &w, QTextStream &out, QTextStream &err) {
         return usageError(err, QStringLiteral("give FILE.dat and --csv OUT.csv"));
     QString error;
     const auto rec = loadDat(w.plain[0], &error);
-    if (!rec) return fail(err, w.plain[0] + QStringLiteral(": ") + error);
+    if (!rec) return fail(err, error, kExitUsage);
     // Raw-scaled values, as a loaded file is drawn: the file holds no gain.
-    if (!saveCsv(csv, *rec, &error)) return fail(err, error);
+    if (!saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
     size_t rows = rec->status.size();
     for (const auto &c : rec->ch) rows = std::max(rows, c.size());
     out << "exported " << rows << " samples at " << rec->interval << " ms to " << csv << "\n";
@@ -86,15 +96,16 @@ int runRecover(const Words &w, QTextStream &out, QTextStream &err) {
     }
     if (w.plain.size() != 1) return usageError(err, QStringLiteral("give OUT.dat"));
     QString error;
-    const auto rec = ScopeRecorder::recover(dir, &error);
-    if (!rec) return fail(err, error);
-    bool truncated = false;
-    if (!saveDat(w.plain[0], *rec, &error, &truncated)) return fail(err, error);
-    if (truncated) err << "velmora-cli: " << truncatedSaveMessage(*rec) << "\n";
-    if (!csv.isEmpty() && !saveCsv(csv, *rec, &error)) return fail(err, error);
+    qint64 recorded = 0;
+    const auto rec = ScopeRecorder::recover(dir, &error, &recorded);
+    if (!rec) return fail(err, error, kExitUsage);
+    if (!saveDat(w.plain[0], *rec, &error)) return fail(err, error, kExitSave);
+    if (recorded > kDatMaxSamples) err << "velmora-cli: " << truncatedSaveMessage(recorded) << "\n";
+    if (!csv.isEmpty() && !saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
     ScopeRecorder::markRecovered(dir, nullptr);
-    out << "recovered " << rec->status.size() << " samples at " << rec->interval << " ms to " << w.plain[0]
-        << "\n";
+    size_t saved = rec->status.size();
+    for (const auto &c : rec->ch) saved = std::max(saved, c.size());
+    out << "recovered " << saved << " samples at " << rec->interval << " ms to " << w.plain[0] << "\n";
     out.flush();
     return kExitPass;
 }
@@ -213,6 +224,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     QString error;
     const auto o = parseRecord(w, defaults, &error);
     if (!o) return usageError(err, error);
+    if (outputRefused(err, o->out) || (!o->csv.isEmpty() && outputRefused(err, o->csv))) return kExitUsage;
 
     InterruptWatch sigint;
     Globals g;
@@ -284,10 +296,17 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     // A stop by Ctrl-C or by a lost port still saves what was recorded.
     const DatRecording rec = acq.store().recording();
     if (!failure.isEmpty()) err << "velmora-cli: " << failure << "\n";
+    if (rec.status.empty())
+        return fail(err,
+                    QStringLiteral("the run ended before the drive's first answer: no sample was recorded "
+                                   "and %1 was not written.")
+                        .arg(o->out),
+                    portLost ? kExitPortLost : kExitNoAnswer);
     bool truncated = false;
-    if (!saveDat(o->out, rec, &error, &truncated)) return fail(err, error);
+    if (!saveDat(o->out, rec, &error, &truncated)) return fail(err, error, kExitSave);
     if (truncated) err << "velmora-cli: " << truncatedSaveMessage(rec) << "\n";
-    if (!o->csv.isEmpty() && !saveCsv(o->csv, rec, &error, acq.store().csvGains())) return fail(err, error);
+    if (!o->csv.isEmpty() && !saveCsv(o->csv, rec, &error, acq.store().csvGains()))
+        return fail(err, error, kExitSave);
     err.flush();
     out << "samples=" << rec.status.size() << " failed=" << acq.failedSamples()
         << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval << " file=" << o->out

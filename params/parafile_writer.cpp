@@ -1,15 +1,18 @@
 #include "params/parafile_writer.h"
 
 #include <QDomDocument>
-#include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 
 #include <vector>
 
+#include "params/xmltree.h"
+
 namespace {
+
+// The template is two sheets of a few rows: far smaller and shallower than these bounds.
+constexpr XmlTree::Limits kTemplateLimits{16, 10000};
 
 const QString kExpandedColumnCount = QStringLiteral("ss:ExpandedColumnCount");
 const QString kExpandedRowCount = QStringLiteral("ss:ExpandedRowCount");
@@ -211,6 +214,12 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
     QDomDocument doc;
     QString message;
     int line = 0;
+    // The template's shape is bounded before the document model (and the recursive writer) meets it.
+    XmlTree::Failure failure = XmlTree::Failure::None;
+    if (!XmlTree::parse(templateBytes, &message, kTemplateLimits, &failure))
+        return refuse(failure == XmlTree::Failure::NotWellFormed
+                          ? QStringLiteral("the template is not well-formed XML (%1)").arg(message)
+                          : QStringLiteral("the template is not one for parameter files (%1)").arg(message));
     if (!doc.setContent(templateBytes, &message, &line))
         return refuse(
             QStringLiteral("the template is not well-formed XML (line %1: %2)").arg(line).arg(message));
@@ -247,25 +256,28 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
 ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen, const QString &templatePath) {
     ParaFileSave out;
     out.path = paraFileName(chosen);
-    QFile tmpl(templatePath);
-    if (!tmpl.open(QIODevice::ReadOnly)) {
-        out.error = QStringLiteral("%1: %2").arg(templatePath, tmpl.errorString());
+    const FileData tmpl = readParaTemplate(templatePath);
+    if (!tmpl.result) {
+        out.error = tmpl.result.message;
         return out;
     }
     QString why;
-    const std::optional<QByteArray> bytes = buildParaFile(table, tmpl.readAll(), &why);
+    const std::optional<QByteArray> bytes = buildParaFile(table, tmpl.bytes, &why);
     if (!bytes) {
         out.error = templatePath + QStringLiteral(": ") + why;
         return out;
     }
-    QSaveFile file(out.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        out.error = QStringLiteral("%1: %2").arg(out.path, file.errorString());
-        file.cancelWriting();
+    const FileResult written = writeFileSafely(out.path, *bytes, MissingFolder::Refuse);
+    if (!written) {
+        out.error = written.message;
         return out;
     }
     out.ok = true;
     return out;
+}
+
+FileData readParaTemplate(const QString &templatePath) {
+    return readRegularFile(templatePath, kMaxTemplateBytes);
 }
 
 std::optional<ParaFileSave> saveTable(const ParaTables &tables, int source, const QString &chosen,

@@ -7,12 +7,15 @@
 
 #include <optional>
 
+#include "core/safefile.h"
 #include "params/paratable.h"
 
 class ParaTables;
 
 // Path of the template, relative to the program's current directory.
 inline const QString kParaTemplatePath = QStringLiteral("template/template.xml");
+// Largest template read (the shipped one is a few KiB).
+constexpr qint64 kMaxTemplateBytes = 1024 * 1024;
 
 struct ParaFileSave {
     bool ok = false;
@@ -28,9 +31,14 @@ QString paraFileName(const QString &chosen);
 std::optional<QByteArray> buildParaFile(const ParaTable &table, const QByteArray &templateBytes,
                                         QString *error);
 
-// Saves table under paraFileName(chosen). A missing or unusable template writes nothing.
+// Saves table under paraFileName(chosen). A missing or unusable template writes nothing; so does a
+// chosen name in a folder that does not exist, or one that names something other than a regular
+// file (which is left as it is).
 ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen,
                           const QString &templatePath = kParaTemplatePath);
+// The template's bytes, read as saveParaFile reads them (a regular file of at most
+// kMaxTemplateBytes), so that a caller can refuse a bad template before a long read of the drive.
+FileData readParaTemplate(const QString &templatePath = kParaTemplatePath);
 
 // "Save To File" with a source item (SaveFile): 0 File 1, 1 File 2, 2 Drive. A source that is not a
 // table or not loaded saves nothing and says nothing: nullopt.

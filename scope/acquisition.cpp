@@ -25,8 +25,7 @@ ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir
         LinkChannel::OwnerThread::Link);
     connect(&pub_, &TfmPublic::scopeShdTick, this, &ScopeAcquisition::ScopeShd);
     connect(&pub_.link(), &LinkChannel::portLost, this, [this](const QString &message) {
-        if (ScopeRunFlag.load())
-            failRun(QStringLiteral("The serial port was lost during the run: %1").arg(message));
+        if (ScopeRunFlag.load()) failRun(QStringLiteral("The run was stopped. %1").arg(message));
     });
 }
 

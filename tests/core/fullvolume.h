@@ -1,7 +1,8 @@
 #pragma once
 // Two ways to make writing a file fail as it does on a full disk, for tests of the safe writer:
-// a tiny tmpfs filled to the last block (needs root and a kernel that lets us mount), and a file-size
-// limit on this process (always available: writes past the limit fail with EFBIG).
+// a tiny tmpfs filled to the last block, or remounted read-only (needs root and a kernel that lets us
+// mount), and a file-size limit on this process (always available: writes past the limit fail with
+// EFBIG).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,11 @@ class FullVolume {
 
     bool mounted() const { return mounted_; }
     const QString &why() const { return why_; }
+    // Remounts the volume read-only, as a read-only folder is for root (permission bits are not).
+    bool makeReadOnly() {
+        return ::mount("tmpfs", QFile::encodeName(dir_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                       "size=64k") == 0;
+    }
     // True when the volume is full afterwards.
     bool fill() {
         QFile filler(dir_ + QStringLiteral("/filler"));
