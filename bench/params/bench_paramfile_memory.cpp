@@ -155,11 +155,10 @@ int main(int argc, char *argv[]) {
         if (i == 0) validPeak = peak;
         worstPeak = std::max(worstPeak, peak);
     }
-    out << QStringLiteral(
-               "worst peak: %1 MiB, %2 times the largest valid file's %3 MiB (goal: at most 3 "
-               "times, and under 64 MiB)\n")
+    out << QStringLiteral("largest valid file: %1 MiB (goal: about 20 MiB); worst peak of any file: %2 MiB, "
+                          "%3 times that (goal: under 64 MiB)\n")
+               .arg(validPeak, 0, 'f', 1)
                .arg(worstPeak, 0, 'f', 1)
-               .arg(validPeak > 0 ? worstPeak / validPeak : 0, 0, 'f', 2)
-               .arg(validPeak, 0, 'f', 1);
+               .arg(validPeak > 0 ? worstPeak / validPeak : 0, 0, 'f', 1);
     return 0;
 }
