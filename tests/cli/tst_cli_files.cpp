@@ -27,6 +27,11 @@ constexpr int kRefusalMs = 5000;
 // No port: the commands below refuse their files before they open one.
 const QString kNoPort = QStringLiteral("/dev/velmora-no-such-port");
 constexpr int kSimFailure = 1;  // velmora-drive-sim's status when it cannot serve
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kChildPeakBoundKb = 256 * 1024;
+#else
+constexpr qint64 kChildPeakBoundKb = 96 * 1024;
+#endif
 
 enum Thing { Fifo, EndlessDevice, Folder, SymlinkLoop, Oversized };
 
@@ -213,20 +218,10 @@ class TestCliFiles : public QObject {
         QVERIFY2(r.err.contains(target) && r.err.contains(reasonFor(thing)), qPrintable(r.err));
         for (const char *out : {"out.xml", "out.csv", "out.dat"})
             QVERIFY(!QFileInfo::exists(path(QLatin1String(out))));
-    }
-
-    // The reads above take memory in proportion to what they accept, not to what they are given.
-    void refusalsTookLittleMemory() {
-        // Qt and the sanitizers' shadow memory are most of a child's peak; /dev/zero read on until
-        // memory runs out, as it once was, is far beyond.
-#if defined(__SANITIZE_ADDRESS__)
-        constexpr qint64 kBoundKb = 512 * 1024;
-#else
-        constexpr qint64 kBoundKb = 128 * 1024;
-#endif
-        const qint64 peak = childPeakRssKb();
-        qInfo("largest peak of a child: %lld KiB", peak);
-        QVERIFY2(peak < kBoundKb, qPrintable(QString::number(peak)));
+        // Memory in proportion to what is accepted, not to what is given: the largest peak of any
+        // child so far, which Qt (and the sanitizers' shadow memory) make up most of; /dev/zero read
+        // on until memory runs out, as it once was, is far beyond.
+        QVERIFY2(childPeakRssKb() < kChildPeakBoundKb, qPrintable(QString::number(childPeakRssKb())));
     }
 
     // A channel file longer than a data file holds is no refusal: its end is recovered, and the
