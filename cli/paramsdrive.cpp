@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include "cli/clioptions.h"
 #include "cli/exitcodes.h"
@@ -95,8 +94,10 @@ int connectDrive(DriveLink &link, const TStSwPr &port, QTextStream &err) {
     return status;
 }
 
-// Runs the started read or write to its end; Ctrl-C cancels it after the exchange in flight.
-int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done) {
+// Runs the started read or write to its end; Ctrl-C cancels it after the exchange in flight. A
+// failure's message is followed by `leftBehind`, what the failure leaves as it was.
+int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done,
+             const QString &leftBehind = {}) {
     QEventLoop loop;
     int status = kExitPass;
     SignalWatch watch;
@@ -106,7 +107,8 @@ int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done) {
                      [&](int n, int total, const QString &prNo) { progress.show(n, total, prNo); });
     QObject::connect(&link, &DriveLink::finished, &loop, [&](DriveLink::Failure f, const QString &m, int n) {
         progress.end();
-        if (f != DriveLink::Failure::None) err << "velmora-cli: " << m << "\n";
+        if (f != DriveLink::Failure::None)
+            err << "velmora-cli: " << m << (leftBehind.isEmpty() ? QString() : u' ' + leftBehind) << "\n";
         status = exitFor(f);
         *done = n;
         loop.quit();
@@ -161,22 +163,6 @@ std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStrea
     return a;
 }
 
-// Why the table cannot be saved as `path`, checked before the first request so that a read is never
-// made only to be lost: the name is taken by something that is not a file, or its folder is missing,
-// not a folder, or cannot take a new file. Empty when it can.
-QString outputProblem(const QString &path) {
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) return QStringLiteral("%1 exists and is not a file").arg(path);
-    const QFileInfo dir(target.absolutePath());
-    if (!dir.exists()) return QStringLiteral("the folder %1 does not exist").arg(dir.filePath());
-    if (!dir.isDir()) return QStringLiteral("%1 is not a folder").arg(dir.filePath());
-    // Permission bits do not tell (a read-only file system, or root): try a file of our own.
-    QTemporaryFile probe(QDir(dir.filePath()).filePath(QStringLiteral(".velmora-XXXXXX")));
-    if (!probe.open())
-        return QStringLiteral("the folder %1 cannot be written: %2").arg(dir.filePath(), probe.errorString());
-    return {};
-}
-
 // The template's bytes, checked to be one the writer can fill. Empty `path`: the runtime template,
 // else the built-in copy.
 std::optional<QByteArray> loadTemplate(const QString &path, QTextStream &err) {
@@ -195,13 +181,14 @@ int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool 
     // Everything the save needs is checked before the first request.
     const std::optional<QByteArray> tmpl = loadTemplate(a.templatePath, err);
     if (!tmpl) return kExitUsage;
-    if (const QString problem = outputProblem(paraFileName(a.out)); !problem.isEmpty()) {
-        err << "velmora-cli: cannot save to " << paraFileName(a.out) << ": " << problem
-            << "; nothing was read\n";
+    const QString outPath = paraFileName(a.out);
+    if (const FileResult target = checkOutputFile(outPath); !target) {
+        err << "velmora-cli: " << target.message << " Nothing was read.\n";
         return kExitUsage;
     }
     ParaTable table;
-    if (const int s = readDriveTable(a.port, a.fast, &table, err, terminal); s != kExitPass) return s;
+    const QString kept = QStringLiteral("The output file %1 was left as it was.").arg(outPath);
+    if (const int s = readDriveTable(a.port, a.fast, &table, err, terminal, kept); s != kExitPass) return s;
     return saveReadTable(table, *tmpl, a.out, QDir::tempPath(), out, err);
 }
 
@@ -240,7 +227,8 @@ int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool te
 
 }  // namespace
 
-int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal) {
+int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal,
+                   const QString &leftBehind) {
     DriveLink link;
     link.setFast(fast);
     if (const int s = connectDrive(link, port, err); s != kExitPass) return s;
@@ -248,7 +236,7 @@ int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream
     Progress progress(err, terminal);
     int done = 0;
     link.readAll();
-    return runToEnd(link, progress, err, &done);
+    return runToEnd(link, progress, err, &done, leftBehind);
 }
 
 int saveReadTable(const ParaTable &table, const QByteArray &templateBytes, const QString &chosen,

@@ -14,8 +14,10 @@ int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &er
 QString paramsDriveUsage();
 
 // Connects to the drive on `port`, identifies it and reads every parameter into *table (progress on
-// `err`). kExitPass, or the CliExit status of the failure after saying why on `err`.
-int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal);
+// `err`). kExitPass, or the CliExit status of the failure after saying why on `err`, followed by
+// `leftBehind` (what the failure leaves as it was).
+int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal,
+                   const QString &leftBehind = {});
 
 // Saves `table`, read from the drive, as paraFileName(chosen) filled into `templateBytes`. When that
 // fails (disk full, the folder gone), the table is saved under `rescueDir` instead, so that the read

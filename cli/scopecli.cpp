@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
 #include "cli/singlecommand.h"
+#include "core/safefile.h"
 #include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "scope/datfile.h"
@@ -55,6 +57,14 @@ int fail(QTextStream &err, const QString &error, int code = kExitOther) {
     return code;
 }
 
+// Refuses an output that could not be saved (a folder, device or FIFO there, or no such folder)
+// before a run is started for it.
+bool outputRefused(QTextStream &err, const QString &path) {
+    const FileResult r = checkOutputFile(path);
+    if (!r) fail(err, r.message, kExitUsage);
+    return !r;
+}
+
 int runExport(const Words &w, QTextStream &out, QTextStream &err) {
     QString csv;
     for (const auto &[name, value] : w.options) {
@@ -66,7 +76,7 @@ int runExport(const Words &w, QTextStream &out, QTextStream &err) {
         return usageError(err, QStringLiteral("give FILE.dat and --csv OUT.csv"));
     QString error;
     const auto rec = loadDat(w.plain[0], &error);
-    if (!rec) return fail(err, w.plain[0] + QStringLiteral(": ") + error, kExitUsage);
+    if (!rec) return fail(err, error, kExitUsage);
     // Raw-scaled values, as a loaded file is drawn: the file holds no gain.
     if (!saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
     size_t rows = rec->status.size();
@@ -88,15 +98,16 @@ int runRecover(const Words &w, QTextStream &out, QTextStream &err) {
     }
     if (w.plain.size() != 1) return usageError(err, QStringLiteral("give OUT.dat"));
     QString error;
-    const auto rec = ScopeRecorder::recover(dir, &error);
+    qint64 recorded = 0;
+    const auto rec = ScopeRecorder::recover(dir, &error, &recorded);
     if (!rec) return fail(err, error, kExitUsage);
-    bool truncated = false;
-    if (!saveDat(w.plain[0], *rec, &error, &truncated)) return fail(err, error, kExitSave);
-    if (truncated) err << "velmora-cli: " << truncatedSaveMessage(*rec) << "\n";
+    if (!saveDat(w.plain[0], *rec, &error)) return fail(err, error, kExitSave);
+    if (recorded > kDatMaxSamples) err << "velmora-cli: " << truncatedSaveMessage(recorded) << "\n";
     if (!csv.isEmpty() && !saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
     ScopeRecorder::markRecovered(dir, nullptr);
-    out << "recovered " << rec->status.size() << " samples at " << rec->interval << " ms to " << w.plain[0]
-        << "\n";
+    size_t saved = rec->status.size();
+    for (const auto &c : rec->ch) saved = std::max(saved, c.size());
+    out << "recovered " << saved << " samples at " << rec->interval << " ms to " << w.plain[0] << "\n";
     out.flush();
     return kExitPass;
 }
@@ -215,6 +226,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     QString error;
     const auto o = parseRecord(w, defaults, &error);
     if (!o) return usageError(err, error);
+    if (outputRefused(err, o->out) || (!o->csv.isEmpty() && outputRefused(err, o->csv))) return kExitUsage;
 
     InterruptWatch sigint;
     Globals g;
@@ -286,6 +298,12 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     // A stop by Ctrl-C or by a lost port still saves what was recorded.
     const DatRecording rec = acq.store().recording();
     if (!failure.isEmpty()) err << "velmora-cli: " << failure << "\n";
+    if (rec.status.empty())
+        return fail(err,
+                    QStringLiteral("the run ended before the drive's first answer: no sample was recorded "
+                                   "and %1 was not written.")
+                        .arg(o->out),
+                    portLost ? kExitPortLost : kExitNoAnswer);
     bool truncated = false;
     if (!saveDat(o->out, rec, &error, &truncated)) return fail(err, error, kExitSave);
     if (truncated) err << "velmora-cli: " << truncatedSaveMessage(rec) << "\n";

@@ -73,7 +73,7 @@ int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double du
         << " overlaps=" << s.OverlapErrCt.load() << "\n";
     out.flush();
     if (!lost.isEmpty()) {
-        err << "velmora-cli: the port was lost, sequence stopped: " << lost << "\n";
+        err << "velmora-cli: the sequence was stopped. " << lost << "\n";
         err.flush();
         return kExitPortLost;
     }

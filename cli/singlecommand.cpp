@@ -90,7 +90,7 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
     loop.exec();
     if (!lost.isEmpty()) {
         out << line << "\n";
-        err << "velmora-cli: the port was lost: " << lost << "\n";
+        err << "velmora-cli: " << lost << "\n";
         return kExitPortLost;
     }
 

@@ -170,7 +170,12 @@ class LinkPort : public QObject {
             error != QSerialPort::WriteError)
             return;
         if (!serial_.isOpen()) return;
-        const QString text = QStringLiteral("%1: %2").arg(device_, serial_.errorString());
+        // The system's reason for a vanished device is often a misleading one ("Inappropriate ioctl
+        // for device" for a pseudo-terminal whose other end closed): say what happened instead.
+        const QString text = QStringLiteral(
+                                 "The port %1 was lost or closed: the adapter was unplugged, or the "
+                                 "device was closed at its other end.")
+                                 .arg(device_);
         serial_.clearError();
         close();
         emit channel_.portLost(text);

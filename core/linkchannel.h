@@ -154,7 +154,7 @@ class LinkChannel : public QObject {
     // Link thread: each time the answer time-out fires.
     void answerTimedOut();
     // Link thread: the open port failed (adapter unplugged, I/O error) and has been closed.
-    // `message` names the device and the system's reason. Not followed by openChanged.
+    // `message` is a sentence that names the device. Not followed by openChanged.
     void portLost(const QString &message);
     // Home thread, after each open() and close(): whether the port is open now.
     void openChanged(bool open);

@@ -65,8 +65,16 @@ QSerialPort::StopBits stopBitsOf(SLONG code) {
     return code == 1 ? QSerialPort::TwoStop : QSerialPort::OneStop;
 }
 
+QString canonicalDevice(const QString &device) {
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
 void applyPortSettings(QSerialPort &port, const TStSwPr &s) {
-    port.setPortName(s.STRCOMPORT);
+    // The port takes its lock file (LCK..ttyUSB0 in the system's lock folder) under the name it is
+    // given, so two names of one device (a link in /dev/serial/by-id, a symlink of the user's) would
+    // get two locks and two owners: it is given the device's own name.
+    port.setPortName(canonicalDevice(s.STRCOMPORT));
     port.setBaudRate(baudRateOf(s.ENBAUDRATE));
     port.setParity(parityOf(s.ENPARITY));
     port.setDataBits(dataBitsOf(s.ENDATABITS));

@@ -19,7 +19,11 @@ QSerialPort::Parity parityOf(SLONG code);
 QSerialPort::DataBits dataBitsOf(SLONG code);
 QSerialPort::StopBits stopBitsOf(SLONG code);
 
-// Device, baud rate, parity, data bits and stop bits from `s`, in that order; no flow control.
+// The device a port name stands for, links resolved ("/dev/serial/by-id/usb-...-port0" gives
+// "/dev/ttyUSB0"); the name itself when it names nothing.
+QString canonicalDevice(const QString &device);
+// Device (as canonicalDevice, so that one device has one lock whatever name it is opened by), baud
+// rate, parity, data bits and stop bits from `s`, in that order; no flow control.
 void applyPortSettings(QSerialPort &port, const TStSwPr &s);
 
 // "Cannot open /dev/ttyUSB0: Permission denied. ..." with a hint on what to do where one helps.

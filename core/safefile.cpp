@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -159,7 +161,239 @@ FileData readRegularFile(const QString &path, qint64 maxBytes) {
     return out;
 }
 
-FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevice &out)> &produce) {
+FileData readRegularFileTail(const QString &path, qint64 maxBytes, qint64 unit, qint64 *units) {
+    FileData out;
+    if (units) *units = 0;
+    unit = std::max<qint64>(unit, 1);
+    maxBytes -= maxBytes % unit;
+#ifdef Q_OS_UNIX
+    qint64 size = 0;
+    const int fd = openRegular(path, std::numeric_limits<qint64>::max(), out.result, &size);
+    if (fd < 0) return out;
+    const qint64 whole = size - size % unit;
+    const qint64 from = std::max<qint64>(0, whole - maxBytes);
+    QByteArray data(qsizetype(whole - from), Qt::Uninitialized);
+    constexpr qint64 kChunk = 64 * 1024;
+    qint64 got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + got, size_t(std::min<qint64>(kChunk, data.size() - got)),
+                                  off_t(from + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.result = readFailed(path, QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return out;
+        }
+        if (n == 0) break;  // cut short since fstat: what is there is read
+        got += n;
+    }
+    ::close(fd);
+    data.resize(qsizetype(got - got % unit));
+    if (units) *units = (from + data.size()) / unit;
+    out.bytes = std::move(data);
+#else
+    out.result = checkRegularFile(path, std::numeric_limits<qint64>::max());
+    if (!out.result) return out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.result = readFailed(path, f.errorString());
+        return out;
+    }
+    const qint64 whole = f.size() - f.size() % unit;
+    const qint64 from = std::max<qint64>(0, whole - maxBytes);
+    f.seek(from);
+    out.bytes = f.read(whole - from);
+    out.bytes.resize(out.bytes.size() - out.bytes.size() % unit);
+    if (units) *units = (from + out.bytes.size()) / unit;
+#endif
+    return out;
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+QString systemText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+FileResult writeFailed(const QString &path, const QString &why, bool existed) {
+    return FileResult::failure(FileError::WriteFailed,
+                               QStringLiteral("Cannot write %1: %2. %3")
+                                   .arg(shown(path), why,
+                                        existed ? QStringLiteral("The old file is unchanged.")
+                                                : QStringLiteral("Nothing was written.")));
+}
+
+// Why a file cannot be created in `folder`, from the errno of the attempt.
+QString folderRefusal(int err, const QString &folder) {
+    if (err == EROFS) return QStringLiteral("the folder %1 is read-only").arg(shown(folder));
+    if (err == EACCES || err == EPERM)
+        return QStringLiteral("no permission to write in the folder %1").arg(shown(folder));
+    if (err == ENOENT) return QStringLiteral("the folder %1 does not exist").arg(shown(folder));
+    return systemText(err);
+}
+
+// The file an output path stands for, once checked.
+struct OutputTarget {
+    QString file;  // what is replaced: `path`, or the regular file a link at `path` points to
+    bool existed = false;
+    mode_t mode = 0;
+};
+
+FileResult checkOutput(const QString &path, MissingFolder folder, OutputTarget *target) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno != ENOENT) return writeFailed(path, systemText(errno), false);
+        const QString dir = QFileInfo(path).absolutePath();
+        struct stat ds {};
+        if (::stat(QFile::encodeName(dir).constData(), &ds) != 0) {
+            const int err = errno;
+            if (err != ENOENT) return writeFailed(path, folderRefusal(err, dir), false);
+            if (folder == MissingFolder::Refuse) return writeFailed(path, folderRefusal(ENOENT, dir), false);
+            if (!QDir().mkpath(dir))
+                return FileResult::failure(
+                    FileError::WriteFailed,
+                    QStringLiteral("Cannot write %1: its folder cannot be created.").arg(shown(path)));
+        } else if (!S_ISDIR(ds.st_mode)) {
+            return writeFailed(path, QStringLiteral("%1 is not a folder").arg(shown(dir)), false);
+        }
+        target->file = path;
+        return {};
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(name.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                return writeFailed(path,
+                                   QStringLiteral("it is a link to %1, which does not exist")
+                                       .arg(shown(QFileInfo(path).symLinkTarget())),
+                                   false);
+            return writeFailed(path, systemText(errno), false);
+        }
+        if (S_ISREG(st.st_mode)) target->file = QFileInfo(path).canonicalFilePath();
+    } else if (S_ISREG(st.st_mode)) {
+        target->file = path;
+    }
+    if (!S_ISREG(st.st_mode))
+        return FileResult::failure(
+            FileError::NotRegular,
+            QStringLiteral("%1 is %2, not a regular file; it was left as it is and nothing was written.")
+                .arg(shown(path), QLatin1String(kindOf(st.st_mode))));
+    target->existed = true;
+    target->mode = st.st_mode & 07777;
+    return {};
+}
+
+// Writes to a descriptor; a failed write keeps the system's reason ("No space left on device"), which
+// a buffered QFile loses when the failure surfaces in a later flush.
+class DescriptorWriter : public QIODevice {
+  public:
+    explicit DescriptorWriter(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    int failure() const { return errno_; }
+
+  protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override {
+        if (errno_ != 0) return -1;
+        qint64 done = 0;
+        while (done < len) {
+            const ssize_t n = ::write(fd_, data + done, size_t(len - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                errno_ = n < 0 ? errno : EIO;
+                setErrorString(systemText(errno_));
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+  private:
+    int fd_;
+    int errno_ = 0;
+};
+
+// A new, empty file beside `file` with a name no other file has; -1 and errno when none can be made.
+int createTemporary(const QString &file, mode_t mode, QString *tmp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tmp = file + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
+                                                QLatin1Char('0'));
+        const int fd =
+            ::open(QFile::encodeName(*tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+#endif
+
+FileResult checkOutputFile(const QString &path) {
+#ifdef Q_OS_UNIX
+    OutputTarget target;
+    if (FileResult r = checkOutput(path, MissingFolder::Refuse, &target); !r) return r;
+    // A read-only volume (or, for a user who is not root, a folder without write permission).
+    const QString dir = QFileInfo(target.file).absolutePath();
+    if (::access(QFile::encodeName(dir).constData(), W_OK) != 0)
+        return writeFailed(path, folderRefusal(errno, dir), target.existed);
+    return {};
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return FileResult::failure(
+            FileError::NotRegular,
+            QStringLiteral("%1 is not a regular file; it was left as it is and nothing was written.")
+                .arg(shown(path)));
+    if (!info.absoluteDir().exists())
+        return FileResult::failure(FileError::WriteFailed,
+                                   QStringLiteral("Cannot write %1: the folder %2 does not exist.")
+                                       .arg(shown(path), shown(info.absolutePath())));
+    return {};
+#endif
+}
+
+FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevice &out)> &produce,
+                           MissingFolder folder) {
+#ifdef Q_OS_UNIX
+    OutputTarget target;
+    if (FileResult r = checkOutput(path, folder, &target); !r) return r;
+    QString tmp;
+    const int fd = createTemporary(target.file, target.existed ? target.mode : 0666, &tmp);
+    const QString dir = QFileInfo(target.file).absolutePath();
+    if (fd < 0) return writeFailed(path, folderRefusal(errno, dir), target.existed);
+    QString why;
+    {
+        DescriptorWriter out(fd);
+        const bool produced = produce(out);
+        if (out.failure() != 0)
+            why = out.errorString();
+        else if (!produced)
+            why = QStringLiteral("the content could not be written");
+    }
+    // The old file's permissions, exactly (the creation mode passed through the umask).
+    if (why.isEmpty() && target.existed && ::fchmod(fd, target.mode) != 0) why = systemText(errno);
+    if (why.isEmpty() && ::fsync(fd) != 0) why = systemText(errno);
+    if (::close(fd) != 0 && why.isEmpty()) why = systemText(errno);
+    if (!why.isEmpty()) {
+        ::unlink(QFile::encodeName(tmp).constData());
+        return writeFailed(path, why, target.existed);
+    }
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target.file).constData()) != 0) {
+        const int err = errno;
+        ::unlink(QFile::encodeName(tmp).constData());
+        FileResult r = writeFailed(path, systemText(err), target.existed);
+        r.error = FileError::CommitFailed;
+        return r;
+    }
+    return {};
+#else
+    if (folder == MissingFolder::Refuse) {
+        if (FileResult r = checkOutputFile(path); !r) return r;
+    } else if (FileResult r = checkOutputFile(path); r.error == FileError::NotRegular) {
+        return r;
+    }
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return FileResult::failure(
@@ -187,10 +421,44 @@ FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevi
                                    QStringLiteral("Cannot write %1: %2. The old file is unchanged.")
                                        .arg(shown(path), file.errorString()));
     return {};
+#endif
 }
 
-FileResult writeFileSafely(const QString &path, const QByteArray &bytes) {
-    return writeFileSafely(path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); });
+FileResult writeFileSafely(const QString &path, const QByteArray &bytes, MissingFolder folder) {
+    return writeFileSafely(
+        path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); }, folder);
+}
+
+FileResult createStreamFile(const QString &path, QFile &file) {
+#ifdef Q_OS_UNIX
+    OutputTarget target;
+    if (FileResult r = checkOutput(path, MissingFolder::Refuse, &target); !r) return r;
+    // Not following a link and not blocking: what is opened is checked again before it is emptied.
+    const int fd = ::open(QFile::encodeName(target.file).constData(),
+                          O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return writeFailed(path, folderRefusal(errno, QFileInfo(target.file).absolutePath()), target.existed);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, 0) != 0) {
+        const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        return writeFailed(path, systemText(err), target.existed);
+    }
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return writeFailed(path, file.errorString(), target.existed);
+    }
+    return {};
+#else
+    if (FileResult r = checkOutputFile(path); !r) return r;
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return FileResult::failure(
+            FileError::WriteFailed,
+            QStringLiteral("Cannot write %1: %2.").arg(shown(path), file.errorString()));
+    return {};
+#endif
 }
 
 FileResult keepAside(const QString &path, QString *keptAs) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFile;
 class QIODevice;
 
 enum class FileError {
@@ -42,20 +43,43 @@ struct FileData {
 // Largest INI file the program reads: settings, language and sequence files (a few KiB in practice).
 constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
 
+// What writeFileSafely does when the folder of the file does not exist: the program's own files
+// create it; a file the user named is refused, since a typing error would otherwise leave a new
+// folder tree behind.
+enum class MissingFolder { Create, Refuse };
+
 // Reads the whole of `path` when it is a regular file (a symbolic link to one is followed) of at most
 // maxBytes bytes. Missing file: FileError::Missing.
 FileData readRegularFile(const QString &path, qint64 maxBytes);
 // The same check without reading: None when `path` is a readable regular file within the limit.
 FileResult checkRegularFile(const QString &path, qint64 maxBytes);
+// The end of `path`, a regular file of any size (one that grows while it is read, such as a
+// recording file): its length is cut to whole `unit`s and, of that, at most the last `maxBytes` (a
+// multiple of unit) are read, in bounded chunks. `*units` (may be null) gets the number of whole
+// units in the file, read or not.
+FileData readRegularFileTail(const QString &path, qint64 maxBytes, qint64 unit, qint64 *units);
 
-// Writes `bytes` as the new content of `path` (creating its folder when needed): temporary file in
-// the same folder, every write checked, flushed, renamed into place. On failure the old file is
-// unchanged and the temporary file is gone.
-FileResult writeFileSafely(const QString &path, const QByteArray &bytes);
+// Writes `bytes` as the new content of `path`: temporary file in the same folder, every write
+// checked, flushed, renamed into place. Something at `path` that is not a regular file (a folder,
+// device, FIFO or socket, or a link to one) is refused and left as it is; a link to a regular file
+// replaces the file it points to. On failure the old file is unchanged, the temporary file is gone
+// and the message names the reason ("No space left on device", a read-only or missing folder).
+FileResult writeFileSafely(const QString &path, const QByteArray &bytes,
+                           MissingFolder folder = MissingFolder::Create);
 // The same for content produced piecewise (large files): `produce` writes to the device and returns
 // false on a failure of its own (its write errors are caught as well). Nothing is renamed into place
 // unless `produce` returns true and every write succeeded.
-FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevice &out)> &produce);
+FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevice &out)> &produce,
+                           MissingFolder folder = MissingFolder::Create);
+// The checks writeFileSafely makes before writing, without writing: None when `path` may be written
+// as an output file (nothing there, or a regular file, in an existing folder). For refusing an
+// output before a long operation instead of at its end.
+FileResult checkOutputFile(const QString &path);
+
+// Creates `path` empty, or empties it, for content that is streamed into it while a run lasts and so
+// cannot go through a temporary file (the recording files). Something there that is not a regular
+// file is refused and left as it is; no open blocks. On success `file` is open for writing.
+FileResult createStreamFile(const QString &path, QFile &file);
 
 // Moves an existing file out of the way as `path` + ".unreadable" (".unreadable.1", ... when that name
 // is taken), so that writing a new file loses nothing. Returns the new name in `keptAs`.

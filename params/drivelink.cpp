@@ -275,10 +275,12 @@ void DriveLink::stop(Failure failure, const QString &message) {
         emit connectionChanged(false);
         return;
     }
+    // Sentences of their own: the reason, then how far the operation got. What a failed read leaves
+    // behind (the window's Drive table, the CLI's output file) is for the owner of the result to say.
     QString full = message;
+    if (!full.isEmpty() && !full.endsWith(u'.')) full += u'.';
     if (m == Mode::Read)
-        full += u' ' +
-                tr("%1 of %2 parameters were read; the Drive table was not changed.").arg(done_).arg(total_);
+        full += u' ' + tr("%1 of %2 parameters were read.").arg(done_).arg(total_);
     else if (m == Mode::Write)
         full += u' ' + endWrite(uncertain);
     emit finished(failure, full, done_);

@@ -65,7 +65,10 @@ void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
     op_ = Op::None;
     if (op == Op::None) return;
     const bool ok = failure == DriveLink::Failure::None;
-    if (!ok) emit message(text);
+    if (!ok && op == Op::Read)
+        emit message(text + u' ' + tr("The Drive table was not changed."));
+    else if (!ok)
+        emit message(text);
     emit changed();
     if (op == Op::Read)
         emit readEnded(ok);

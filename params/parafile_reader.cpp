@@ -1,8 +1,6 @@
 #include "params/parafile_reader.h"
 
-#include <QFile>
-#include <QFileInfo>
-
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -12,18 +10,30 @@
 
 namespace {
 
-// Larger files cannot be parameter files of at most 700 rows; refusing them keeps a stray file
-// from being parsed into memory whole.
-constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
-
+// Rows and cells by the numbers a spreadsheet program shows (1-based): rows 1-9 of the
+// identification sheet; a group sheet's title in row 1 and its parameters from row 4.
 constexpr int kIdRowFirst = 1;
 constexpr int kIdRowFuncNum = 9;
-constexpr int kGroupTitleRow = 2;
-constexpr int kGroupFirstParaRow = 5;
+constexpr int kGroupTitleRow = 1;
+constexpr int kGroupFirstParaRow = 4;
+// Rows past the last a group of 256 parameters uses, and cells past what row 9 of 21 groups uses,
+// play no part: they are not kept.
+constexpr int kKeptRows = kGroupFirstParaRow + 256;
+constexpr int kKeptColumns = 1 + kMaxGroups + 10;
+// Cells are counted up to this column, so that a row's width can be told in a message.
+constexpr int kCountedColumns = 1024;
 
 // A layout failure, carried up to the reader's result.
 struct LayoutError {
     QString text;
+};
+
+// One row's cells by column; columns that the file leaves out (a spreadsheet program omits empty
+// cells and numbers the next one with ss:Index) hold -1 and read as empty.
+struct RowCells {
+    std::vector<XmlTree::NodeId> byColumn;  // [column - 1], at most kKeptColumns
+    int last = 0;                           // highest column with a cell
+    int lastWithText = 0;                   // highest column whose cell has text
 };
 
 class Reader {
@@ -40,6 +50,8 @@ class Reader {
     }
 
   private:
+    using Rows = std::vector<XmlTree::NodeId>;  // [row - 1]: the Row element, or -1 for a row left out
+
     [[noreturn]] void fail(const QString &what) const { throw LayoutError{what}; }
 
     QString sheetName(int w) const {
@@ -48,25 +60,63 @@ class Reader {
                               : QStringLiteral("sheet \"%1\" (worksheet %2)").arg(name).arg(w + 1);
     }
 
-    // Children of worksheet w's Table: its rows (and columns) by position.
-    const std::vector<XmlTree::NodeId> &tableRows(int w) const {
+    // The Row elements of worksheet w's Table by number (ss:Index honoured; Column and other
+    // elements before the rows take no number).
+    Rows tableRows(int w) const {
         const std::vector<XmlTree::NodeId> &top = doc_.children(sheets_[size_t(w)]);
         if (top.empty() || doc_.name(top.front()) != QLatin1String("Table"))
             fail(sheetName(w) + QStringLiteral(": its first child is not a Table"));
-        return doc_.children(top.front());
+        Rows rows;
+        int number = 0;
+        for (XmlTree::NodeId child : doc_.children(top.front())) {
+            if (!doc_.isElement(child) || doc_.name(child) != QLatin1String("Row")) continue;
+            const int index = doc_.ssIndex(child);
+            if (index > 0 && index <= number)
+                fail(sheetName(w) + QStringLiteral(": row %1 follows row %2").arg(index).arg(number));
+            number = index > 0 ? index : number + 1;
+            if (number > kKeptRows) break;
+            rows.resize(size_t(number), -1);
+            rows.back() = child;
+        }
+        return rows;
     }
 
-    // The text of cell c of the row at position r, which must exist.
-    QString cell(int w, const std::vector<XmlTree::NodeId> &rows, int r, int c, const char *what) const {
-        if (r >= int(rows.size()))
+    RowCells cellsOf(int w, const Rows &rows, int r) const {
+        RowCells out;
+        if (r > int(rows.size()) || rows[size_t(r - 1)] < 0) return out;
+        int column = 0;
+        for (XmlTree::NodeId child : doc_.children(rows[size_t(r - 1)])) {
+            if (!doc_.isElement(child) || doc_.name(child) != QLatin1String("Cell")) continue;
+            const int index = doc_.ssIndex(child);
+            if (index > 0 && index <= column)
+                fail(sheetName(w) +
+                     QStringLiteral(", row %1: cell %2 follows cell %3").arg(r).arg(index).arg(column));
+            column = std::min(index > 0 ? index : column + 1, kCountedColumns);
+            out.last = column;
+            if (!doc_.text(child).isEmpty()) out.lastWithText = column;
+            if (column <= kKeptColumns) {
+                out.byColumn.resize(size_t(column), -1);
+                out.byColumn.back() = child;
+            }
+            if (column == kCountedColumns) break;
+        }
+        return out;
+    }
+
+    QString textAt(const RowCells &cells, int column) const {
+        if (column > int(cells.byColumn.size()) || cells.byColumn[size_t(column - 1)] < 0) return {};
+        return doc_.text(cells.byColumn[size_t(column - 1)]);
+    }
+
+    // The text of cell c (1-based) of row r, which the row must reach.
+    QString cell(int w, const Rows &rows, int r, int c, const char *what) const {
+        if (r > int(rows.size()))
             fail(sheetName(w) + QStringLiteral(": row %1 (%2) is missing").arg(r).arg(QLatin1String(what)));
-        const std::vector<XmlTree::NodeId> &cells = doc_.children(rows[size_t(r)]);
-        if (c >= int(cells.size()))
-            fail(sheetName(w) + QStringLiteral(", row %1: cell %2 (%3) is missing")
-                                    .arg(doc_.rowNumber(rows[size_t(r)]))
-                                    .arg(c + 1)
-                                    .arg(QLatin1String(what)));
-        return doc_.text(cells[size_t(c)]);
+        const RowCells cells = cellsOf(w, rows, r);
+        if (c > cells.last)
+            fail(sheetName(w) +
+                 QStringLiteral(", row %1: cell %2 (%3) is missing").arg(r).arg(c).arg(QLatin1String(what)));
+        return textAt(cells, c);
     }
 
     // A byte-sized decimal number; more than 255 is refused rather than cut to its low byte.
@@ -80,24 +130,22 @@ class Reader {
 
     void readIdentification(ParaTable &t) const {
         if (sheets_.empty()) fail(QStringLiteral("the file has no worksheet"));
-        const std::vector<XmlTree::NodeId> &rows = tableRows(0);
+        const Rows rows = tableRows(0);
         DriveInfoRecord &info = t.DrInfo;
-        info.MODEL = cell(0, rows, kIdRowFirst, 1, "model");
-        info.VERSION = cell(0, rows, 2, 1, "version");
-        const QString sub = cell(0, rows, 2, 2, "sub-version");
+        info.MODEL = cell(0, rows, kIdRowFirst, 2, "model");
+        info.VERSION = cell(0, rows, 2, 2, "version");
+        const QString sub = cell(0, rows, 2, 3, "sub-version");
         info.SUBVER1 = sub.left(4);
         info.SUBVER2 = sub.right(4);
-        info.RTCUR = cell(0, rows, 3, 1, "rated current");
-        info.RTVOL = cell(0, rows, 4, 1, "rated voltage");
-        info.HP = cell(0, rows, 5, 1, "power");
-        info.DRTYPE = cell(0, rows, 6, 1, "drive type");
-        info.DRMODLE = cell(0, rows, 7, 1, "drive model");
-        info.GPSNUM = cell(0, rows, 8, 1, "group count");
-        (void)cell(0, rows, kIdRowFuncNum, 0, "parameter counts");
+        info.RTCUR = cell(0, rows, 3, 2, "rated current");
+        info.RTVOL = cell(0, rows, 4, 2, "rated voltage");
+        info.HP = cell(0, rows, 5, 2, "power");
+        info.DRTYPE = cell(0, rows, 6, 2, "drive type");
+        info.DRMODLE = cell(0, rows, 7, 2, "drive model");
+        info.GPSNUM = cell(0, rows, 8, 2, "group count");
+        (void)cell(0, rows, kIdRowFuncNum, 1, "parameter counts");
         const auto where = [&](int r, const char *what) {
-            return sheetName(0) + QStringLiteral(", row %1 (%2)")
-                                      .arg(doc_.rowNumber(rows[size_t(r)]))
-                                      .arg(QLatin1String(what));
+            return sheetName(0) + QStringLiteral(", row %1 (%2)").arg(r).arg(QLatin1String(what));
         };
         t.DriveType = byteValue(info.DRTYPE, where(6, "drive type"));
         t.DriveModel = byteValue(info.DRMODLE, where(7, "drive model"));
@@ -108,15 +156,17 @@ class Reader {
         t.GpsNum = groups;
 
         const QString counts = where(kIdRowFuncNum, "parameter counts");
-        const std::vector<XmlTree::NodeId> &cells = doc_.children(rows[kIdRowFuncNum]);
-        const int values = int(cells.size()) - 1;
+        // One value per group after the label cell; empty cells after the last value (a spreadsheet
+        // program may keep formatted ones) are no values.
+        const RowCells cells = cellsOf(0, rows, kIdRowFuncNum);
+        const int values = std::max(cells.lastWithText, int(groups) + 1) - 1;
         if (values > kMaxGroups)
             fail(counts + QStringLiteral(": %1 values, at most %2 are possible").arg(values).arg(kMaxGroups));
-        if (values < groups)
-            fail(counts + QStringLiteral(": %1 values for %2 groups").arg(values).arg(groups));
+        if (cells.last - 1 < groups)
+            fail(counts + QStringLiteral(": %1 values for %2 groups").arg(cells.last - 1).arg(groups));
         for (int g = 0; g < values; ++g)
             t.FuncNum[size_t(g)] =
-                byteValue(doc_.text(cells[size_t(1 + g)]), counts + QStringLiteral(", cell %1").arg(g + 2));
+                byteValue(textAt(cells, 2 + g), counts + QStringLiteral(", cell %1").arg(g + 2));
         if (t.expectedRows() > kMaxParaRows)
             fail(counts + QStringLiteral(": %1 parameters in all, at most %2 are possible")
                               .arg(t.expectedRows())
@@ -129,28 +179,29 @@ class Reader {
         t.ParaArray.reserve(size_t(t.expectedRows()));
         for (int g = 0; g < t.GpsNum; ++g) {
             const int w = g + 1;
-            const std::vector<XmlTree::NodeId> &rows = tableRows(w);
+            const Rows rows = tableRows(w);
             const int params = t.groupRows(g);
-            if (int(rows.size()) < kGroupFirstParaRow + params)
+            if (int(rows.size()) < kGroupFirstParaRow - 1 + params)
                 fail(sheetName(w) + QStringLiteral(": group %1 has %2 parameters but the sheet holds %3 rows")
                                         .arg(g)
                                         .arg(params)
-                                        .arg(qMax(0, int(rows.size()) - kGroupFirstParaRow)));
-            t.groupTitles.append(doc_.text(rows[kGroupTitleRow]));
+                                        .arg(qMax(0, int(rows.size()) - (kGroupFirstParaRow - 1))));
+            const XmlTree::NodeId title = rows.empty() ? -1 : rows[size_t(kGroupTitleRow - 1)];
+            t.groupTitles.append(title < 0 ? QString() : doc_.text(title));
             for (int f = 0; f < params; ++f) t.ParaArray.push_back(readParameter(w, rows, g, f));
         }
     }
 
-    ParaRecord readParameter(int w, const std::vector<XmlTree::NodeId> &rows, int g, int f) const {
-        const XmlTree::NodeId row = rows[size_t(kGroupFirstParaRow + f)];
-        const std::vector<XmlTree::NodeId> &cells = doc_.children(row);
-        const QString where = sheetName(w) + QStringLiteral(", row %1").arg(doc_.rowNumber(row));
-        if (int(cells.size()) < ParaRecord::kFieldCount)
+    ParaRecord readParameter(int w, const Rows &rows, int g, int f) const {
+        const int r = kGroupFirstParaRow + f;
+        const RowCells cells = cellsOf(w, rows, r);
+        const QString where = sheetName(w) + QStringLiteral(", row %1").arg(r);
+        if (cells.last < ParaRecord::kFieldCount)
             fail(where + QStringLiteral(": %1 cells, a parameter row has %2")
-                             .arg(cells.size())
+                             .arg(cells.last)
                              .arg(ParaRecord::kFieldCount));
         ParaRecord p;
-        for (int c = 0; c < ParaRecord::kFieldCount; ++c) p.field(c) = doc_.text(cells[size_t(c)]);
+        for (int c = 0; c < ParaRecord::kFieldCount; ++c) p.field(c) = textAt(cells, c + 1);
         // Rows are later found by their Pr.No and written by it, so it must name this very row.
         const auto no = parsePrNo(p.PR_NO);
         if (!no || no->first != g || no->second != f)
@@ -174,10 +225,22 @@ class Reader {
 ParaFileRead readParaFileBytes(const QByteArray &bytes) {
     ParaFileRead out;
     QString message;
-    const std::optional<XmlTree> doc = XmlTree::parse(bytes, &message);
+    XmlTree::Failure failure = XmlTree::Failure::None;
+    const std::optional<XmlTree> doc = XmlTree::parse(bytes, &message, kParaFileLimits, &failure);
     if (!doc) {
-        out.status = ParaFileRead::Status::NotXml;
-        out.error = QStringLiteral("not a well-formed XML document (%1)").arg(message);
+        out.status = ParaFileRead::Status::BadLayout;
+        if (failure == XmlTree::Failure::TooDeep) {
+            out.error = message + QStringLiteral(", deeper than a parameter file nests them");
+        } else if (failure == XmlTree::Failure::TooMuchMarkup) {
+            out.error = message + QStringLiteral(
+                                      ", more than a parameter file of %1 groups and %2 "
+                                      "parameters holds")
+                                      .arg(kMaxGroups)
+                                      .arg(kMaxParaRows);
+        } else {
+            out.status = ParaFileRead::Status::NotXml;
+            out.error = QStringLiteral("not a well-formed XML document (%1)").arg(message);
+        }
         return out;
     }
     try {
@@ -193,7 +256,7 @@ ParaFileRead readParaFileBytes(const QByteArray &bytes) {
 ParaFileRead readParaFile(const QString &path) {
     ParaFileRead out;
     // Only a regular file within the limit is read: a FIFO or a device would block or never end.
-    FileData file = readRegularFile(path, kMaxFileBytes);
+    FileData file = readRegularFile(path, kMaxParaFileBytes);
     if (!file.result) {
         out.status = file.result.error == FileError::TooLarge ? ParaFileRead::Status::BadLayout
                                                               : ParaFileRead::Status::CannotOpen;

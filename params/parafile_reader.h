@@ -1,10 +1,11 @@
 #pragma once
 // Reader of parameter files (SpreadsheetML, "XML Spreadsheet 2003") into a ParaTable, and the slot
-// rules of "Open File". The layout is positional: whitespace-only text is dropped, children count
-// by position, cells by position (ss:Index is not interpreted), worksheets by tag name in document
-// order. Worksheet 0 identifies the drive (rows 1-9); worksheet g + 1 holds group g, its parameter
-// rows from position 5. A file that does not fit is refused with a message naming sheet and row,
-// and nothing reads past the storage.
+// rules of "Open File". Worksheets are taken by tag name in document order; in each Table, rows and
+// cells by the numbers a spreadsheet program shows: Row and Cell elements counted in order, an
+// ss:Index attribute giving the number where empty rows or cells before it were left out (as a
+// spreadsheet program saves them). Worksheet 0 identifies the drive (rows 1-9); worksheet g + 1
+// holds group g, its title in row 1 and its parameter rows from row 4. A file that does not fit is
+// refused with a message naming sheet and row, and nothing reads past the storage.
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +13,18 @@
 
 #include "core/langtables.h"
 #include "params/paratable.h"
+#include "params/xmltree.h"
+
+// Largest parameter file read. The largest valid file (21 groups, 700 rows) is about 1 MB as the
+// program writes it, somewhat less once a spreadsheet program has saved it again; larger files are
+// refused unread.
+constexpr qint64 kMaxParaFileBytes = 4 * 1024 * 1024;
+// What a parameter file can hold besides. The deepest nesting of the format is a rich-text run in a
+// cell comment (Workbook, Worksheet, Table, Row, Cell, Comment, Data, Font, B, I), well below the
+// depth allowed; the largest valid file has about 21,000 elements, a spreadsheet program's styles and
+// options included, so the element bound leaves several times that. Memory while reading stays a
+// small multiple of what the largest valid file takes.
+constexpr XmlLimits kParaFileLimits{16, 60000};
 
 struct ParaFileRead {
     enum class Status {
@@ -25,7 +38,9 @@ struct ParaFileRead {
     QString error;    // what is wrong, in English; names the file when read from a path
 };
 
-// Reads a document from memory. The table's FileDir stays empty.
+// Reads a document from memory. The table's FileDir stays empty. A document nested deeper or holding
+// more elements than a parameter file can is refused (BadLayout) as soon as that shows, and the
+// message says which.
 ParaFileRead readParaFileBytes(const QByteArray &bytes);
 // Reads the file at path; on success the table's FileDir is path.
 ParaFileRead readParaFile(const QString &path);

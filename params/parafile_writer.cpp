@@ -3,7 +3,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -11,8 +10,12 @@
 #include <vector>
 
 #include "core/safefile.h"
+#include "params/xmltree.h"
 
 namespace {
+
+// The template is two sheets of a few rows: far smaller and shallower than these bounds.
+constexpr XmlTree::Limits kTemplateLimits{16, 10000};
 
 const QString kExpandedColumnCount = QStringLiteral("ss:ExpandedColumnCount");
 const QString kExpandedRowCount = QStringLiteral("ss:ExpandedRowCount");
@@ -214,6 +217,12 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
     QDomDocument doc;
     QString message;
     int line = 0;
+    // The template's shape is bounded before the document model (and the recursive writer) meets it.
+    XmlTree::Failure failure = XmlTree::Failure::None;
+    if (!XmlTree::parse(templateBytes, &message, kTemplateLimits, &failure))
+        return refuse(failure == XmlTree::Failure::NotWellFormed
+                          ? QStringLiteral("the template is not well-formed XML (%1)").arg(message)
+                          : QStringLiteral("the template is not one for parameter files (%1)").arg(message));
     if (!doc.setContent(templateBytes, &message, &line))
         return refuse(
             QStringLiteral("the template is not well-formed XML (line %1: %2)").arg(line).arg(message));
@@ -259,7 +268,7 @@ std::optional<QByteArray> readParaTemplate(const QString &path, QString *error) 
             *error = QStringLiteral("%1: %2").arg(path, res.errorString());
             return std::nullopt;
         }
-        return res.readAll();
+        return res.read(kMaxParaTemplateBytes);
     }
     FileData read = readRegularFile(path, kMaxParaTemplateBytes);
     if (!read.result) {
@@ -280,10 +289,9 @@ ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen, const Q
         out.error = templatePath + QStringLiteral(": ") + why;
         return out;
     }
-    QSaveFile file(out.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        out.error = QStringLiteral("%1: %2").arg(out.path, file.errorString());
-        file.cancelWriting();
+    const FileResult written = writeFileSafely(out.path, *bytes, MissingFolder::Refuse);
+    if (!written) {
+        out.error = written.message;
         return out;
     }
     out.ok = true;

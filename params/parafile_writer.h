@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "core/safefile.h"
 #include "params/paratable.h"
 
 class ParaTables;
@@ -38,7 +39,9 @@ QString paraFileName(const QString &chosen);
 std::optional<QByteArray> buildParaFile(const ParaTable &table, const QByteArray &templateBytes,
                                         QString *error);
 
-// Saves table under paraFileName(chosen). A missing or unusable template writes nothing.
+// Saves table under paraFileName(chosen). A missing or unusable template writes nothing; so does a
+// chosen name in a folder that does not exist, or one that names something other than a regular
+// file (which is left as it is).
 ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen,
                           const QString &templatePath = paraTemplatePath());
 

@@ -30,8 +30,7 @@ ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir
     connectLimit_.setInterval(kConnectLimitMs);
     connect(&connectLimit_, &QTimer::timeout, this, &ScopeAcquisition::connectLimitReached);
     connect(&pub_.link(), &LinkChannel::portLost, this, [this](const QString &message) {
-        if (ScopeRunFlag.load())
-            failRun(QStringLiteral("The serial port was lost during the run: %1").arg(message));
+        if (ScopeRunFlag.load()) failRun(QStringLiteral("The run was stopped. %1").arg(message));
     });
 }
 

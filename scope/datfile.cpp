@@ -1,11 +1,11 @@
 #include "scope/datfile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDir>
 
 #include <algorithm>
 
 #include "core/registers.h"
+#include "core/safefile.h"
 
 namespace {
 
@@ -109,23 +109,9 @@ std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error) {
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error) {
-    QSaveFile f(path);
-    // Unbuffered, so that a short write (disk full) shows in write()'s count instead of vanishing in a
-    // flush that reports part of the data as written.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    if (f.write(data) != data.size()) {
-        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
+    const FileResult written = writeFileSafely(path, data, MissingFolder::Refuse);
+    if (!written && error) *error = written.message;
+    return written.ok();
 }
 
 bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated) {
@@ -135,26 +121,28 @@ bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool 
 }
 
 std::optional<DatRecording> loadDat(const QString &path, QString *error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+    const FileData file = readRegularFile(path, kDatMaxFileBytes);
+    if (!file.result) {
+        if (error) *error = file.result.message;
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
-        return std::nullopt;
-    }
-    return decodeDat(bytes, error);
+    QString why;
+    std::optional<DatRecording> rec = decodeDat(file.bytes, &why);
+    if (!rec && error) *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
+    return rec;
 }
 
 QString truncatedSaveMessage(const DatRecording &rec) {
     size_t longest = rec.status.size();
     for (const auto &c : rec.ch) longest = std::max(longest, c.size());
+    return truncatedSaveMessage(qint64(longest));
+}
+
+QString truncatedSaveMessage(qint64 samples) {
     return QStringLiteral(
                "The recording holds %1 samples; a data file holds at most %2, so the most recent "
                "%2 were saved.")
-        .arg(longest)
+        .arg(samples)
         .arg(kDatMaxSamples);
 }
 

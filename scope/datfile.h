@@ -20,6 +20,9 @@
 constexpr int kDatHeaderBytes = 48;
 constexpr int kDatHeadWords = 18;  // DatFileHead: the first 36 bytes
 constexpr int kDatMaxSamples = 65535;
+// The largest file the format can describe: the header and nine full blocks. Larger files are refused
+// unread.
+constexpr qint64 kDatMaxFileBytes = kDatHeaderBytes + 9 * qint64(kDatMaxSamples) * 2;
 
 // All samples of a recording, raw words as the drive sent them.
 struct DatRecording {
@@ -45,10 +48,12 @@ std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error);
 // Writes `rec` to `path` through a temporary file renamed into place: a failure leaves an existing
 // file whole. `truncated` (may be null) tells that only the most recent 65,535 samples were saved.
 bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated = nullptr);
+// Reads a regular file of at most kDatMaxFileBytes and decodes it; `error` names the file.
 std::optional<DatRecording> loadDat(const QString &path, QString *error);
 
-// Text for a save that had to drop the oldest samples.
+// Text for a save that had to drop the oldest samples; `samples` is the recording's length.
 QString truncatedSaveMessage(const DatRecording &rec);
+QString truncatedSaveMessage(qint64 samples);
 
 // CSV of a recording: "time_ms", one column per recorded channel named after its variable with its
 // sign class, decimals and gain in the header, then "status". Values are raw × gain in the channel's
@@ -60,5 +65,6 @@ struct CsvGains {
 QByteArray csvText(const DatRecording &rec, const CsvGains &gains = {});
 bool saveCsv(const QString &path, const DatRecording &rec, QString *error, const CsvGains &gains = {});
 
-// Writes `data` to `path` through a temporary file in the same folder, every write checked.
+// Writes `data` to `path` through a temporary file in the same folder, every write checked
+// (writeFileSafely); the folder must exist, and what is at `path` must be a regular file or nothing.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error);

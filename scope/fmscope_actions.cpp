@@ -355,7 +355,8 @@ void TfmScope::btnPngClick() {
 bool TfmScope::offerRecovery() {
     if (!ScopeRecorder::interruptedRunPresent(recordDir_)) return false;
     QString error;
-    const std::optional<DatRecording> rec = ScopeRecorder::recover(recordDir_, &error);
+    qint64 recorded = 0;
+    const std::optional<DatRecording> rec = ScopeRecorder::recover(recordDir_, &error, &recorded);
     if (!rec || !rec->anyChannelSamples()) {
         ScopeRecorder::markRecovered(recordDir_, &error);
         return false;
@@ -367,12 +368,11 @@ bool TfmScope::offerRecovery() {
     }
     const QString path = askFile(true, QStringLiteral("dat"));
     if (path.isEmpty()) return false;  // offered again at the next start
-    bool truncated = false;
-    if (!saveDat(path, *rec, &error, &truncated)) {
+    if (!saveDat(path, *rec, &error)) {
         showMessage(error);
         return false;
     }
-    if (truncated) showMessage(truncatedSaveMessage(*rec));
+    if (recorded > kDatMaxSamples) showMessage(truncatedSaveMessage(recorded));
     ScopeRecorder::markRecovered(recordDir_, &error);
     return true;
 }

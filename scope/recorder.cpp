@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 #include "core/registers.h"
+#include "core/safefile.h"
 #include "scope/datfile.h"
 
 namespace {
@@ -22,19 +25,35 @@ QString joinNumbers(const auto &values) {
 
 // key=value lines of RunInfo.ini's one section.
 std::optional<QMap<QString, QString>> readRunInfo(const QString &dir, QString *error) {
-    QFile f(ScopeRecorder::runInfoName(dir));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        if (error) *error = QStringLiteral("No recording to recover in %1 (%2).").arg(dir, f.errorString());
+    const FileData file = readRegularFile(ScopeRecorder::runInfoName(dir), kMaxIniFileBytes);
+    if (!file.result) {
+        if (error)
+            *error = file.result.error == FileError::Missing
+                         ? QStringLiteral("No recording to recover in %1: %2").arg(dir, file.result.message)
+                         : file.result.message + QStringLiteral(" The recording cannot be recovered.");
         return std::nullopt;
     }
     QMap<QString, QString> map;
-    for (const QByteArray &line : f.readAll().split('\n')) {
+    for (const QByteArray &line : file.bytes.split('\n')) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0)
             map.insert(QString::fromUtf8(line.left(eq)).trimmed(),
                        QString::fromUtf8(line.mid(eq + 1)).trimmed());
     }
     return map;
+}
+
+// Eight comma-separated whole numbers in lo..hi; nullopt when the list is anything else.
+std::optional<std::array<int, kScopeChannels>> channelNumbers(const QString &text, int lo, int hi) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != kScopeChannels) return std::nullopt;
+    std::array<int, kScopeChannels> out{};
+    for (int k = 0; k < kScopeChannels; ++k) {
+        bool ok = false;
+        out[size_t(k)] = parts[k].trimmed().toInt(&ok, 10);
+        if (!ok || out[size_t(k)] < lo || out[size_t(k)] > hi) return std::nullopt;
+    }
+    return out;
 }
 
 }  // namespace
@@ -75,10 +94,9 @@ bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error) {
     };
     if (!QDir().mkpath(dir_)) return fail(QStringLiteral("Cannot create the recording folder %1.").arg(dir_));
     for (int n = 1; n <= kRecordFiles; ++n) {
-        auto f = std::make_unique<QFile>(fileName(dir_, n));
-        if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(QStringLiteral("Cannot create the recording file %1: %2")
-                            .arg(f->fileName(), f->errorString()));
+        auto f = std::make_unique<QFile>();
+        const FileResult created = createStreamFile(fileName(dir_, n), *f);
+        if (!created) return fail(created.message);
         files_[size_t(n - 1)] = std::move(f);
     }
     QString why;
@@ -96,8 +114,8 @@ bool ScopeRecorder::append(const std::array<UWORD, kRecordFiles> &words) {
         QFile &f = *files_[size_t(k)];
         if (f.write(le, 2) != 2) {
             failed_ = true;
-            error_ =
-                QStringLiteral("Cannot write the recording file %1: %2").arg(f.fileName(), f.errorString());
+            error_ = QStringLiteral("Cannot write the recording file %1: %2")
+                         .arg(fileName(dir_, k + 1), f.errorString());
             return false;
         }
     }
@@ -110,11 +128,12 @@ bool ScopeRecorder::append(const std::array<UWORD, kRecordFiles> &words) {
 }
 
 bool ScopeRecorder::flushAll() {
-    for (auto &f : files_) {
+    for (int k = 0; k < kRecordFiles; ++k) {
+        const auto &f = files_[size_t(k)];
         if (f && !f->flush()) {
             failed_ = true;
-            error_ =
-                QStringLiteral("Cannot write the recording file %1: %2").arg(f->fileName(), f->errorString());
+            error_ = QStringLiteral("Cannot write the recording file %1: %2")
+                         .arg(fileName(dir_, k + 1), f->errorString());
             return false;
         }
     }
@@ -138,44 +157,45 @@ bool ScopeRecorder::interruptedRunPresent(const QString &dir) {
     return info && info->value(QStringLiteral("State")) == kStateRunning;
 }
 
-std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *error) {
+std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *error, qint64 *recorded) {
+    if (recorded) *recorded = 0;
     const auto info = readRunInfo(dir, error);
     if (!info) return std::nullopt;
-    const QStringList enabled = info->value(QStringLiteral("Enabled")).split(QLatin1Char(','));
-    const QStringList indexes = info->value(QStringLiteral("Indexes")).split(QLatin1Char(','));
-    bool ok = false;
-    const int interval = info->value(QStringLiteral("Interval")).toInt(&ok);
-    if (enabled.size() != kScopeChannels || indexes.size() != kScopeChannels || !ok || interval <= 0 ||
-        interval > 0xFFFF) {
+    const auto damaged = [&](const QString &what) {
         if (error)
-            *error =
-                QStringLiteral("%1 is damaged; the recording cannot be recovered.").arg(runInfoName(dir));
+            *error = QStringLiteral("%1 is damaged (%2); the recording cannot be recovered.")
+                         .arg(runInfoName(dir), what);
         return std::nullopt;
-    }
+    };
+    const auto enabled = channelNumbers(info->value(QStringLiteral("Enabled")), 0, 1);
+    if (!enabled) return damaged(QStringLiteral("Enabled is not eight flags 0 or 1"));
+    const auto indexes = channelNumbers(info->value(QStringLiteral("Indexes")), 0, reg::MONITOR_COUNT - 1);
+    if (!indexes) return damaged(QStringLiteral("Indexes is not eight monitor variables 0 to 63"));
+    bool ok = false;
+    const int interval = info->value(QStringLiteral("Interval")).toInt(&ok, 10);
+    if (!ok || interval <= 0 || interval > 0xFFFF)
+        return damaged(QStringLiteral("Interval is not a number of milliseconds 1 to 65535"));
     DatRecording rec;
     rec.interval = UWORD(interval);
+    // A file holds at most the most recent kDatMaxSamples words of a block, so only those are read,
+    // however long the run (or whatever the file) has grown.
     auto readWords = [&](int n, std::vector<UWORD> &out) {
-        QFile f(fileName(dir, n));
-        if (!f.open(QIODevice::ReadOnly)) {
-            if (error) *error = QStringLiteral("Cannot read %1: %2").arg(f.fileName(), f.errorString());
+        qint64 words = 0;
+        const FileData file = readRegularFileTail(fileName(dir, n), 2 * qint64(kDatMaxSamples), 2, &words);
+        if (!file.result) {
+            if (error) *error = file.result.message + QStringLiteral(" The recording cannot be recovered.");
             return false;
         }
-        const QByteArray bytes = f.readAll();
-        out.resize(size_t(bytes.size() / 2));
+        if (recorded) *recorded = std::max(*recorded, words);
+        out.resize(size_t(file.bytes.size() / 2));
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] = UWORD(quint8(bytes[qsizetype(2 * i)]) | (quint8(bytes[qsizetype(2 * i + 1)]) << 8));
+            out[i] =
+                UWORD(quint8(file.bytes[qsizetype(2 * i)]) | (quint8(file.bytes[qsizetype(2 * i + 1)]) << 8));
         return true;
     };
     for (int k = 0; k < kScopeChannels; ++k) {
-        const int idx = indexes[k].toInt();
-        if (idx < 0 || idx >= reg::MONITOR_COUNT) {
-            if (error)
-                *error =
-                    QStringLiteral("%1 is damaged; the recording cannot be recovered.").arg(runInfoName(dir));
-            return std::nullopt;
-        }
-        rec.chset.setIndex(k, UBYTE(idx));
-        rec.chset.BLCHENARY[size_t(k)] = enabled[k].toInt() != 0;
+        rec.chset.setIndex(k, UBYTE((*indexes)[size_t(k)]));
+        rec.chset.BLCHENARY[size_t(k)] = (*enabled)[size_t(k)] != 0;
         if (rec.chset.BLCHENARY[size_t(k)] && !readWords(k + 1, rec.ch[size_t(k)])) return std::nullopt;
     }
     if (!readWords(kRecordFiles, rec.status)) return std::nullopt;

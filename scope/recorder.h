@@ -47,9 +47,13 @@ class ScopeRecorder {
 
     // The run left in `dir` by a run that never reached close() (RunInfo.ini still says running).
     static bool interruptedRunPresent(const QString &dir = defaultDir());
-    // The recording in `dir`, from RunInfo.ini and the nine files, as Save would write it; a
-    // trailing odd byte (a word cut by the crash) is dropped.
-    static std::optional<DatRecording> recover(const QString &dir, QString *error);
+    // The recording in `dir`, from RunInfo.ini and the nine files, as Save would write it: of each
+    // file its most recent kDatMaxSamples words, a trailing odd byte (a word cut by the crash)
+    // dropped. `recorded` (may be null) gets the longest file's number of words, so that a caller can
+    // tell that older samples were left out. Refused: a RunInfo.ini that is not the program's, or a
+    // file that is not a regular file.
+    static std::optional<DatRecording> recover(const QString &dir, QString *error,
+                                               qint64 *recorded = nullptr);
     // Marks the run in `dir` as dealt with, so that it is not offered again.
     static bool markRecovered(const QString &dir, QString *error);
 

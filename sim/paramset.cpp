@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringTokenizer>
 
 #include "core/safefile.h"
 #include "params/drivelink.h"
@@ -28,6 +29,29 @@ std::optional<int> parseInt(const QByteArray &text) {
     const int v = t.startsWith("0x") || t.startsWith("0X") ? t.mid(2).toInt(&ok, 16) : t.toInt(&ok, 10);
     if (!ok) return std::nullopt;
     return v;
+}
+
+enum class Kind { Empty, Xml, Tsv, Other };
+
+// What a set file holds, told by its content as the parameter-file reader would see it: a byte-order
+// mark and UTF-16 (with or without the mark) are looked through before the first character is taken.
+Kind kindOf(const QByteArray &bytes) {
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes, u'<');
+    if (!encoding && bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] != '\0')
+        encoding = QStringConverter::Utf16BE;
+    else if (!encoding && bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0')
+        encoding = QStringConverter::Utf16LE;
+    QStringDecoder decode(encoding.value_or(QStringConverter::Utf8));
+    const QString text = QString(decode(bytes)).remove(QChar::ByteOrderMark).trimmed();
+    if (text.isEmpty()) return Kind::Empty;
+    if (text.startsWith(u'<')) return Kind::Xml;
+    // The first line that is neither empty nor a comment is a TSV set's header.
+    for (const QStringView line : QStringTokenizer(text, u'\n')) {
+        const QStringView t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(u'#')) continue;
+        return line.contains(u'\t') ? Kind::Tsv : Kind::Other;
+    }
+    return Kind::Tsv;
 }
 
 int asNumber(quint16 raw, bool isSigned) {
@@ -246,14 +270,26 @@ std::optional<ParamSet> ParamSet::fromFile(const QString &path, QString *error) 
     }
     QString why;
     std::optional<ParamSet> set;
-    if (bytes.trimmed().startsWith('<')) {
-        const ParaFileRead file = readParaFileBytes(bytes);
-        if (file.status == ParaFileRead::Status::Ok)
-            set = fromTable(file.table, &why);
-        else
-            why = file.error;
-    } else {
-        set = fromTsv(bytes, &why);
+    switch (kindOf(bytes)) {
+        case Kind::Empty:
+            why = QStringLiteral("the file is empty");
+            break;
+        case Kind::Xml: {
+            const ParaFileRead file = readParaFileBytes(bytes);
+            if (file.status == ParaFileRead::Status::Ok)
+                set = fromTable(file.table, &why);
+            else
+                why = file.error;
+            break;
+        }
+        case Kind::Tsv:
+            set = fromTsv(bytes, &why);
+            break;
+        case Kind::Other:
+            why = QStringLiteral(
+                "neither a parameter file (XML) nor a tab-separated parameter set; its first line "
+                "holds no tab");
+            break;
     }
     if (!set) fail(error, 0, path + QStringLiteral(": ") + why);
     return set;

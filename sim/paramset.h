@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/registers.h"
+#include "params/parafile_reader.h"
 
 class ParaTable;
 
@@ -54,7 +55,8 @@ class ParamSet {
     static constexpr int kMaxParams = 700;
     static constexpr int kMapGroup = reg::MAP_GROUP;
     static constexpr int kMapCount = reg::MAP_COUNT;
-    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;  // a full table is about 100 KiB
+    // A parameter file is read with the program's own limit (a TSV set of 700 rows is about 100 KiB).
+    static constexpr qint64 kMaxFileBytes = kMaxParaFileBytes;
     static constexpr const char *kBuiltInPath = ":/velmora_sim/drive_params.tsv";
 
     // Parses TSV text; on failure returns nullopt and a message naming the line.
@@ -65,9 +67,10 @@ class ParamSet {
     // or without the monitor map; a zero character in a text is served as a zero byte. Nullopt with
     // a message naming the parameter when a text does not fit the descriptor.
     static std::optional<ParamSet> fromTable(const ParaTable &table, QString *error = nullptr);
-    // A parameter file (XML, as the program saves it) or a TSV file, told apart by the first
-    // character. Only a regular file of at most kMaxFileBytes is read (or a resource path starting
-    // with ':').
+    // A parameter file (XML, as the program saves it, read as the program reads it) or a TSV file,
+    // told apart by their content: the first character after a byte-order mark, in UTF-8 or UTF-16, is
+    // '<' for a parameter file; a TSV set's first line holds tabs. An empty file is refused as such.
+    // Only a regular file of at most kMaxFileBytes is read (or a resource path starting with ':').
     static std::optional<ParamSet> fromFile(const QString &path, QString *error = nullptr);
     static std::optional<ParamSet> builtIn(QString *error = nullptr);
 

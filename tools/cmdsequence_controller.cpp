@@ -149,7 +149,7 @@ void CmdSequenceController::onPortLost(const QString &message) {
     setSta(QStringLiteral("COM Port Lost"), StaColor::Red);
     emit runningChanged(false);
     emit countersChanged();
-    emit portLost(QStringLiteral("The sequence was stopped: the port was lost (%1).").arg(message));
+    emit portLost(QStringLiteral("The sequence was stopped. %1").arg(message));
 }
 
 void CmdSequenceController::onAnswered(SLONG RX_CHK_RS, const QString &receiveText) {

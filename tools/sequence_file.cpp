@@ -7,6 +7,7 @@
 
 #include "core/inifile.h"
 #include "core/modbus.h"
+#include "core/safefile.h"
 
 namespace cmdseq {
 
@@ -90,6 +91,8 @@ void clearRows(SeqRows &rows) {
 }
 
 FileResult saveSeqFile(const QString &path, const SeqRows &rows) {
+    // The user chose this name: a FIFO or device there is refused, not moved aside for a new file.
+    if (FileResult r = checkOutputFile(path); !r) return r;
     IniFile ini(path);
     long enable = 0;
     for (int i = 0; i < CMD_NUMS; ++i) {

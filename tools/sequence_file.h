@@ -53,6 +53,8 @@ void clearRows(SeqRows &rows);
 
 // Writes the chosen rows into `path` (safely, see safefile.h), keeping the file's other sections and
 // keys. An existing file that cannot be read is kept aside first; the result's message then says where.
+// Something at `path` that is not a regular file (a folder, FIFO or device) is refused and left as it
+// is, as is a path in a folder that does not exist.
 FileResult saveSeqFile(const QString &path, const SeqRows &rows);
 // Replaces `rows` with the file's chosen rows; the CRC cells stay empty. A missing file gives no row
 // (and FileError::Missing). A file that cannot be read (not a regular file, too large, not text)

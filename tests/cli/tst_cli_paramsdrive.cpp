@@ -5,6 +5,8 @@
 // the drive, and failures exit with the codes of the one table.
 #include <QtTest>
 
+#include <csignal>
+
 #include "cli/exitcodes.h"
 #include "cli/paramsdrive.h"
 #include "core/modbus.h"
@@ -362,6 +364,57 @@ class TestCliParamsDrive : public QObject {
         QCOMPARE(r.code, int(kExitModbus));
         QVERIFY2(r.err.contains("02-03") && r.err.contains(exceptionText(2)), qPrintable(r.err));
         QVERIFY(!QFile::exists(dir_.filePath("x.xml")));
+        // Sentences of their own, and the CLI's own result named: the output file, not a window's table.
+        const QRegularExpression sentences(
+            QStringLiteral("\\. \\d+ of \\d+ parameters were read\\. The output file "
+                           "\\S+x\\.xml was left as it was\\.\n$"));
+        QVERIFY2(sentences.match(r.err).hasMatch(), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("Drive table")), qPrintable(r.err));
+    }
+
+    // Ctrl-C, and a port that goes away, end a read-all with what was read and what was left: an
+    // existing output file stays as it was. The port's loss is said as such, not as the system's
+    // "Inappropriate ioctl for device".
+    void interruptedReadAll_data() {
+        QTest::addColumn<bool>("portLost");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Ctrl-C") << false << int(kExitOther) << "Reading cancelled.";
+        QTest::newRow("port lost") << true << int(kExitPortLost) << "was lost or closed";
+    }
+    void interruptedReadAll() {
+        QFETCH(bool, portLost);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        sim::DriveSim drive;
+        QString error;
+        QVERIFY2(drive.start(&error), qPrintable(error));
+        const QString out = dir_.filePath(QStringLiteral("kept.xml"));
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old content") == 11);
+        old.close();
+        QProcess p;
+        p.setWorkingDirectory(dir_.path());
+        p.start(clitest::kCli, {"params", "read-all", "--out", out, "--template", kTemplate, "--port",
+                                drive.slavePath(), "--baud", "115200"});
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("Pr[00-03]"), kRunMs);
+        if (portLost)
+            drive.stop();
+        else
+            ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(kRunMs));
+        err += p.readAllStandardError();
+        const QString text = QString::fromUtf8(err);
+        QCOMPARE(p.exitCode(), code);
+        QVERIFY2(
+            text.contains(reason) && text.contains(QStringLiteral("parameters were read. The output file ") +
+                                                   out + QStringLiteral(" was left as it was.")),
+            qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("ioctl")), qPrintable(text));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old content"));
     }
 
     void noDrive() {

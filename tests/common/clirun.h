@@ -14,11 +14,11 @@ struct Run {
     QString err;
 };
 
-// velmora-cli `args` with `workDir` as its current directory, waiting at most `finishMs` for it to end.
-inline Run runCli(const QStringList &args, const QString &workDir, int finishMs = 10000) {
+// `program` with `args` and `workDir` as its current directory, waiting at most `finishMs` for it to end.
+inline Run runProgram(const QString &program, const QStringList &args, const QString &workDir, int finishMs) {
     QProcess p;
     p.setWorkingDirectory(workDir);
-    p.start(kCli, args);
+    p.start(program, args);
     if (!p.waitForFinished(finishMs)) {
         p.kill();
         p.waitForFinished();
@@ -26,6 +26,11 @@ inline Run runCli(const QStringList &args, const QString &workDir, int finishMs 
     }
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// velmora-cli `args` with `workDir` as its current directory, waiting at most `finishMs` for it to end.
+inline Run runCli(const QStringList &args, const QString &workDir, int finishMs = 10000) {
+    return runProgram(kCli, args, workDir, finishMs);
 }
 
 }  // namespace clitest

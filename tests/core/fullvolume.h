@@ -34,6 +34,11 @@ class TmpfsVolume {
     bool mounted() const { return mounted_; }
     const QString &why() const { return why_; }
     const QString &dir() const { return dir_; }
+    // Remounts the volume read-only, as a read-only folder is for root (permission bits are not).
+    bool makeReadOnly() {
+        return ::mount("tmpfs", QFile::encodeName(dir_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                       "size=64k") == 0;
+    }
 
   private:
     QString dir_;

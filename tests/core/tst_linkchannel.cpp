@@ -5,6 +5,10 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "core/linkchannel.h"
 #include "core/modbus.h"
 #include "core/pacedworker.h"
@@ -81,6 +85,49 @@ class TestLinkChannel : public QObject {
         QVERIFY(!e.ok());
         QVERIFY2(e.message().contains(QStringLiteral("in use by another program")), qPrintable(e.message()));
         QVERIFY2(!e.message().contains(QStringLiteral("group")), qPrintable(e.message()));
+    }
+
+    // One device opened under two names (a symlink, as /dev/serial/by-id gives, and the device itself)
+    // has one owner: the second is told the port is in use, whichever name comes first.
+    void oneOwnerWhateverTheName_data() {
+        QTest::addColumn<bool>("firstByLink");
+        QTest::addColumn<bool>("secondByLink");
+        QTest::newRow("link, then device") << true << false;
+        QTest::newRow("device, then link") << false << true;
+        QTest::newRow("link, then the same link") << true << true;
+    }
+    void oneOwnerWhateverTheName() {
+        QFETCH(bool, firstByLink);
+        QFETCH(bool, secondByLink);
+        Side first(std::chrono::milliseconds(100), "link");
+        QVERIFY(first.peer.ok());
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("drive"));
+        QVERIFY(QFile::link(first.peer.path(), link));
+        TStSwPr s;
+        s.ENBAUDRATE = BDRT_115200;
+        s.STRCOMPORT = firstByLink ? link : first.peer.path();
+        QVERIFY(first.channel->open(s).ok());
+        LinkState state;
+        LinkChannel second(state, std::chrono::milliseconds(100), QStringLiteral("other"));
+        s.STRCOMPORT = secondByLink ? link : first.peer.path();
+        const PortError e = second.open(s);
+        QVERIFY(!e.ok());
+        QVERIFY2(e.message().contains(QStringLiteral("in use by another program")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(s.STRCOMPORT), qPrintable(e.message()));  // the name the user gave
+        // The terminal is held exclusively too: a program that takes no lock and is not root is
+        // refused by the system.
+        const int fd =
+            ::open(QFile::encodeName(first.peer.path()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        int exclusive = 0;
+        QCOMPARE(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        ::close(fd);
+        QCOMPARE(exclusive, 1);
+        // Once the first lets go, the device is free under either name.
+        first.channel->close();
+        const PortError again = second.open(s);
+        QVERIFY2(again.ok(), qPrintable(again.message()));
     }
 
     void sendRefusesWhatItCannotSend_data() {

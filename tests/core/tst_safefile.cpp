@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 
 #include "core/inifile.h"
@@ -44,6 +45,7 @@ class TestSafeFile : public QObject {
         QTest::newRow("socket") << "socket" << int(FileError::NotRegular);
         QTest::newRow("too large") << "large" << int(FileError::TooLarge);
         QTest::newRow("missing") << "missing" << int(FileError::Missing);
+        QTest::newRow("symlink loop") << "loop" << int(FileError::ReadFailed);
     }
     void refusesWhatIsNotARegularFile() {
         QFETCH(QString, kind);
@@ -64,6 +66,8 @@ class TestSafeFile : public QObject {
             ::close(fd);
         } else if (kind == QLatin1String("large")) {
             writeRaw(p, QByteArray(kMaxIniFileBytes + 1, 'a'));
+        } else if (kind == QLatin1String("loop")) {
+            QVERIFY(QFile::link(p, path("other")) && QFile::link(path("other"), p));
         } else if (kind.startsWith(QLatin1Char('/'))) {
             p = kind;
         }
@@ -73,6 +77,150 @@ class TestSafeFile : public QObject {
         QVERIFY(d.bytes.isEmpty());
         QVERIFY2(d.result.message.contains(QDir::toNativeSeparators(p)), qPrintable(d.result.message));
         QCOMPARE(int(checkRegularFile(p, kMaxIniFileBytes).error), error);
+    }
+
+    // A file that grows while a run lasts is read from its end, whole units only, however long it is.
+    void tailOfALongFile_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("shorter than the limit") << 10 << 100 << 0 << 10;
+        QTest::newRow("longer: its end") << 1000 << 100 << 900 << 1000;
+        QTest::newRow("odd byte dropped") << 1001 << 100 << 900 << 1000;
+        QTest::newRow("odd limit rounded down") << 1000 << 101 << 900 << 1000;
+        QTest::newRow("many chunks") << 3 * 65536 + 6 << 2 * 65536 << 65542 << 3 * 65536 + 6;
+        QTest::newRow("empty") << 0 << 100 << 0 << 0;
+    }
+    void tailOfALongFile() {
+        QFETCH(int, size);
+        QFETCH(int, maxBytes);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QByteArray content(size, '\0');
+        for (int i = 0; i < size; ++i) content[i] = char(i * 7 + i / 256);
+        writeRaw(path("run.tmp"), content);
+        qint64 units = -1;
+        const FileData d = readRegularFileTail(path("run.tmp"), maxBytes, 2, &units);
+        QVERIFY2(d.result.ok(), qPrintable(d.result.message));
+        QCOMPARE(d.bytes, content.mid(from, to - from));
+        QCOMPARE(units, qint64(size / 2));
+        // Not a regular file: refused by name like any read.
+        QVERIFY(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600) == 0);
+        const FileData fifo = readRegularFileTail(path("fifo"), maxBytes, 2, &units);
+        QCOMPARE(int(fifo.result.error), int(FileError::NotRegular));
+        QCOMPARE(units, qint64(0));
+    }
+
+    // Something at an output path that is not a regular file is refused, named and left as it was;
+    // the streaming writer of the recording files refuses it the same way, without blocking on a
+    // FIFO.
+    void outputOverANonFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "dir"
+                                << "is a folder";
+        QTest::newRow("FIFO") << "fifo"
+                              << "is a FIFO";
+        QTest::newRow("device node") << "device"
+                                     << "is a character device";
+        QTest::newRow("link to a device") << "devlink"
+                                          << "is a character device";
+        QTest::newRow("socket") << "socket"
+                                << "is a socket";
+        QTest::newRow("link to nothing") << "dangling"
+                                         << "does not exist";
+        QTest::newRow("symlink loop") << "loop"
+                                      << "Too many levels of symbolic links";
+    }
+    void outputOverANonFileIsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString p = path("out.dat");
+        const QByteArray name = QFile::encodeName(p);
+        if (kind == QLatin1String("dir")) {
+            QVERIFY(QDir().mkpath(p + QStringLiteral("/inner")));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("cannot make a device node here (needs root)");
+        } else if (kind == QLatin1String("devlink")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), p));
+        } else if (kind == QLatin1String("socket")) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            QVERIFY(size_t(name.size()) < sizeof addr.sun_path);
+            std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+            ::close(fd);
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(path("nowhere/x.dat"), p));
+        } else if (kind == QLatin1String("loop")) {
+            QVERIFY(QFile::link(p, path("other")) && QFile::link(path("other"), p));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(name.constData(), &before), 0);
+
+        const FileResult check = checkOutputFile(p);
+        const FileResult written = writeFileSafely(p, QByteArray("new content"));
+        QFile stream;
+        const FileResult streamed = createStreamFile(p, stream);
+        for (const FileResult &r : {check, written, streamed}) {
+            QVERIFY(!r.ok());
+            QVERIFY2(r.message.contains(p) && r.message.contains(reason), qPrintable(r.message));
+        }
+        QVERIFY(!stream.isOpen());
+        struct stat after {};
+        QCOMPARE(::lstat(name.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        // Nothing was left beside it either.
+        QStringList left =
+            QDir(dir_->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("other"));
+        QCOMPARE(left, QStringList{QStringLiteral("out.dat")});
+    }
+
+    // A failed write says why in words the user can act on, and leaves the old file whole.
+    void failedWriteSaysWhy_data() {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk") << "full"
+                                   << "No space left on device";
+        QTest::newRow("read-only folder") << "readonly"
+                                          << "is read-only";
+        QTest::newRow("missing folder") << "missing"
+                                        << "does not exist";
+    }
+    void failedWriteSaysWhy() {
+        QFETCH(QString, condition);
+        QFETCH(QString, reason);
+        const QString folder = path("vol");
+        std::unique_ptr<FullVolume> volume;
+        if (condition != QLatin1String("missing")) {
+            volume = std::make_unique<FullVolume>(folder);
+            if (!volume->mounted())
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume->why()));
+            writeRaw(folder + QStringLiteral("/old.csv"), "old");
+            if (condition == QLatin1String("full")) QVERIFY(volume->fill());
+            if (condition == QLatin1String("readonly")) QVERIFY(volume->makeReadOnly());
+        }
+        for (const QString &name : {QStringLiteral("old.csv"), QStringLiteral("new.csv")}) {
+            const QString target = folder + u'/' + name;
+            const FileResult r = writeFileSafely(target, QByteArray(20000, 'n'), MissingFolder::Refuse);
+            QVERIFY(!r.ok());
+            QVERIFY2(r.message.contains(target) && r.message.contains(reason), qPrintable(r.message));
+            QVERIFY2(!r.message.contains(QStringLiteral("Unknown error")), qPrintable(r.message));
+            const bool existed = QFileInfo::exists(target);
+            QVERIFY2(r.message.endsWith(existed ? QStringLiteral("The old file is unchanged.")
+                                                : QStringLiteral("Nothing was written.")),
+                     qPrintable(r.message));
+            if (existed) QCOMPARE(readRaw(target), QByteArray("old"));
+        }
+        if (condition == QLatin1String("missing")) QVERIFY(!QFileInfo::exists(folder));
     }
 
     void readsARegularFileAndFollowsLinks() {

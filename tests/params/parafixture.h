@@ -64,6 +64,30 @@ inline ParaTable table(const QList<int> &funcNum, UBYTE driveType = 0x32) {
     return t;
 }
 
+// Three groups: group 0 with a hidden second row, group 1 with one row, group 2 with two rows.
+inline ParaTable threeGroups() {
+    ParaTable t = table({2, 0, 1});
+    t.ParaArray[1].PR_ATT2 = QStringLiteral("0x8000");
+    t.ParaArray[1].PR_DOT = QStringLiteral("0");
+    t.ParaArray[3].PR_DATA = QStringLiteral("2.00");
+    t.ParaArray[4].PR_CHK = kChecked;
+    t.computeHeaderRows();
+    return t;
+}
+
+// Writes `content` as the file `name` in `dir`; its path.
+inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) qFatal("cannot write fixture");
+    return path;
+}
+
+inline QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 inline QByteArray bytes(const ParaTable &t) {
     QString error;
     const auto out = buildParaFile(t, templateBytes(), &error);

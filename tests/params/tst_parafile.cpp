@@ -1,5 +1,6 @@
-// Parameter files: the reader's positional layout and slot rules, the refusal of files that do not
-// fit the storage, the writer's filling of the template, the round trip and atomic replacement.
+// Parameter files: the reader's layout and slot rules, the refusal of files that do not fit the
+// storage, the writer's filling of the template, the round trip, atomic replacement and the reasons
+// a save gives.
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include "parafixture.h"
 #include "params/parafile_reader.h"
 #include "params/parafile_writer.h"
+#include "tests/core/fullvolume.h"
 
 using namespace fixture;
 
@@ -15,29 +17,6 @@ namespace {
 LangTables texts() {
     LangTables t;
     t.Msg = QStringList{"m0", "m1", "m2", "bad file", "saved", "both full", "already loaded"};
-    return t;
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) qFatal("cannot write fixture");
-    return path;
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Three groups: group 0 with a hidden second row, group 1 with one row, group 2 with two rows.
-ParaTable threeGroups() {
-    ParaTable t = table({2, 0, 1});
-    t.ParaArray[1].PR_ATT2 = QStringLiteral("0x8000");
-    t.ParaArray[1].PR_DOT = QStringLiteral("0");
-    t.ParaArray[3].PR_DATA = QStringLiteral("2.00");
-    t.ParaArray[4].PR_CHK = kChecked;
-    t.computeHeaderRows();
     return t;
 }
 
@@ -147,16 +126,6 @@ class TestParaFile : public QObject {
         QCOMPARE(int(r.status), int(ParaFileRead::Status::Ok));
         QCOMPARE(int(r.table.FuncNum[1]), 7);
         QCOMPARE(r.table.rowCount(), 2);
-    }
-
-    // Cells are taken by position: an ss:Index attribute does not move them.
-    void cellIndexNotInterpreted() {
-        const QByteArray file = edited(bytes(table({0})), [](QDomDocument &d) {
-            cell(d, 1, 5, 5).toElement().setAttribute("ss:Index", "9");
-        });
-        const ParaFileRead r = readParaFileBytes(file);
-        QCOMPARE(int(r.status), int(ParaFileRead::Status::Ok));
-        QCOMPARE(r.table.ParaArray[0].PR_DATA, QStringLiteral("1.00"));
     }
 
     // The encoding the file declares is honoured.
@@ -484,8 +453,51 @@ class TestParaFile : public QObject {
         const QString path = writeFile(dir_, QString(246, u'p') + QStringLiteral(".xml"), "old content");
         const ParaFileSave s = saveParaFile(threeGroups(), path, templatePath());
         QVERIFY(!s.ok);
-        QVERIFY2(s.error.startsWith(path), qPrintable(s.error));
+        QVERIFY2(s.error.contains(path) && s.error.contains(QStringLiteral("File name too long")),
+                 qPrintable(s.error));
         QCOMPARE(readAll(path), QByteArray("old content"));
+    }
+
+    // A save that cannot be made says why in words the user can act on; what is at the path is left
+    // as it was.
+    void saveSaysWhy_data() {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk") << "full"
+                                   << "No space left on device";
+        QTest::newRow("missing folder") << "missing"
+                                        << "does not exist";
+        QTest::newRow("a folder at the path") << "folder"
+                                              << "is a folder";
+        QTest::newRow("a device at the path") << "device"
+                                              << "is a character device";
+    }
+    void saveSaysWhy() {
+        QFETCH(QString, condition);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("vol"));
+        QString target = folder + QStringLiteral("/params.xml");
+        std::unique_ptr<FullVolume> volume;
+        if (condition == QLatin1String("full")) {
+            volume = std::make_unique<FullVolume>(folder);
+            if (!volume->mounted())
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume->why()));
+            writeFile(dir, QStringLiteral("vol/params.xml"), "old content");
+            QVERIFY(volume->fill());
+        } else if (condition == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(target));
+        } else if (condition == QLatin1String("device")) {
+            target = dir.filePath(QStringLiteral("params.xml"));
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), target));
+        }
+        const ParaFileSave s = saveParaFile(threeGroups(), target, templatePath());
+        QVERIFY(!s.ok);
+        QVERIFY2(s.error.contains(target) && s.error.contains(reason), qPrintable(s.error));
+        if (condition == QLatin1String("full")) QCOMPARE(readAll(target), QByteArray("old content"));
+        if (condition == QLatin1String("folder")) QVERIFY(QFileInfo(target).isDir());
+        if (condition == QLatin1String("device")) QVERIFY(QFileInfo(target).isSymLink());
+        if (condition == QLatin1String("missing")) QVERIFY(!QFileInfo::exists(folder));
     }
 
     void missingOrBadTemplateWritesNothing_data() {

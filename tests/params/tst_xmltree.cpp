@@ -41,19 +41,36 @@ class TestXmlTree : public QObject {
         QCOMPARE(got, texts);
     }
 
+    // Spreadsheet elements go by their local names whatever prefix binds their namespace (a
+    // spreadsheet program writes "ss:Worksheet" beside an unprefixed "Table"); elements of other
+    // namespaces keep their qualified names. Rows are numbered as the program shows them.
     void rowNumbersAndNames() {
         const auto tree = XmlTree::parse(
-            "<W><Worksheet ss:Name=\"G1\" "
-            "x=\"1\"><Table><Column/><Row/><Row/></Table></Worksheet><ss:Worksheet/></W>",
+            "<W xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+            "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+            "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+            "<Worksheet ss:Name=\"G1\" x=\"1\"><Table><Column/><Row/><Row/><Row "
+            "ss:Index=\"7\"/><Row/></Table>"
+            "</Worksheet><ss:Worksheet ss:Name=\"G2\"/><x:Worksheet/>"
+            "<o:Worksheet xmlns:o=\"urn:schemas-microsoft-com:office:office\"/></W>",
             nullptr);
         QVERIFY(tree);
         const auto sheets = tree->elementsByTagName(QStringLiteral("Worksheet"));
-        QCOMPARE(sheets.size(), size_t(1));
+        QCOMPARE(sheets.size(), size_t(2));
         QCOMPARE(tree->attribute(sheets[0], QStringLiteral("ss:Name")), QStringLiteral("G1"));
         QCOMPARE(tree->attribute(sheets[0], QStringLiteral("ss:Index")), QString());
+        QCOMPARE(tree->attribute(sheets[1], QStringLiteral("ss:Name")), QStringLiteral("G2"));
+        QCOMPARE(tree->elementsByTagName(QStringLiteral("x:Worksheet")).size(), size_t(1));
         const auto &rows = tree->children(tree->children(sheets[0]).front());
         QCOMPARE(tree->rowNumber(rows[1]), 1);
         QCOMPARE(tree->rowNumber(rows[2]), 2);
+        QCOMPARE(tree->ssIndex(rows[3]), 7);
+        QCOMPARE(tree->rowNumber(rows[3]), 7);
+        QCOMPARE(tree->rowNumber(rows[4]), 8);
+        // A file that declares no namespace, as hand-made ones are: its names are the spreadsheet's.
+        const auto plain = XmlTree::parse("<W><Worksheet ss:Name=\"P\"/><ss:Worksheet/></W>", nullptr);
+        QVERIFY(plain);
+        QCOMPARE(plain->elementsByTagName(QStringLiteral("Worksheet")).size(), size_t(2));
     }
 
     void notWellFormed_data() {

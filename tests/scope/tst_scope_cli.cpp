@@ -3,6 +3,8 @@
 
 #include <csignal>
 
+#include "cli/exitcodes.h"
+#include "core/registers.h"
 #include "scope/datfile.h"
 #include "scope/recorder.h"
 #include "sim/drivesim.h"
@@ -93,6 +95,7 @@ class TstScopeCli : public QObject {
             writeFileAtomically(ScopeRecorder::fileName(dir, 9), QByteArray("\x00\x00\x01\x00", 4), nullptr));
         const Run r = run({"scope", "recover", "saved.dat", "--dir", dir});
         QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("recovered 2 samples at 1000 ms")), qPrintable(r.out));
         const auto rec = loadDat(path(QStringLiteral("saved.dat")), nullptr);
         QVERIFY(rec);
         QCOMPARE(rec->ch[0], (std::vector<UWORD>{1, 2}));
@@ -118,6 +121,56 @@ class TstScopeCli : public QObject {
         QVERIFY(rec);
         QVERIFY(rec->status.size() >= 3);
         QVERIFY(rec->status.size() < 6000);
+    }
+
+    // A run stopped before the drive's first answer (here by Ctrl-C while the monitor map is being
+    // written) has recorded nothing: no file is written and the status says so, not success.
+    void runWithoutASampleFails() {
+        // A slow drive on a 4800-baud line, answering 40 ms after each request: writing the map
+        // takes most of a second, time enough to stop the run in the middle of it.
+        sim::DriveSim slow;
+        sim::LineOptions line;
+        line.baud = 4800;
+        slow.setPacing(true, line, 40000);
+        QString error;
+        QVERIFY2(slow.start(&error), qPrintable(error));
+        QProcess p;
+        p.setWorkingDirectory(cwd_.path());
+        p.start(clitest::kCli, {"scope", "record", "--port", slow.slavePath(), "--baud", "4800", "--parity",
+                                "none", "--stop-bits", "1", "--vars", "0", "--interval", "1s", "--duration",
+                                "60", "--out", "none.dat"});
+        QVERIFY(p.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(slow.reg(reg::MAP_SWITCH), quint16(1),
+                                  kFinishMs);  // the map is being written
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(kFinishMs));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == int(kExitNoAnswer), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("no sample was recorded")) &&
+                     err.contains(QStringLiteral("none.dat")),
+                 qPrintable(err));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("none.dat"))));
+    }
+
+    // A channel index in RunInfo.ini that is not a number is refused, not taken as variable 0; what
+    // is recovered is counted as saved.
+    void recoverRefusesADamagedRunInfo() {
+        const QString dir = path(QStringLiteral("damaged"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(
+            writeFileAtomically(ScopeRecorder::runInfoName(dir),
+                                "[Run]\nState=running\nEnabled=1,0,0,0,0,0,0,0\nIndexes=speed,1,2,3,4,5,6,7\n"
+                                "Interval=1000\n",
+                                nullptr));
+        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir, 1), QByteArray(4, '\1'), nullptr));
+        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir, 9), QByteArray(4, '\0'), nullptr));
+        const Run r = run({"scope", "recover", "damaged.dat", "--dir", dir});
+        QCOMPARE(r.code, int(kExitUsage));
+        QVERIFY2(r.err.contains(QStringLiteral("RunInfo.ini")) && r.err.contains(QStringLiteral("Indexes")),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("damaged.dat"))));
+        QVERIFY(ScopeRecorder::interruptedRunPresent(dir));  // still offered, once mended
     }
 
     void badArguments_data() {

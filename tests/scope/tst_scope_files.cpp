@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 
 #include "scope/datfile.h"
@@ -252,6 +253,87 @@ class TstScopeFiles : public QObject {
         QCOMPARE(encodeDat(*rec).bytes.size(), 48 + 4 + 4);
         QVERIFY(ScopeRecorder::markRecovered(tmp, &error));
         QVERIFY(!ScopeRecorder::interruptedRunPresent(tmp));
+    }
+
+    // RunInfo.ini as a user might have edited it, or as a crash cut it: anything that is not the
+    // program's own is refused with the reason, never mapped to variable 0 or a disabled channel.
+    void recoverRefusesADamagedRunInfo_data() {
+        QTest::addColumn<QByteArray>("info");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = "Enabled=1,0,0,0,0,0,0,0\nIndexes=0,1,2,3,4,5,6,7\nInterval=100\n";
+        QTest::newRow("index not a number") << QByteArray(good).replace("0,1,2", "x,1,2") << "Indexes";
+        QTest::newRow("index 64") << QByteArray(good).replace("0,1,2", "64,1,2") << "Indexes";
+        QTest::newRow("seven indexes") << QByteArray(good).replace("0,1,2,", "0,1,") << "Indexes";
+        QTest::newRow("flag not a number") << QByteArray(good).replace("1,0,0", "yes,0,0") << "Enabled";
+        QTest::newRow("flag 2") << QByteArray(good).replace("1,0,0", "2,0,0") << "Enabled";
+        QTest::newRow("interval not a number") << QByteArray(good).replace("=100", "=1s") << "Interval";
+        QTest::newRow("interval 0") << QByteArray(good).replace("=100", "=0") << "Interval";
+    }
+    void recoverRefusesADamagedRunInfo() {
+        QFETCH(QByteArray, info);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(dir.path()), "[Run]\nState=running\n" + info,
+                                    nullptr));
+        for (int n = 1; n <= kRecordFiles; ++n)
+            QVERIFY(
+                writeFileAtomically(ScopeRecorder::fileName(dir.path(), n), QByteArray(4, '\1'), nullptr));
+        QString error;
+        QVERIFY(!ScopeRecorder::recover(dir.path(), &error));
+        QVERIFY2(error.contains(QStringLiteral("RunInfo.ini")) && error.contains(reason), qPrintable(error));
+    }
+
+    // A run longer than a data file holds: recovery reads only the most recent samples of each file,
+    // and tells how many the run recorded.
+    void recoverReadsTheEndOfALongRun() {
+        QTemporaryDir dir;
+        QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(dir.path()),
+                                    "[Run]\nState=running\nEnabled=1,0,0,0,0,0,0,0\nIndexes=5,1,2,3,4,5,6,7\n"
+                                    "Interval=100\n",
+                                    nullptr));
+        constexpr int kWords = 3 * kDatMaxSamples + 10;
+        QByteArray words(2 * kWords + 1, '\0');  // and half a word the crash cut
+        for (int n = 0; n < kWords; ++n) {
+            words[2 * n] = char(n & 0xFF);
+            words[2 * n + 1] = char((n >> 8) & 0xFF);
+        }
+        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir.path(), 1), words, nullptr));
+        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir.path(), 9), words.left(2000), nullptr));
+        QString error;
+        qint64 recorded = 0;
+        const auto rec = ScopeRecorder::recover(dir.path(), &error, &recorded);
+        QVERIFY2(rec, qPrintable(error));
+        QCOMPARE(recorded, qint64(kWords));
+        QCOMPARE(rec->ch[0].size(), size_t(kDatMaxSamples));
+        QCOMPARE(rec->ch[0].front(), UWORD((kWords - kDatMaxSamples) & 0xFFFF));
+        QCOMPARE(rec->ch[0].back(), UWORD((kWords - 1) & 0xFFFF));
+        QCOMPARE(rec->status.size(), size_t(1000));
+        QVERIFY(!encodeDat(*rec).truncated);
+        QVERIFY(truncatedSaveMessage(recorded).contains(QString::number(kWords)));
+    }
+
+    // A recording file that is a FIFO or a device is refused when the run starts, without blocking,
+    // and left as it is.
+    void runRefusesRecordingFilesThatAreNotFiles_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("link to a device") << false;
+    }
+    void runRefusesRecordingFilesThatAreNotFiles() {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QString ch3 = ScopeRecorder::fileName(dir.path(), 3);
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(ch3).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), ch3));
+        ScopeRecorder rec(dir.path());
+        QString error;
+        QVERIFY(!rec.start(TChSet::defaults(), 100, &error));
+        QVERIFY2(error.contains(ch3), qPrintable(error));
+        QVERIFY(!rec.isOpen());
+        const QFileInfo after(ch3);
+        QVERIFY(fifo ? !after.isSymLink() && !after.isFile() : after.isSymLink());
     }
 
     void runCannotCreateFiles() {

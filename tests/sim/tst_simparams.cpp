@@ -166,6 +166,56 @@ class TestSimParams : public QObject {
         QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
     }
 
+    // A set file is told by its content, as the program reads a parameter file: a byte-order mark or
+    // UTF-16 does not make a parameter file a TSV set, an empty file says so, and only a TSV set is
+    // told about the TSV header.
+    void kindByContent_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");  // empty: loads as the example file
+        QFile example(QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_params.xml"));
+        if (!example.open(QIODevice::ReadOnly)) qFatal("example missing");
+        const QByteArray xml = example.readAll();
+        const auto utf16 = [&](QStringConverter::Encoding e, bool bom) {
+            QString text = QString::fromUtf8(xml).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+            QStringEncoder encode(e,
+                                  bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            return QByteArray(encode(text));
+        };
+        QTest::newRow("parameter file") << xml << QString();
+        QTest::newRow("with a byte-order mark") << "\xEF\xBB\xBF" + xml << QString();
+        // Told as a parameter file, then refused for what the program refuses it for.
+        QTest::newRow("blank line before the declaration") << "\n  " + xml << "XML declaration not at start";
+        QTest::newRow("UTF-16 LE with mark") << utf16(QStringConverter::Utf16LE, true) << QString();
+        QTest::newRow("UTF-16 BE with mark") << utf16(QStringConverter::Utf16BE, true) << QString();
+        QTest::newRow("UTF-16 LE without mark") << utf16(QStringConverter::Utf16LE, false) << QString();
+        QTest::newRow("empty") << QByteArray() << "is empty";
+        QTest::newRow("blank") << QByteArray(" \n\t\n") << "is empty";
+        QTest::newRow("broken parameter file")
+            << QByteArray("\xEF\xBB\xBF<Workbook><Worksheet>") << "not a well-formed XML document";
+        QTest::newRow("TSV with a wrong header") << QByteArray("group\tindex\tvalue\n") << "header must be";
+        QTest::newRow("neither") << QByteArray("PK\x03\x04 binary") << "neither a parameter file";
+    }
+    void kindByContent() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("set.xml"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        QString error;
+        const auto set = ParamSet::fromFile(path, &error);
+        if (message.isEmpty()) {
+            QVERIFY2(set, qPrintable(error));
+            QCOMPARE(set->size(), ParamSet::builtIn()->size());
+            return;
+        }
+        QVERIFY(!set);
+        QVERIFY2(error.contains(path) && error.contains(message), qPrintable(error));
+        if (!message.contains(QStringLiteral("header")))
+            QVERIFY2(!error.contains(QStringLiteral("header")), qPrintable(error));
+    }
+
     // The example file is the built-in set saved by the program: served from the file, the drive
     // holds the same words and identifies itself the same way.
     void exampleFileIsTheBuiltInSet() {

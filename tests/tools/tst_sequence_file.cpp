@@ -236,6 +236,35 @@ class TestSequenceFile : public QObject {
         QCOMPARE(rows[1].command, QStringLiteral("01 03 00 00 00 01"));
     }
 
+    // Save over something that is not a file refuses, names it, and leaves it as it was.
+    void saveOverANonFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a device") << "device";
+    }
+    void saveOverANonFileIsRefused() {
+        QFETCH(QString, kind);
+        const QString path = dir_.filePath(QStringLiteral("target-%1.seq").arg(kind));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        const QFileInfo before(path);
+        const FileResult r = saveSeqFile(path, rowsWith({{2, "01 03 00 00 00 01", "20"}}));
+        QCOMPARE(int(r.error), int(FileError::NotRegular));
+        QVERIFY2(r.message.contains(QDir::toNativeSeparators(path)) &&
+                     r.message.contains(QStringLiteral("left as it is")),
+                 qPrintable(r.message));
+        const QFileInfo after(path);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QVERIFY(!after.isFile() || after.isSymLink());
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".unreadable")));
+    }
+
     void saveKeepsOtherEntries() {
         const QString path = handWritten(
             "keep.seq",
