@@ -230,6 +230,7 @@ QString folderRefusal(int err, const QString &folder) {
     if (err == EACCES || err == EPERM)
         return QStringLiteral("no permission to write in the folder %1").arg(shown(folder));
     if (err == ENOENT) return QStringLiteral("the folder %1 does not exist").arg(shown(folder));
+    if (err == ENOTDIR) return QStringLiteral("%1 is not a folder").arg(shown(folder));
     return systemText(err);
 }
 
@@ -244,8 +245,9 @@ FileResult checkOutput(const QString &path, MissingFolder folder, OutputTarget *
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0) {
-        if (errno != ENOENT) return writeFailed(path, systemText(errno), false);
         const QString dir = QFileInfo(path).absolutePath();
+        if (errno == ENOTDIR) return writeFailed(path, folderRefusal(ENOTDIR, dir), false);
+        if (errno != ENOENT) return writeFailed(path, systemText(errno), false);
         struct stat ds {};
         if (::stat(QFile::encodeName(dir).constData(), &ds) != 0) {
             const int err = errno;
@@ -334,10 +336,19 @@ FileResult checkOutputFile(const QString &path) {
 #ifdef Q_OS_UNIX
     OutputTarget target;
     if (FileResult r = checkOutput(path, MissingFolder::Refuse, &target); !r) return r;
-    // A read-only volume (or, for a user who is not root, a folder without write permission).
+    // Permission bits do not tell (root, a read-only volume, a file system such as /proc that
+    // takes no new files): the folder must take a file of our own, the temporary a save would make.
     const QString dir = QFileInfo(target.file).absolutePath();
-    if (::access(QFile::encodeName(dir).constData(), W_OK) != 0)
-        return writeFailed(path, folderRefusal(errno, dir), target.existed);
+    QString probe;
+    const int fd = createTemporary(target.file, 0600, &probe);
+    if (fd < 0) {
+        // The folder is there (checked above): ENOENT here is a file system that makes no files.
+        const QString why = errno == ENOENT ? QStringLiteral("the folder %1 takes no new files").arg(shown(dir))
+                                            : folderRefusal(errno, dir);
+        return writeFailed(path, why, target.existed);
+    }
+    ::close(fd);
+    ::unlink(QFile::encodeName(probe).constData());
     return {};
 #else
     const QFileInfo info(path);

@@ -146,8 +146,8 @@ class TestCliParamsDrive : public QObject {
         QTest::newRow("folder is a file")
             << QStringList{"--out", "plain.txt/backup.xml"} << "is not a folder";
         QTest::newRow("folder cannot be written")
-            << QStringList{"--out", "/proc/velmora-backup.xml"} << "cannot be written";
-        QTest::newRow("name is a folder") << QStringList{"--out", "taken.xml"} << "is not a file";
+            << QStringList{"--out", "/proc/velmora-backup.xml"} << "/proc";
+        QTest::newRow("name is a folder") << QStringList{"--out", "taken.xml"} << "is a folder, not a regular file";
         QTest::newRow("template named but missing")
             << QStringList{"--out", "b.xml", "--template", "none.xml"} << "none.xml does not exist";
     }
