@@ -232,18 +232,14 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     Globals g;
     g.StSwPr = o->port;
     TfmPublic pub(g);
+    // Connected before the acquisition's own handler, so that the loss is known when a wait ends on it.
+    bool portLost = false;
+    QObject::connect(&pub.link(), &LinkChannel::portLost, &pub, [&portLost] { portLost = true; });
     ScopeAcquisition acq(g, pub, o->dir);
-    if (const PortError e = pub.OpenComPort(); !e.ok()) {  // for the system's reason; FormActivate reopens it
-        fail(err, e.message());
-        return kExitUsage;
-    }
-    if (acq.FormActivate() != kPortOpenedText) {
-        fail(err, kPortOpenErrorText);
-        return kExitUsage;
-    }
+    if (const PortError e = acq.FormActivate(); !e.ok()) return fail(err, e.message(), kExitUsage);
 
     bool connected = false;
-    QString refusal;
+    QString refusal, lostWhileConnecting;
     {
         QEventLoop loop;
         QObject::connect(&acq, &ScopeAcquisition::connected, &loop, [&] {
@@ -254,11 +250,19 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
             refusal = why;
             loop.quit();
         });
+        QObject::connect(&acq, &ScopeAcquisition::connectFailed, &loop, [&](const QString &why) {
+            lostWhileConnecting = why;
+            loop.quit();
+        });
         if (acq.btnConnClick() == ScopeAcquisition::ConnectStart::PortError)
-            return fail(err, kPortOpenErrorText);
+            return fail(err, acq.portError().message(), kExitUsage);
         waitFor(loop, sigint, kConnectLimitMs);
     }
     if (!refusal.isEmpty()) return fail(err, refusal);
+    if (!lostWhileConnecting.isEmpty()) {
+        acq.FormHide();
+        return fail(err, lostWhileConnecting, kExitPortLost);
+    }
     if (!connected) {
         acq.FormHide();
         if (sigint.interrupted()) return fail(err, QStringLiteral("interrupted while connecting"));
@@ -270,8 +274,6 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     const ScopeAcquisition::RunOutcome run = acq.btnRunClick(o->cs, o->interval);
     if (run.result != ScopeAcquisition::RunStart::Started) return fail(err, run.message);
     QString failure;
-    bool portLost = false;
-    QObject::connect(&pub.link(), &LinkChannel::portLost, &acq, [&portLost] { portLost = true; });
     bool runPhase = false;
     {
         QEventLoop loop;
@@ -279,9 +281,13 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
             runPhase = true;
             loop.quit();
         });
+        QObject::connect(&acq, &ScopeAcquisition::runFailed, &loop, [&](const QString &why) {
+            failure = why;  // the port went while the map was written
+            loop.quit();
+        });
         waitFor(loop, sigint, kConnectLimitMs);
     }
-    if (runPhase && !sigint.interrupted()) {
+    if (runPhase && failure.isEmpty() && !sigint.interrupted()) {
         QEventLoop loop;
         QObject::connect(&acq, &ScopeAcquisition::runFailed, &loop, [&](const QString &why) {
             failure = why;
@@ -290,8 +296,13 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
         const double ms = std::min(o->seconds * 1000.0, double(std::numeric_limits<int>::max()));
         waitFor(loop, sigint, int(ms));
     }
-    acq.btnStopClick();
+    const QString recordError = acq.btnStopClick();
     acq.FormHide();
+    // The run's files in the record folder are what `scope recover` works from; the output below
+    // is saved from memory all the same.
+    if (!recordError.isEmpty())
+        err << "velmora-cli: the recording files are incomplete: " << recordError << "\n";
+    if (!runPhase && !failure.isEmpty()) return fail(err, failure, portLost ? kExitPortLost : kExitOther);
     if (!runPhase && !sigint.interrupted())
         return fail(err, QStringLiteral("the drive did not take the monitor map"));
 

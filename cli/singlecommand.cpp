@@ -63,7 +63,7 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
         return kExitUsage;
     }
     g.link.WorkFlag = true;
-    pub.link().markIdle();
+    pub.link().takeOver();  // the link of a fresh channel starts busy
 
     QEventLoop loop;
     int status = kExitNoAnswer;

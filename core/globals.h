@@ -73,15 +73,36 @@ struct TStSwPr {
     BOOL BLFASTREAD = false;      // Parameters Manage: read at the line's minimum silence
 };
 
-// State of the one shared Modbus link. RxBuf and TxBuf are written only on the link thread (see
-// TfmPublic); everything a worker or the UI thread also touches is atomic.
+class LinkChannel;
+
+// CommIdleFlag: true while no request is in flight. Besides the flag the word numbers the claims of
+// the link, so that the end of an exchange frees the link only for the claim it was sent under: an
+// exchange that was taken over can never free the claim of the owner that took over. Read it from
+// any thread; only LinkChannel changes it (core/linkchannel.h).
+class CommIdleWord {
+  public:
+    static constexpr quint64 kBusy = 1;  // low bit: busy; the bits above it: the number of the claim
+
+    BOOL load() const { return (word_.load() & kBusy) == 0; }
+    operator BOOL() const { return load(); }
+
+  private:
+    friend class LinkChannel;
+    // Busy at start: nothing is sent before an owner has opened the port and taken the link.
+    std::atomic<quint64> word_{kBusy};
+};
+
+// State of one Modbus link (see core/linkchannel.h). RxBuf, TxBuf and the CommTask mirror are written
+// only on the link thread; everything a worker or the UI thread also touches is atomic.
 struct LinkState {
     std::array<UBYTE, kRxBufSize> RxBuf{};
     std::array<UBYTE, kTxBufSize> TxBuf{};
     std::atomic<SLONG> RxdCnt{0};
     std::atomic<int> RxCntExpect{0};  // bytes; 0 for a broadcast, which no drive answers
+    // The owner of the request last sent, for whoever shows it. The owner that receives the answer
+    // travels with the request itself; nothing reads it back from here.
     std::atomic<UBYTE> CommTask{0};
-    std::atomic<BOOL> CommIdleFlag{false};
+    CommIdleWord CommIdleFlag;
     std::atomic<BOOL> WorkFlag{false};
 };
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <mutex>
+#include <optional>
 
 #include "core/modbus.h"
 #include "core/portsettings.h"
@@ -102,15 +103,16 @@ class LinkPort : public QObject {
         channel_.open_ = false;
     }
 
-    void doSend(UBYTE task, std::array<UBYTE, 8> frame) {
+    // Sends `frame` for `task` under claim `number`; a claim abandoned before its request left is
+    // not sent at all.
+    void doSend(quint64 number, UBYTE task, std::array<UBYTE, 8> frame) {
+        if (!channel_.current(number)) return;
         link_.CommTask = task;
         std::copy(frame.begin(), frame.end(), link_.TxBuf.begin());
-        request_ = frame;
         link_.RxCntExpect = expectedAnswerLength(frame);
         link_.RxdCnt = 0;
-        link_.CommIdleFlag = false;
         serial_.readAll();  // noise that came since the last exchange belongs to no answer
-        inFlight_ = true;
+        inFlight_ = Exchange{number, task, frame};
         if (frame[0] == kBroadcastStation) {
             // Nobody answers a broadcast: the exchange ends once the frame is on its way.
             if (serial_.isOpen()) write(frame);
@@ -137,7 +139,7 @@ class LinkPort : public QObject {
         }
         link_.RxdCnt = cnt;
         // Judged per report: an answer that overruns its length in one report ends at the time-out.
-        if (answerComplete(request_, std::span<const UBYTE>(link_.RxBuf.data(), size_t(cnt)))) {
+        if (answerComplete(inFlight_->request, std::span<const UBYTE>(link_.RxBuf.data(), size_t(cnt)))) {
             tmCommTmOut_.stop();
             CommRxDatOpe(RX_STA_READY);
         }
@@ -150,19 +152,23 @@ class LinkPort : public QObject {
     }
 
     void CommRxDatOpe(SLONG RX_STA) {
-        inFlight_ = false;
+        if (!inFlight_) return;
+        const Exchange ended = *inFlight_;
+        inFlight_.reset();
         if (!link_.WorkFlag.load()) return;
+        // Taken over while it was on the line: nobody waits for it, and it frees nothing.
+        if (!channel_.current(ended.claim)) return;
         LinkAnswer answer;
         answer.ended = std::chrono::steady_clock::now();
         answer.RxBuf = link_.RxBuf;
         answer.received = link_.RxdCnt.load();
         answer.RxCntExpect = link_.RxCntExpect.load();
-        answer.request = request_;
-        const AnswerCheck check = classifyAnswer(request_, answer.answer(), RX_STA == RX_STA_OT);
+        answer.request = ended.request;
+        const AnswerCheck check = classifyAnswer(ended.request, answer.answer(), RX_STA == RX_STA_OT);
         answer.fault = check.fault;
         answer.exceptionCode = check.exceptionCode;
         link_.RxdCnt = 0;
-        channel_.dispatch(link_.CommTask.load(), check.cls, answer);
+        channel_.dispatch(ended.claim, ended.task, check.cls, answer);
     }
 
     void onError(QSerialPort::SerialPortError error) {
@@ -181,11 +187,17 @@ class LinkPort : public QObject {
         emit channel_.portLost(text);
     }
 
+    // A request on the line: its claim, and the owner and request its answer belongs to.
+    struct Exchange {
+        quint64 claim = 0;
+        UBYTE task = 0;
+        std::array<UBYTE, 8> request{};
+    };
+
     LinkChannel &channel_;
     LinkState &link_;
-    std::array<UBYTE, 8> request_{};
-    bool inFlight_ = false;  // a request is out and its exchange has not ended
-    QString device_;         // as the settings name it (QSerialPort shortens "/dev/pts/3" to "pts/3")
+    std::optional<Exchange> inFlight_;  // from the send until the exchange ends
+    QString device_;  // as the settings name it (QSerialPort shortens "/dev/pts/3" to "pts/3")
     // Children of this object, so that moveToThread takes them to the link thread.
     QSerialPort serial_{this};
     QTimer tmCommTmOut_{this};
@@ -240,55 +252,102 @@ LinkOwner LinkChannel::registerOwner(UBYTE task, OwnerRoutine routine, OwnerThre
     return handle;
 }
 
-bool LinkChannel::claim() {
-    BOOL expected = true;
-    return state_.CommIdleFlag.compare_exchange_strong(expected, false);
+// CommIdleFlag's word: bit 0 busy, the bits above it the number of the latest claim. Every change
+// is one compare-and-swap, so a claim, its release, a take-over and an overriding send never
+// interleave half-way.
+namespace {
+constexpr quint64 kBusy = CommIdleWord::kBusy;
+constexpr quint64 numberOf(quint64 word) {
+    return word >> 1;
+}
+}  // namespace
+
+LinkClaim LinkChannel::tryClaim() {
+    std::atomic<quint64> &word = state_.CommIdleFlag.word_;
+    quint64 w = word.load();
+    while (!(w & kBusy)) {
+        // The next number, busy: (n << 1) + 3 == ((n + 1) << 1) | 1.
+        if (word.compare_exchange_weak(w, w + 3)) return LinkClaim(this, numberOf(w + 3));
+    }
+    return {};
 }
 
-void LinkChannel::markIdle() {
-    state_.CommIdleFlag = true;
+void LinkChannel::release(quint64 number) {
+    quint64 busy = number << 1 | kBusy;
+    state_.CommIdleFlag.word_.compare_exchange_strong(busy, number << 1);
 }
 
-bool LinkChannel::idle() const {
-    return state_.CommIdleFlag.load();
+bool LinkChannel::current(quint64 number) const {
+    return numberOf(state_.CommIdleFlag.word_.load()) == number;
 }
 
-SendError LinkChannel::send(UBYTE task, std::span<const UBYTE> frame) {
+void LinkChannel::takeOver() {
+    // A new number, idle: whatever claim held the link no longer frees or receives anything.
+    std::atomic<quint64> &word = state_.CommIdleFlag.word_;
+    quint64 w = word.load();
+    while (!word.compare_exchange_weak(w, (w | kBusy) + 1)) {
+    }
+}
+
+SendError LinkChannel::sendOverriding(UBYTE task, std::span<const UBYTE> frame) {
     if (!isCheckedRequest(frame)) return SendError::BadFrame;
     if (!isOpen()) return SendError::NotOpen;
-    std::array<UBYTE, 8> f{};
-    std::copy(frame.begin(), frame.end(), f.begin());
-    state_.CommIdleFlag = false;
-    QMetaObject::invokeMethod(
-        port_, [p = port_, task, f] { p->doSend(task, f); }, Qt::QueuedConnection);
-    return SendError::None;
+    std::atomic<quint64> &word = state_.CommIdleFlag.word_;
+    quint64 w = word.load();
+    while (!word.compare_exchange_weak(w, (w | kBusy) + 2)) {
+    }
+    return sendClaimed(numberOf((w | kBusy) + 2), task, frame);
 }
 
 SendError LinkChannel::sendIfIdle(UBYTE task, std::span<const UBYTE> frame) {
     if (!isCheckedRequest(frame)) return SendError::BadFrame;
     if (!isOpen()) return SendError::NotOpen;
-    if (!claim()) return SendError::Busy;
-    const SendError e = send(task, frame);
-    if (e != SendError::None) markIdle();  // the port went in between: give the claim back
-    return e;
+    LinkClaim claim = tryClaim();
+    return claim.send(task, frame);
 }
 
-void LinkChannel::dispatch(UBYTE task, SLONG cls, const LinkAnswer &answer) {
+SendError LinkChannel::sendClaimed(quint64 number, UBYTE task, std::span<const UBYTE> frame) {
+    const SendError e = !isCheckedRequest(frame) ? SendError::BadFrame
+                        : !isOpen()              ? SendError::NotOpen
+                                                 : SendError::None;
+    if (e != SendError::None) {
+        release(number);
+        return e;
+    }
+    std::array<UBYTE, 8> f{};
+    std::copy(frame.begin(), frame.end(), f.begin());
+    QMetaObject::invokeMethod(
+        port_, [p = port_, number, task, f] { p->doSend(number, task, f); }, Qt::QueuedConnection);
+    return SendError::None;
+}
+
+SendError LinkClaim::send(UBYTE task, std::span<const UBYTE> frame) {
+    if (!channel_) return SendError::Busy;
+    LinkChannel *channel = std::exchange(channel_, nullptr);
+    return channel->sendClaimed(number_, task, frame);
+}
+
+void LinkClaim::release() {
+    if (LinkChannel *channel = std::exchange(channel_, nullptr)) channel->release(number_);
+}
+
+void LinkChannel::dispatch(quint64 number, UBYTE task, SLONG cls, const LinkAnswer &answer) {
     const std::shared_ptr<OwnerSlot> slot = task == 0 ? nullptr : owners_->find(task);
     if (!slot) {
-        state_.CommIdleFlag = true;
+        release(number);
         return;
     }
     if (slot->where == OwnerThread::Link) {
         slot->invoke(cls, answer);
-        state_.CommIdleFlag = true;
+        release(number);
         return;
     }
     QMetaObject::invokeMethod(
         this,
-        [this, slot, cls, answer] {
-            slot->invoke(cls, answer);
-            state_.CommIdleFlag = true;
+        [this, slot, number, cls, answer] {
+            // Taken over while it waited for this thread: dropped, as on the link thread.
+            if (current(number)) slot->invoke(cls, answer);
+            release(number);
         },
         Qt::QueuedConnection);
 }

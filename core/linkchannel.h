@@ -3,22 +3,42 @@
 // that collects, classifies and hands over each answer. The tool windows' shared port (TfmPublic)
 // and the Parameters Manage window's own port are two instances, each with its own LinkState.
 //
+// Who may send. One request is in flight at a time. A sender takes the link with tryClaim(), which
+// gives a LinkClaim only while the link is idle (atomically: of two threads claiming at once, one
+// wins). The claim is move-only, like std::unique_lock: LinkClaim::send() uses it up, and the link
+// becomes idle again when that exchange ends, after its owner routine has returned; a claim that
+// goes unsent gives the link back when it is destroyed, so no path can leave the link busy for
+// good. The owner (task) travels with the request into the port object, which alone knows the
+// request in flight and whom its answer is for; LinkState::CommTask only mirrors it for display.
+// Two operations of the program's own rules are deliberately stronger than a claim:
+//  - takeOver(): the activation of Command Single, the Scope's activation and Connect, and a
+//    sequence Start find the link as some earlier owner left it: an exchange may still be in flight,
+//    or ended undispatched while WorkFlag was clear, leaving the link busy with nobody to end it.
+//    Taking over abandons that exchange (its end is dropped, it frees nothing) and leaves the link
+//    idle for the new owner. A channel starts busy, so the first owner after an open takes it over
+//    too (the drive link's Connect, the CLI's single command).
+//  - sendOverriding(): the Scope's connect and initialise steps are paced by their 100 ms tick, not
+//    by answers; each step goes out whatever the link's state and abandons an exchange still open.
+// Nothing else marks the link idle.
+//
 // Threads. The QSerialPort, the answer time-out and the receive path live on a link thread of the
 // channel's own, so neither a send nor a time-out waits for the thread that created the channel
 // (its "home" thread: the UI thread in the program, the main thread in the CLI), whatever it is doing.
 //  - open()/close() are called on the home thread and block until the link thread has done them.
-//  - send()/sendIfIdle()/claim() may be called from any thread (UI, Command Sequence worker, Scope
-//    worker). A send clears CommIdleFlag at once, so the next sender sees the link busy, and posts
-//    the frame to the link thread, which sets CommTask, TxBuf, RxCntExpect and RxdCnt, arms the
-//    time-out and only then writes. Set-up and byte counting run on the same thread, so no answer
-//    byte is ever counted against a half set-up request.
+//  - tryClaim(), LinkClaim::send(), sendIfIdle(), takeOver() and sendOverriding() may be called from
+//    any thread (UI, Command Sequence worker, Scope worker). A send posts the frame to the link
+//    thread, which sets TxBuf, RxCntExpect and RxdCnt, arms the time-out and only then writes. Set-up
+//    and byte counting run on the same thread, so no answer byte is ever counted against a half
+//    set-up request.
 //  - Receiving: bytes that come while no request is in flight are line noise and are dropped. An
 //    exchange ends when the expected count is in, when a complete exception answer is in, or at the
 //    time-out; a broadcast (station 0) ends as soon as it is written. See classifyAnswer.
-//  - A finished exchange is classified on the link thread. The owner routine registered for
-//    CommTask is then called on the home thread (queued) with a copy of the answer, and CommIdleFlag
-//    is set after it returns. An owner whose routine is safe off the home thread may ask to be called
-//    on the link thread instead; the home thread's load then never delays the link becoming idle.
+//  - A finished exchange is classified on the link thread. The owner routine registered for the
+//    request's task is then called on the home thread (queued) with a copy of the answer, and the
+//    link becomes idle after it returns. An owner whose routine is safe off the home thread may ask
+//    to be called on the link thread instead; the home thread's load then never delays the link
+//    becoming idle. An owner routine is called while the link is still busy and its registration is
+//    held: it must not wait for the user (no modal dialog); it hands results on instead.
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -29,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/modbus.h"
@@ -51,7 +72,7 @@ enum class SendError {
     None,
     BadFrame,  // not an 8-byte request with a correct CRC
     NotOpen,   // the port is closed (never opened, closed, or lost)
-    Busy       // sendIfIdle only: a request is still in flight
+    Busy       // sendIfIdle, or a send with an empty claim: the link is taken
 };
 
 // What an owner routine sees of a finished exchange: RxBuf as it was, and the request it answers.
@@ -112,6 +133,42 @@ class LinkOwner {
     std::weak_ptr<linkdetail::OwnerTable> table_;
 };
 
+class LinkChannel;
+
+// The right to send one request on a LinkChannel (see the top of this file). Move-only; empty when
+// the claim failed or has been used. Must not outlive its channel.
+class LinkClaim {
+  public:
+    LinkClaim() = default;
+    ~LinkClaim() { release(); }
+    LinkClaim(LinkClaim &&other) noexcept
+        : channel_(std::exchange(other.channel_, nullptr)), number_(other.number_) {}
+    LinkClaim &operator=(LinkClaim &&other) noexcept {
+        if (this != &other) {
+            release();
+            channel_ = std::exchange(other.channel_, nullptr);
+            number_ = other.number_;
+        }
+        return *this;
+    }
+    LinkClaim(const LinkClaim &) = delete;
+    LinkClaim &operator=(const LinkClaim &) = delete;
+
+    explicit operator bool() const { return channel_ != nullptr; }
+
+    // Sends the 8-byte request `frame` for owner `task` and uses the claim up, whatever the result.
+    // Anything but None: nothing was written and the link is idle again. Any thread.
+    SendError send(UBYTE task, std::span<const UBYTE> frame);
+
+  private:
+    friend class LinkChannel;
+    LinkClaim(LinkChannel *channel, quint64 number) : channel_(channel), number_(number) {}
+    void release();
+
+    LinkChannel *channel_ = nullptr;
+    quint64 number_ = 0;  // the claim's number in CommIdleFlag
+};
+
 class LinkChannel : public QObject {
     Q_OBJECT
   public:
@@ -137,18 +194,17 @@ class LinkChannel : public QObject {
     [[nodiscard]] LinkOwner registerOwner(UBYTE task, OwnerRoutine routine,
                                           OwnerThread where = OwnerThread::Home);
 
-    // Takes the link for one request: true when it was idle, and it is then marked busy. Atomic:
-    // of two threads claiming at once, one wins. Any thread.
-    bool claim();
-    // Marks the link idle (an owner taking over the link after activation). Any thread.
-    void markIdle();
-    bool idle() const;
-
-    // Sends the 8-byte request `frame` for owner `task` without looking at CommIdleFlag (the caller
-    // has claimed the link, or deliberately overrides it). Any thread.
-    SendError send(UBYTE task, std::span<const UBYTE> frame);
-    // claim() and send() in one: Busy (nothing sent) while a request is in flight. Any thread.
+    // The link for one request while it is idle, else an empty claim. Any thread.
+    [[nodiscard]] LinkClaim tryClaim();
+    // tryClaim() and LinkClaim::send() in one: Busy (nothing sent) while the link is taken.
     SendError sendIfIdle(UBYTE task, std::span<const UBYTE> frame);
+    // Abandons the exchange in flight, or one that ended undispatched, and leaves the link idle: an
+    // owner taking the link over on activation (see the top of this file). Any thread.
+    void takeOver();
+    // Sends `frame` for `task` whatever the link's state, abandoning an exchange still open: the
+    // Scope's connect and initialise steps (see the top of this file). Any thread.
+    SendError sendOverriding(UBYTE task, std::span<const UBYTE> frame);
+    bool idle() const { return state_.CommIdleFlag.load(); }
 
   signals:
     // Link thread: each time the answer time-out fires.
@@ -161,8 +217,17 @@ class LinkChannel : public QObject {
 
   private:
     friend class LinkPort;
-    // Link thread: an exchange has been classified; calls the owner and marks the link idle.
-    void dispatch(UBYTE task, SLONG cls, const LinkAnswer &answer);
+    friend class LinkClaim;
+    // Checks `frame` and the port, then hands the request to the link thread. On an error the claim
+    // `number` is given back.
+    SendError sendClaimed(quint64 number, UBYTE task, std::span<const UBYTE> frame);
+    // Makes the link idle if claim `number` still holds it; a later claim or a take-over keeps it.
+    void release(quint64 number);
+    // Whether claim `number` is the link's latest: its exchange has not been abandoned.
+    bool current(quint64 number) const;
+    // Link thread: an exchange of claim `number` has been classified; calls the owner of `task`,
+    // then releases the claim.
+    void dispatch(quint64 number, UBYTE task, SLONG cls, const LinkAnswer &answer);
 
     LinkState &state_;
     const std::chrono::milliseconds timeout_;

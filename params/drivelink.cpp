@@ -82,7 +82,13 @@ QString decodeDriveText(const UBYTE *bytes, int count) {
 DriveLink::DriveLink(QObject *parent) : QObject(parent) {
     state_.WorkFlag = true;
     channel_ = std::make_unique<LinkChannel>(state_, kAnswerTimeout, QStringLiteral("drive link"));
-    owner_ = channel_->registerOwner(kTask, [this](SLONG cls, const LinkAnswer &a) { onAnswer(cls, a); });
+    // The routine only hands the answer on: it is handled from an event of this object's own, once
+    // the routine has returned and the link is idle, so that nothing the answer leads to (a retry,
+    // the next request, a window's message box) runs inside the link's call.
+    owner_ = channel_->registerOwner(kTask, [this](SLONG cls, const LinkAnswer &a) {
+        QMetaObject::invokeMethod(
+            this, [this, cls, a] { onAnswer(cls, a); }, Qt::QueuedConnection);
+    });
     txTimer_.setSingleShot(true);
     txTimer_.setTimerType(Qt::PreciseTimer);
     waitTimer_.setSingleShot(true);
@@ -115,6 +121,7 @@ PortError DriveLink::connectDrive(const TStSwPr &settings) {
     settings_ = settings;
     const PortError e = channel_->open(settings);
     if (!e.ok()) return e;
+    channel_->takeOver();  // an exchange of the last connection is nobody's now
     // Identification always starts over from group 0.
     ident_ = DriveIdentity{};
     schedule_ = 0;
@@ -134,16 +141,22 @@ void DriveLink::disconnectDrive() {
     const QString at = where();
     mode_ = Mode::Idle;
     channel_->close();
-    if (m == Mode::Read || m == Mode::Write) {
-        QString text = tr("The drive was disconnected %1.").arg(at);
+    const bool ended = m == Mode::Read || m == Mode::Write;
+    QString text;
+    if (ended) {
+        text = tr("The drive was disconnected %1.").arg(at);
         if (m == Mode::Write) text += u' ' + endWrite(inFlight_);
-        emit finished(Failure::PortLost, text, done_);
     }
     inFlight_ = false;
     if (connected_) {
         connected_ = false;
         emit connectionChanged(false);
     }
+    if (ended) deliver([this, text, done = done_] { emit finished(Failure::PortLost, text, done); });
+}
+
+void DriveLink::deliver(std::function<void()> emitIt) {
+    QMetaObject::invokeMethod(this, std::move(emitIt), Qt::QueuedConnection);
 }
 
 std::chrono::microseconds DriveLink::pause() const {
@@ -170,11 +183,20 @@ void DriveLink::sendWrite(UWORD address, UWORD value) {
 }
 
 void DriveLink::resend() {
-    if (channel_->send(kTask, lastRequest_) != SendError::None) {
-        stop(Failure::PortLost, tr("The port is closed."));
-        return;
+    switch (channel_->sendIfIdle(kTask, lastRequest_)) {
+        case SendError::None:
+            inFlight_ = true;
+            return;
+        case SendError::NotOpen:
+            stop(Failure::PortLost, tr("The port is closed."));
+            return;
+        case SendError::Busy:
+        case SendError::BadFrame:
+            // Neither happens while requests go one at a time and are built here; if one did, the
+            // operation ends with its reason rather than waiting for an answer that never comes.
+            stop(Failure::NoAnswer, tr("The request could not be sent %1.").arg(where()));
+            return;
     }
-    inFlight_ = true;
 }
 
 void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
@@ -192,7 +214,7 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
     if (cls != RX_CHK_PASS) {
         if (retries_ < kRetries && !cancel_) {
             ++retries_;
-            channel_->send(kTask, lastRequest_);
+            resend();
             return;
         }
         stop(Failure::Corrupted, tr("The answers from the drive were corrupted %1.").arg(where()));
@@ -237,7 +259,7 @@ void DriveLink::handleAnswer(const LinkAnswer &answer) {
             if (!advanceWrite(false)) {
                 mode_ = Mode::Idle;
                 endWrite(false);
-                emit finished(Failure::None, {}, done_);
+                deliver([this, done = done_] { emit finished(Failure::None, {}, done); });
             }
             break;
         case Mode::Idle:
@@ -271,8 +293,8 @@ void DriveLink::stop(Failure failure, const QString &message) {
         // A drive that cannot be identified leaves the link closed, ready for Connect.
         channel_->close();
         connected_ = false;
-        emit identifyFailed(failure, message);
         emit connectionChanged(false);
+        deliver([this, failure, message] { emit identifyFailed(failure, message); });
         return;
     }
     // Sentences of their own: the reason, then how far the operation got. What a failed read leaves
@@ -283,7 +305,7 @@ void DriveLink::stop(Failure failure, const QString &message) {
         full += u' ' + tr("%1 of %2 parameters were read.").arg(done_).arg(total_);
     else if (m == Mode::Write)
         full += u' ' + endWrite(uncertain);
-    emit finished(failure, full, done_);
+    deliver([this, failure, full, done = done_] { emit finished(failure, full, done); });
 }
 
 QString DriveLink::endWrite(bool inFlightUncertain) {
@@ -356,8 +378,11 @@ void DriveLink::handleIdentify(const LinkAnswer &a) {
             GroupIdx = 0;
             FuncIdx = 0;
             connected_ = true;
-            emit identified(ident_);
-            emit connectionChanged(true);
+            deliver([this] {
+                if (!connected_) return;  // disconnected before this event came round
+                emit connectionChanged(true);
+                emit identified(ident_);
+            });
             return;
         default:
             return;
@@ -431,8 +456,10 @@ void DriveLink::handleRead(const LinkAnswer &a) {
     reading_.computeHeaderRows();
     reading_.DrInfo =
         composeDriveInfo(reading_, ident_.DriveType, ident_.DriveModel, ident_.SubVer1, ident_.SubVer2);
-    emit readDone(reading_);
-    emit finished(Failure::None, {}, done_);
+    deliver([this, done = done_] {
+        emit readDone(reading_);
+        emit finished(Failure::None, {}, done);
+    });
 }
 
 // ---- write ----

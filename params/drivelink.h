@@ -5,7 +5,10 @@
 //
 // Threads: a DriveLink belongs to the thread that created it (the UI thread in the program, the main
 // thread in the CLI); its timers, signals and answer handling all run there. The serial port itself
-// lives on the LinkChannel's link thread.
+// lives on the LinkChannel's link thread. Answers are handled outside the link's owner routine, and
+// identified(), identifyFailed(), readDone() and finished() are emitted from an event of their own
+// as the last thing DriveLink does there: a handler may open a modal box, or close the window and
+// destroy this object, with nothing of the link or of DriveLink still running beneath it.
 //
 // Every answer is checked: a corrupted one (bad CRC, wrong length, wrong echo) is asked for again
 // up to kRetries more times, an exception answer stops at once, no answer within the time-out
@@ -142,6 +145,8 @@ class DriveLink : public QObject {
     bool advanceWrite(bool first);
     void sendNextWrite();
     void stop(Failure failure, const QString &message);
+    // Queues `emitIt`, which emits one or more signals and nothing else (see Threads above).
+    void deliver(std::function<void()> emitIt);
     // Ends a write: fills report_ and says what reached the drive.
     QString endWrite(bool inFlightUncertain);
     QString where() const;

@@ -6,8 +6,8 @@
 DriveSession::DriveSession(ParaMagLogic &logic, QObject *parent) : QObject(parent), logic_(logic) {
     connect(&link_, &DriveLink::identified, this, &DriveSession::onIdentified);
     connect(&link_, &DriveLink::identifyFailed, this, [this](DriveLink::Failure, const QString &text) {
-        emit message(text);
         emit changed();
+        emit message(text);  // last: its handler may open a modal box or close the window
     });
     connect(&link_, &DriveLink::connectionChanged, this, [this](bool connected) {
         logic_.DriveConnectedFlag = connected;
@@ -51,13 +51,13 @@ void DriveSession::onIdentified(const DriveIdentity &identity) {
     identified_ = true;
     logic_.DriveConnectedFlag = true;
     // Rows read from another drive would take this drive's addresses in writes, edits and saves.
-    if (logic_.readFlag(TABLE_DR) && !identity.matches(logic_.tables.Dr())) {
-        logic_.clearDriveTable();
+    const bool otherDrive = logic_.readFlag(TABLE_DR) && !identity.matches(logic_.tables.Dr());
+    if (otherDrive) logic_.clearDriveTable();
+    emit changed();
+    if (otherDrive)
         emit message(
             tr("The connected drive is not the one the Drive table was read from (type, model "
                "or parameter groups differ); the Drive table was cleared. Read the drive again."));
-    }
-    emit changed();
 }
 
 void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
@@ -65,15 +65,13 @@ void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
     op_ = Op::None;
     if (op == Op::None) return;
     const bool ok = failure == DriveLink::Failure::None;
-    if (!ok && op == Op::Read)
-        emit message(text + u' ' + tr("The Drive table was not changed."));
-    else if (!ok)
-        emit message(text);
     emit changed();
     if (op == Op::Read)
         emit readEnded(ok);
     else
         emit writeEnded(ok);
+    // Last: its handler may open a modal box or close the window.
+    if (!ok) emit message(op == Op::Read ? text + u' ' + tr("The Drive table was not changed.") : text);
 }
 
 std::vector<int> DriveSession::writeRows(UBYTE src) const {

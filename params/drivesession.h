@@ -56,6 +56,8 @@ class DriveSession : public QObject {
     // Flags, tables or tree changed: the window shows the logic's state again.
     void changed();
     // Something the user must be told (identification failed, drive changed, read or write failed).
+    // Always the last thing the session does for an event: a handler may open a modal box, or close
+    // and destroy the window and this session with it.
     void message(const QString &text);
     void progress(int done, int total, const QString &prNo);
     // A read-all ended; on success the Drive table is loaded and shown.

@@ -29,9 +29,7 @@ ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir
     connectLimit_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait up to 5 % early
     connectLimit_.setInterval(kConnectLimitMs);
     connect(&connectLimit_, &QTimer::timeout, this, &ScopeAcquisition::connectLimitReached);
-    connect(&pub_.link(), &LinkChannel::portLost, this, [this](const QString &message) {
-        if (ScopeRunFlag.load()) failRun(QStringLiteral("The run was stopped. %1").arg(message));
-    });
+    connect(&pub_.link(), &LinkChannel::portLost, this, &ScopeAcquisition::portGone);
 }
 
 ScopeAcquisition::~ScopeAcquisition() {
@@ -39,30 +37,32 @@ ScopeAcquisition::~ScopeAcquisition() {
     owner_.reset();  // waits for a call in flight on the link thread
 }
 
-QString ScopeAcquisition::FormActivate() {
-    if (!pub_.OpenComPort().ok()) return kPortOpenErrorText;
-    pub_.link().markIdle();
+PortError ScopeAcquisition::FormActivate() {
+    portError_ = pub_.OpenComPort();
+    if (!portError_.ok()) return portError_;
+    pub_.link().takeOver();
     // As Command Single's activation does: otherwise a stopped sequence leaves every answer undispatched.
     g_.link.WorkFlag = true;
-    return kPortOpenedText;
+    return portError_;
 }
 
-void ScopeAcquisition::FormHide() {
-    if (ScopeRunFlag.load()) btnStopClick();
+QString ScopeAcquisition::FormHide() {
+    const QString recordError = ScopeRunFlag.load() ? btnStopClick() : QString();
     // A connect still in progress must not go on talking in the background.
     stopConnect();
     ScopeShdNu = PhaseIdle;
     pub_.CloseComPort();
     UwConnTmCt = 0;
+    return recordError;
 }
 
 ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
     // The last run stays in the store, so that it can still be saved after a file was viewed.
     if (UwConnTmCt != 0) return ConnectStart::Resumed;
-    if (!pub_.OpenComPort().ok()) return ConnectStart::PortError;
-    pub_.link().markIdle();
+    portError_ = pub_.OpenComPort();
+    if (!portError_.ok()) return ConnectStart::PortError;
+    pub_.link().takeOver();
     g_.link.WorkFlag = true;
-    g_.link.CommTask = TASK_SCOPE;
     ScopeShdNu = PhaseConnect;
     ScopeConnSp = 1;
     pub_.tmScopeShd.start();
@@ -115,13 +115,30 @@ void ScopeAcquisition::ScopeShd() {
 }
 
 void ScopeAcquisition::sendRead(UWORD address, UWORD count) {
-    const TAByte frame = buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, address, count);
-    pub_.link().send(TASK_SCOPE, frame);
+    sendStep(buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, address, count));
 }
 
 void ScopeAcquisition::sendWrite(UWORD address, UWORD value) {
-    const TAByte frame = buildRequest(reg::STATION_SCOPE, reg::FN_WRITE_SINGLE, address, value);
-    pub_.link().send(TASK_SCOPE, frame);
+    sendStep(buildRequest(reg::STATION_SCOPE, reg::FN_WRITE_SINGLE, address, value));
+}
+
+void ScopeAcquisition::sendStep(const TAByte &frame) {
+    // The port closed under the connect or initialise (its loss is reported by portLost as well;
+    // whichever comes first ends the phase, the other finds nothing to stop).
+    if (pub_.link().sendOverriding(TASK_SCOPE, frame) == SendError::NotOpen)
+        portGone(QStringLiteral("The port %1 is no longer open.").arg(g_.StSwPr.STRCOMPORT));
+}
+
+void ScopeAcquisition::portGone(const QString &why) {
+    if (ScopeRunFlag.load()) {
+        failRun(QStringLiteral("The run was stopped. %1").arg(why));
+        return;
+    }
+    if (ScopeShdNu.load() != PhaseConnect) return;
+    stopConnect();
+    ScopeShdNu = PhaseIdle;
+    ScopeConnSp = 0;
+    emit connectFailed(QStringLiteral("Connect stopped. %1").arg(why));
 }
 
 void ScopeAcquisition::ScopeConn() {
@@ -274,7 +291,6 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
     ScopeRunFlag = true;
     ScopeIniSp = 1;
     ScopeShdNu = PhaseInitialise;
-    g_.link.CommTask = TASK_SCOPE;
     pub_.tmScopeShd.start();
     return {};
 }
@@ -323,19 +339,19 @@ void ScopeAcquisition::startRunPhase() {
     // The first run request needs an idle link; until then this step waits for the next tick instead
     // of leaving the run without samples. The claim is handed to the worker, which sends tick 0 at
     // once: every run request leaves from the paced thread, none from this (possibly busy) one.
-    if (!pub_.link().claim()) return;
+    LinkClaim claim = pub_.link().tryClaim();
+    if (!claim) return;
     pub_.tmScopeShd.stop();
-    g_.link.CommTask = TASK_SCOPE;
     ScopeShdNu = PhaseRun;
     const Clock::time_point origin = Clock::now();
     // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
     const std::chrono::milliseconds period(UwItvSet);
-    claimPending_ = true;
+    firstClaim_ = std::move(claim);
     worker_.start(
         origin,
         [this, origin, period,
          n = qint64(0)](Clock::time_point due) mutable -> std::optional<Clock::time_point> {
-            WorkTick(n, due, n == 0 && claimPending_.exchange(false));
+            WorkTick(n, due, n == 0 ? std::move(firstClaim_) : LinkClaim());
             ++n;
             return origin + n * period;
         },
@@ -343,19 +359,15 @@ void ScopeAcquisition::startRunPhase() {
     emit runPhaseStarted();
 }
 
-void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due, bool claimed) {
-    if (!ScopeRunFlag.load()) {
-        if (claimed) pub_.link().markIdle();
-        return;
-    }
+void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due, LinkClaim first) {
+    if (!ScopeRunFlag.load()) return;  // `first`, unsent, gives the link back
     const TAByte frame =
         buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, AddrMapHd.load(), reg::MAP_COUNT);
     ++outstanding_;  // before the send: its answer may be processed before the send returns
-    const SendError e =
-        claimed ? pub_.link().send(TASK_SCOPE, frame) : pub_.link().sendIfIdle(TASK_SCOPE, frame);
-    const bool sent = e == SendError::None;
+    LinkClaim claim = first ? std::move(first) : pub_.link().tryClaim();
+    // A busy link, or a port gone in between (the claim is then given back).
+    const bool sent = claim.send(TASK_SCOPE, frame) == SendError::None;
     if (!sent) {
-        if (claimed) pub_.link().markIdle();  // the port went in between: give the claim back
         --outstanding_;
         // Recorded as a repeat once the exchange in flight has been processed.
         ++SkippedCt;
@@ -396,31 +408,34 @@ void ScopeAcquisition::processSample() {
     recorder_.append(RxDat);
 }
 
-void ScopeAcquisition::stopRun() {
+QString ScopeAcquisition::stopRun() {
     const bool wasRunning = ScopeRunFlag.exchange(false);
     worker_.stop();
     // Stopped before the worker sent tick 0: the link claimed for it is free again.
-    if (claimPending_.exchange(false)) pub_.link().markIdle();
+    firstClaim_ = LinkClaim();
     if (ScopeShdNu.load() == PhaseInitialise) {
         // Stop before the run phase: the schedule tick would otherwise go on sending the current step.
         pub_.tmScopeShd.stop();
     }
     if (ScopeShdNu.load() != PhaseIdle) ScopeShdNu = PhaseRun;
-    if (!wasRunning) return;
+    if (!wasRunning) return {};
     std::lock_guard lock(sampleMutex_);
     for (int r = pendingRepeats_.exchange(0); r > 0; --r) processSample();
     recorder_.close();
+    return recorder_.error();
 }
 
-void ScopeAcquisition::btnStopClick() {
+QString ScopeAcquisition::btnStopClick() {
     const bool wasRunning = ScopeRunFlag.load();
-    stopRun();
+    const QString recordError = stopRun();
     if (wasRunning) emit runStopped();
+    return recordError;
 }
 
 void ScopeAcquisition::failRun(const QString &why) {
     if (!ScopeRunFlag.load()) return;
-    stopRun();
+    const QString recordError = stopRun();
     emit runStopped();
-    emit runFailed(why);
+    // The files' own trouble is told too, unless it is what stopped the run.
+    emit runFailed(recordError.isEmpty() || recordError == why ? why : why + u' ' + recordError);
 }

@@ -32,6 +32,9 @@ class TfmPublic;
 // Status-bar texts of the port state.
 inline const QString kPortOpenedText = QStringLiteral("Com Port Oppened.");
 inline const QString kPortOpenErrorText = QStringLiteral("Com Port Open Error!");
+inline QString portStatusText(const PortError &e) {
+    return e.ok() ? kPortOpenedText : kPortOpenErrorText;
+}
 
 class ScopeAcquisition : public QObject {
     Q_OBJECT
@@ -54,16 +57,20 @@ class ScopeAcquisition : public QObject {
                      QObject *parent = nullptr);
     ~ScopeAcquisition() override;
 
-    // FormActivate: opens the shared port; on success the link is idle and its results dispatched
-    // (WorkFlag, as Command Single's activation does). Returns the status-bar text.
-    QString FormActivate();
+    // FormActivate: opens the shared port; on success the Scope takes the link over (LinkChannel::
+    // takeOver) and its results are dispatched (WorkFlag, as Command Single's activation does).
+    // Returns the port's error, empty on success (portStatusText() for the status bar).
+    PortError FormActivate();
     // FormHide: Stop if a run is active, halt a connect in progress, close the port, forget the connect.
-    void FormHide();
+    // Returns what btnStopClick() returned.
+    QString FormHide();
     // btnConnClick. Resumed: a connect has completed since the window was shown; no request is sent.
-    // PortError: the port cannot be opened; nothing is sent (kPortOpenErrorText for the status bar).
-    // Started: connected(), connectRefused() or, after kConnectLimitMs, connectTimedOut() follows.
-    // The samples of the last run stay in store() until the next Run.
+    // PortError: the port cannot be opened (portError() says why); nothing is sent.
+    // Started: connected(), connectRefused(), connectFailed() or, after kConnectLimitMs,
+    // connectTimedOut() follows. The samples of the last run stay in store() until the next Run.
     ConnectStart btnConnClick();
+    // Why the last FormActivate() or btnConnClick() could not open the port; empty when it opened.
+    const PortError &portError() const { return portError_; }
     // The port and its line settings, as the user set them: "/dev/ttyUSB0 at 9600 baud, 8N2".
     QString portDescription() const;
     // btnRunClick with the channel set read from the grid and the interval (100, 1000 or 10000 ms).
@@ -71,7 +78,9 @@ class ScopeAcquisition : public QObject {
     // created; the acquisition then stays connected.
     RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
     // btnStopClick: returns at once, also at "10s"; during initialise it also halts the schedule tick.
-    void btnStopClick();
+    // Returns why the run's recording files are incomplete (a write or their closing failed), or an
+    // empty text; the samples stay in store() either way and can still be saved.
+    QString btnStopClick();
 
     // Gain of channel k (0..127) applied to the samples from now on; any thread.
     void setGain(int k, int gain);
@@ -110,10 +119,12 @@ class ScopeAcquisition : public QObject {
     void connectRefused(const QString &why);  // the drive's map is not usable; the connect has stopped
     // No complete connect within kConnectLimitMs: the connect has stopped; `why` names the port.
     void connectTimedOut(const QString &why);
-    void runPhaseStarted();                   // lamps on; samples follow
-    void sampleAdded();                       // one or more samples were added to store()
-    void runStopped();                        // after Stop (the run's samples stay in store())
-    void runFailed(const QString &why);       // the run was stopped: port lost, recording failed
+    // The port was lost or closed during the connect: the connect has stopped; `why` names the port.
+    void connectFailed(const QString &why);
+    void runPhaseStarted();              // lamps on; samples follow
+    void sampleAdded();                  // one or more samples were added to store()
+    void runStopped();                   // after Stop (the run's samples stay in store())
+    void runFailed(const QString &why);  // the run was stopped: port lost, recording failed
 
   private:
     void ScopeShd();
@@ -124,13 +135,19 @@ class ScopeAcquisition : public QObject {
     void ScopeIniRsp(SLONG RX_CHK_RS);
     void ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &answer);  // link thread
     void startRunPhase();
-    // Worker thread. `claimed`: the link was claimed for this tick by the controlling thread.
-    void WorkTick(qint64 n, Clock::time_point due, bool claimed);
+    // Worker thread. `first`: the claim on the link taken for this tick by the controlling thread,
+    // else empty.
+    void WorkTick(qint64 n, Clock::time_point due, LinkClaim first);
+    // Connect and initialise steps, sent whatever the link's state (LinkChannel::sendOverriding).
     void sendRead(UWORD address, UWORD count);
     void sendWrite(UWORD address, UWORD value);
+    void sendStep(const TAByte &frame);
     void processSample();  // under sampleMutex_
-    void stopRun();
+    // Ends the run; returns the recording files' error (see btnStopClick).
+    QString stopRun();
     void failRun(const QString &why);
+    // The port is gone (`why` says so): stops a run or a connect and says so.
+    void portGone(const QString &why);
     void stopConnect();
     void connectLimitReached();
 
@@ -142,6 +159,7 @@ class ScopeAcquisition : public QObject {
     PacedWorker worker_;
     TimingHook timingHook_;
     QTimer connectLimit_;  // controlling thread
+    PortError portError_;  // controlling thread
 
     // Controlling thread unless atomic.
     std::atomic<UWORD> ScopeShdNu{PhaseIdle};
@@ -162,8 +180,10 @@ class ScopeAcquisition : public QObject {
     std::mutex sampleMutex_;
     std::array<UWORD, reg::MAP_COUNT> RxDat{};  // guarded by sampleMutex_
     std::atomic<int> pendingRepeats_{0};        // busy ticks not yet recorded
-    std::atomic<bool> claimPending_{false};     // the link is claimed for tick 0, not yet sent
-    std::atomic<int> outstanding_{0};           // run requests sent and not yet processed
+    // The claim on the link for tick 0, sent by the worker: written by the controlling thread while
+    // the worker is stopped, taken by the worker while it runs.
+    LinkClaim firstClaim_;
+    std::atomic<int> outstanding_{0};  // run requests sent and not yet processed
     std::atomic<quint64> FailedCt{0};
     std::atomic<quint64> SkippedCt{0};
 };

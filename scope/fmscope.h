@@ -31,6 +31,7 @@ class QTableWidgetItem;
 class QToolBar;
 class QToolButton;
 class ScopeAcquisition;
+struct PortError;
 class ScopeChart;
 class TfmPublic;
 
@@ -103,7 +104,11 @@ class TfmScope : public QDialog {
 
     // Acquisition events.
     void onConnected();
-    void connectEnded(const QString &status, const QString &message);  // refused or timed out
+    void connectEnded(const QString &status, const QString &message);  // refused, timed out or port gone
+    // The port state in the status bar: the fixed text, and the reason when the port did not open.
+    void showPortState(const PortError &error);
+    // The run's recording files could not be completed: the user is told, the samples stay.
+    void showRecordError(const QString &why);
     void onRunPhaseStarted();
     void onSamples();
     void onRunStopped();

@@ -34,6 +34,9 @@ void TfmScope::wireAcquisition() {
     connect(acq_.get(), &ScopeAcquisition::connectTimedOut, this, [this](const QString &why) {
         connectEnded(QStringLiteral("No answer on %1.").arg(acq_->portDescription()), why);
     });
+    connect(acq_.get(), &ScopeAcquisition::connectFailed, this, [this](const QString &why) {
+        connectEnded(QStringLiteral("Connect stopped: the port is gone."), why);
+    });
     connect(acq_.get(), &ScopeAcquisition::runPhaseStarted, this, &TfmScope::onRunPhaseStarted);
     connect(acq_.get(), &ScopeAcquisition::sampleAdded, this, &TfmScope::onSamples, Qt::QueuedConnection);
     connect(acq_.get(), &ScopeAcquisition::runStopped, this, &TfmScope::onRunStopped);
@@ -46,7 +49,7 @@ void TfmScope::wireAcquisition() {
 void TfmScope::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;  // restored from minimised: not a new activation
-    staPanel0->setText(acq_->FormActivate());
+    showPortState(acq_->FormActivate());
     if (!recoveryOffered_) {
         recoveryOffered_ = true;
         QTimer::singleShot(0, this, [this] { offerRecovery(); });
@@ -56,7 +59,8 @@ void TfmScope::showEvent(QShowEvent *event) {
 void TfmScope::hideEvent(QHideEvent *event) {
     QDialog::hideEvent(event);
     if (event->spontaneous()) return;
-    acq_->FormHide();
+    const QString recordError = acq_->FormHide();
+    if (!recordError.isEmpty()) showRecordError(recordError);
     btnConn->setEnabled(true);
     btnLoad->setEnabled(true);  // also when hidden during a connect
     btnRun->setEnabled(false);
@@ -72,7 +76,7 @@ void TfmScope::setChartBackground(const QColor &c) {
 void TfmScope::btnConnClick() {
     const ScopeAcquisition::ConnectStart r = acq_->btnConnClick();
     if (r == ScopeAcquisition::ConnectStart::PortError) {
-        staPanel0->setText(kPortOpenErrorText);
+        showPortState(acq_->portError());
         return;
     }
     leaveFileView();
@@ -209,7 +213,21 @@ void TfmScope::showFaults() {
 }
 
 void TfmScope::btnStopClick() {
-    acq_->btnStopClick();
+    const QString recordError = acq_->btnStopClick();
+    if (!recordError.isEmpty()) showRecordError(recordError);
+}
+
+void TfmScope::showRecordError(const QString &why) {
+    showMessage(QStringLiteral("The recording files of the run are incomplete: %1\nThe samples of the run "
+                               "can still be saved.")
+                    .arg(why));
+}
+
+void TfmScope::showPortState(const PortError &error) {
+    staPanel0->setText(portStatusText(error));
+    // The reason beside the fixed text: which port, what the system said, what to do.
+    staPanel0->setToolTip(error.ok() ? QString() : error.message());
+    if (!error.ok()) staPanel1->setText(error.message());
 }
 
 void TfmScope::onRunStopped() {

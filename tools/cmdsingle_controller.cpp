@@ -17,7 +17,7 @@ void CmdSingleController::FormActivate() {
     blCommPortOkFlag1 = error.ok();
     portError_ = error.ok() ? QString() : error.message();
     if (blCommPortOkFlag1) {
-        pub_.link().markIdle();
+        pub_.link().takeOver();
         status_ = QStringLiteral("Com Port Oppened.");
     } else {
         status_ = QStringLiteral("Com Port Open Error!");
@@ -44,16 +44,13 @@ bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &i
     }
     emit entryRejected(QString());
     // Claimed before the log line, so that a click racing a busy link logs nothing it did not send.
-    if (!pub_.link().claim()) return false;
+    LinkClaim claim = pub_.link().tryClaim();
+    if (!claim) return false;
     buf = frame;
     const QString line = cmdsingle::sendLine(frame, logTimeStamp());
     log_ << line;
     emit logLineAdded(line);
-    if (pub_.link().send(TASK_CMD_SINGLE, frame) != SendError::None) {
-        pub_.link().markIdle();
-        return false;
-    }
-    return true;
+    return claim.send(TASK_CMD_SINGLE, frame) == SendError::None;
 }
 
 void CmdSingleController::onPortLost(const QString &message) {

@@ -22,7 +22,8 @@ class CmdSingleController : public QObject {
     CmdSingleController(Globals &g, TfmPublic &pub, QObject *parent = nullptr);
     ~CmdSingleController() override;
 
-    // FormActivate: reopens the shared port, marks the link idle when it opened, sets WorkFlag.
+    // FormActivate: reopens the shared port, takes the link over when it opened (an exchange left
+    // in flight is abandoned), sets WorkFlag.
     void FormActivate();
     // btnReadClick / btnWriteClick: true when a request was sent.
     bool btnReadClick(const cmdsingle::CmdInput &in);

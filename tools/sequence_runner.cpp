@@ -80,8 +80,11 @@ void SequenceRunner::CmdSequenceResponse(SLONG RX_CHK_RS, const LinkAnswer &answ
     QString text;
     if (RX_CHK_RS == RX_CHK_PASS && history_.load())
         text = QStringLiteral("Receive ") + byteList(answer.bytes(answer.RxCntExpect));
-    std::lock_guard lock(eventsMutex_);
-    if (events_.answered) events_.answered(RX_CHK_RS, text);
+    {
+        std::lock_guard lock(eventsMutex_);
+        if (events_.answered) events_.answered(RX_CHK_RS, text);
+    }
+    awaiting_ = false;
 }
 
 void SequenceRunner::resetCounters(SequenceState &seq) {
@@ -110,8 +113,9 @@ SequenceRunner::StartOutcome SequenceRunner::start(cmdseq::SeqRows &rows) {
         out.portError = e.message();
         return out;
     }
-    pub_.link().markIdle();
+    pub_.link().takeOver();
     g_.link.WorkFlag = true;
+    awaiting_ = false;  // a result of the last run that never came is nobody's now
     resetCounters(g_.seq);
     const Plan plan = planOf(rows);
     g_.seq.CmdIdx = CMD_NUMS - 1;
@@ -126,8 +130,7 @@ void SequenceRunner::stop(bool letExchangeEnd) {
     worker_.stop();
     if (letExchangeEnd) {
         const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(150);
-        while (!g_.link.CommIdleFlag.load() && g_.link.CommTask.load() == TASK_SEQUENCE &&
-               Clock::now() < limit)
+        while (awaiting_.load() && Clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         g_.link.WorkFlag = false;
     }
@@ -150,7 +153,8 @@ std::optional<SequenceRunner::Clock::time_point> SequenceRunner::WorkStep(const 
     const std::array<UBYTE, 8> &frame = g_.seq.TxCmdAry[idx];
     if (!pub_.link().isOpen()) return std::nullopt;  // the port is gone; portLost tells the owner
     // Claimed atomically: two frames in flight would collide on a half-duplex line.
-    if (!pub_.link().claim()) {
+    LinkClaim claim = pub_.link().tryClaim();
+    if (!claim) {
         ++g_.seq.OverlapErrCt;
         if (events_.skipped)
             events_.skipped(
@@ -160,10 +164,11 @@ std::optional<SequenceRunner::Clock::time_point> SequenceRunner::WorkStep(const 
         if (events_.sent)
             events_.sent(history_.load() ? cmdsingle::sendLine(frame, logTimeStamp()) : QString());
         const Clock::time_point sentAt = Clock::now();
-        if (pub_.link().send(TASK_SEQUENCE, frame) != SendError::None) {
+        awaiting_ = true;  // before the send: its result may be counted before the send returns
+        if (claim.send(TASK_SEQUENCE, frame) != SendError::None) {
             // The port went just now (portLost tells the owner): this frame never left.
+            awaiting_ = false;
             --g_.seq.SendCt;
-            pub_.link().markIdle();
             return std::nullopt;
         }
         if (events_.timing) events_.timing(int(idx), due, sentAt);

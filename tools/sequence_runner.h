@@ -72,8 +72,8 @@ class SequenceRunner {
     // until the runner goes.
     void registerOwner();
 
-    // Checks the chosen rows (filling TxCmdAry and the CRC cells), opens the shared port, sets
-    // CommIdleFlag and WorkFlag, zeroes the counters and starts the worker. Nothing starts on failure.
+    // Checks the chosen rows (filling TxCmdAry and the CRC cells), opens the shared port, takes the
+    // link over, sets WorkFlag, zeroes the counters and starts the worker. Nothing starts on failure.
     StartOutcome start(cmdseq::SeqRows &rows);
     // Clears WorkFlag and wakes the worker, which ends without sending again. With `letExchangeEnd`
     // the exchange in flight gets up to 150 ms to be counted before WorkFlag is cleared.
@@ -95,6 +95,8 @@ class SequenceRunner {
     Globals &g_;
     TfmPublic &pub_;
     std::atomic<bool> history_{false};
+    // A frame of this runner went out and its result has not been counted yet (stop waits on it).
+    std::atomic<bool> awaiting_{false};
     Events events_;  // sent, skipped and timing; answered is read on the link thread under eventsMutex_
     std::mutex eventsMutex_;
     std::shared_ptr<PortWatch> portWatch_;

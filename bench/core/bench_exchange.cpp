@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "core/modbus.h"
 #include "core/registers.h"
@@ -61,10 +62,13 @@ void runCase(const Case &c, LinkChannel::OwnerThread where) {
     const TAByte request = buildRequest(1, 3, reg::MONITOR_BASE, UWORD(c.registers));
     std::vector<double> ms;
     int failures = 0;
+    pub.link().takeOver();  // a fresh channel starts busy
     for (int i = 0; i < c.exchanges; ++i) {
-        pub.link().markIdle();
+        // A link-thread owner quits the loop before the link thread has made the link idle again.
+        LinkClaim claim;
+        while (!(claim = pub.link().tryClaim())) std::this_thread::yield();
         const auto t0 = std::chrono::steady_clock::now();
-        pub.link().send(TASK_CMD_SINGLE, request);
+        claim.send(TASK_CMD_SINGLE, request);
         loop.exec();
         const auto t1 = std::chrono::steady_clock::now();
         if (result != RX_CHK_PASS) ++failures;

@@ -2,7 +2,7 @@
 // while the main (UI) thread is blocked for 50 ms every 200 ms. Prints the error of each send's
 // moment against its due time (scheduling time + delay), the overlap count and the round trip.
 //
-// The send moment is taken on the worker at its hand-off to TfmPublic::send; the round trip runs from
+// The send moment is taken on the worker at its hand-off to the link; the round trip runs from
 // that moment to the result reaching the link thread, so it bounds the link thread's own latency.
 #include <QCoreApplication>
 #include <QTextStream>
@@ -106,6 +106,8 @@ int main(int argc, char *argv[]) {
     out << "round trip (hand-off to result on the link thread) ms: median "
         << QString::number(percentile(roundTripMs, 0.5), 'f', 3) << ", p99 "
         << QString::number(percentile(roundTripMs, 0.99), 'f', 3) << "\n";
+    // The window test checks order and counts; whether every answer came in time is measured here.
+    out << "goals: timeouts=0 crc_errors=0 modbus_errors=0 (every answer within the 100 ms time-out)\n";
     out << "sent=" << g.seq.SendCt.load() << " overlaps=" << g.seq.OverlapErrCt.load()
         << " timeouts=" << g.seq.TmOutCt.load() << " crc_errors=" << g.seq.CrcErrCt.load()
         << " modbus_errors=" << g.seq.ModErrCt.load() << "\n";

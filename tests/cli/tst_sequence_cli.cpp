@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "cli/sequence_cli.h"
+#include "tests/common/quietwait.h"
 #include "tests/tools/simlink.h"
 #include "tools/sequence_file.h"
 
@@ -104,8 +105,8 @@ class TestSequenceCli : public QObject {
         QCOMPARE(run(file, 5), 2);
         QVERIFY2(err_.contains(text), qPrintable(err_));
         QVERIFY(out_.isEmpty());
-        QTest::qWait(60);
-        QCOMPARE(link_.sim->requestsServed(), quint64(0));
+        QVERIFY(quiet::nothingWithin(1, TfmPublic::kAnswerTimeout,
+                                     [&] { return link_.sim->requestsServed() > 0; }));
         QVERIFY(!link_.pub->isOpen());
     }
 

@@ -5,6 +5,7 @@
 
 #include "core/modbus.h"
 #include "core/tfmpublic.h"
+#include "tests/common/quietwait.h"
 #include "tests/core/ptypeer.h"
 
 namespace {
@@ -18,6 +19,8 @@ QByteArray frame(TAByte body) {
     appendCrc(body);
     return QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size()));
 }
+
+constexpr std::chrono::milliseconds kTimeout = TfmPublic::kAnswerTimeout;
 }  // namespace
 
 class TestLink : public QObject {
@@ -48,7 +51,7 @@ class TestLink : public QObject {
         calls_.clear();
         QVERIFY(pub_->OpenComPort().ok());
         QVERIFY(pub_->isOpen());
-        pub_->link().markIdle();
+        pub_->link().takeOver();
     }
     void cleanup() {
         owner_.reset();
@@ -72,7 +75,7 @@ class TestLink : public QObject {
         g_->StSwPr.ENSTOPBITS = 1;
         QVERIFY(pub_->OpenComPort().ok());
         QVERIFY(pub_->isOpen());
-        pub_->link().markIdle();
+        pub_->link().takeOver();
         sendRead(1);
         peer_->write(frame({1, 3, 2, 0x12, 0x34}));
         QTRY_COMPARE(calls_.size(), size_t(1));
@@ -86,34 +89,38 @@ class TestLink : public QObject {
         sendRead(3);
         const QByteArray answer = frame({1, 3, 6, 0, 1, 0, 2, 0, 3});
         QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
+        // Each part is in before the next is written: three reports of the port. The link thread
+        // counts them without this thread, which only watches: all three must come within the
+        // answer time-out, so no event loop turn (and its polling step) stands between them.
+        const auto countReaches = [this](int n) {
+            QDeadlineTimer bound(kTimeout);
+            while (g_->link.RxdCnt.load() < n && !bound.hasExpired()) std::this_thread::yield();
+            return g_->link.RxdCnt.load() == n;
+        };
         peer_->write(answer.left(2));
-        QTest::qWait(5);
+        QVERIFY(countReaches(2));
         peer_->write(answer.mid(2, 5));
-        QTest::qWait(5);
+        QVERIFY(countReaches(7));
         peer_->write(answer.mid(7));
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_PASS);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(calls_[0].answer.RxBuf.data()), answer.size()),
                  answer);
-        QTest::qWait(150);
-        QCOMPARE(timeouts.count(), 0);  // a complete answer stops the time-out
-        QCOMPARE(calls_.size(), size_t(1));
+        // A complete answer stops the time-out: it never fires, and the answer is dispatched once.
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 0 || calls_.size() > 1; }));
     }
 
     // An exception answer ends the exchange as soon as its five bytes are in, not at the time-out.
     void exceptionEndsAsSoonAsItIsIn() {
         QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         sendRead(1);
-        QElapsedTimer t;
-        t.start();
         peer_->write(frame({1, 0x83, 2}));
         QTRY_COMPARE(calls_.size(), size_t(1));
-        QVERIFY2(t.elapsed() < TfmPublic::kAnswerTimeout.count(), qPrintable(QString::number(t.elapsed())));
         QCOMPARE(calls_[0].cls, RX_CHK_MOD_ERR1);
         QCOMPARE(calls_[0].answer.exceptionCode, 2);
-        QTest::qWait(2 * TfmPublic::kAnswerTimeout.count());
+        // Ended by its bytes: the time-out was stopped before it fired, then and afterwards.
         QCOMPARE(timeouts.count(), 0);
-        QCOMPARE(calls_.size(), size_t(1));
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 0 || calls_.size() > 1; }));
     }
 
     // A slave that answers with well-formed frames that do not answer the request never passes.
@@ -153,8 +160,7 @@ class TestLink : public QObject {
         QCOMPARE(peer_->read(8).size(), 8);
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_PASS);
-        QTest::qWait(2 * TfmPublic::kAnswerTimeout.count());
-        QCOMPARE(timeouts.count(), 0);
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 0; }));
     }
 
     void silentPeerTimesOutOnce() {
@@ -163,8 +169,8 @@ class TestLink : public QObject {
         QVERIFY(!g_->link.CommIdleFlag);
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_NULL);
-        QTest::qWait(250);
         QCOMPARE(timeouts.count(), 1);
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 1; }));
         QVERIFY(g_->link.CommIdleFlag);
     }
 
@@ -176,8 +182,7 @@ class TestLink : public QObject {
         QCOMPARE(calls_[0].cls, RX_CHK_NULL);
         peer_->write(frame({1, 3, 2, 0xAB, 0xCD}));
         peer_->write(QByteArray("\x55\xAA\x00", 3));
-        QTest::qWait(2 * TfmPublic::kAnswerTimeout.count());
-        QCOMPARE(calls_.size(), size_t(1));
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return calls_.size() > 1; }));
         sendRead(1);
         peer_->write(frame({1, 3, 2, 0x12, 0x34}));
         QTRY_COMPARE(calls_.size(), size_t(2));
@@ -217,11 +222,15 @@ class TestLink : public QObject {
         QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         sendRead(1);
         peer_->write(frame({1, 3, 2, 0x12, 0x34}));
-        QTest::qWait(250);
-        QCOMPARE(timeouts.count(), 0);
-        QVERIFY(calls_.empty());
-        QVERIFY(!g_->link.CommIdleFlag);
+        QTRY_COMPARE(g_->link.RxdCnt.load(), 7);
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] {
+            return timeouts.count() > 0 || !calls_.empty() || g_->link.CommIdleFlag.load();
+        }));
         QCOMPARE(g_->link.RxdCnt.load(), 7);
+        // The link stays busy until an owner takes it over, as an activation does.
+        QCOMPARE(pub_->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(1, 3, 0, 1)), SendError::Busy);
+        pub_->link().takeOver();
+        QVERIFY(g_->link.CommIdleFlag);
     }
 
     void noOwnerMakesTheLinkIdle() {
@@ -234,7 +243,7 @@ class TestLink : public QObject {
 
     void sendFromWorkerThreadOwnerRunsOnUiThread() {
         std::thread worker(
-            [this] { pub_->link().send(TASK_CMD_SINGLE, buildRequest(1, 6, 0x0102, 0x0304)); });
+            [this] { pub_->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(1, 6, 0x0102, 0x0304)); });
         worker.join();
         const QByteArray req = peer_->read(8);
         QCOMPARE(req.size(), 8);
@@ -249,13 +258,12 @@ class TestLink : public QObject {
         const LinkOwner owner = pub_->link().registerOwner(
             TASK_SEQUENCE, [&](SLONG cls, const LinkAnswer &) { seen = cls; },
             LinkChannel::OwnerThread::Link);
-        pub_->link().send(TASK_SEQUENCE, buildRequest(1, 3, 0, 1));
+        QCOMPARE(pub_->link().sendIfIdle(TASK_SEQUENCE, buildRequest(1, 3, 0, 1)), SendError::None);
         QCOMPARE(peer_->read(8).size(), 8);
         peer_->write(frame({1, 3, 2, 0, 7}));
         // Without spinning the UI event loop the link still becomes idle.
-        QElapsedTimer t;
-        t.start();
-        while (!g_->link.CommIdleFlag && t.elapsed() < 2000) QThread::msleep(1);
+        QDeadlineTimer bound(20 * kTimeout);
+        while (!g_->link.CommIdleFlag && !bound.hasExpired()) std::this_thread::yield();
         QVERIFY(g_->link.CommIdleFlag);
         QCOMPARE(seen.load(), RX_CHK_PASS);
     }

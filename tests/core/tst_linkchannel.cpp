@@ -1,5 +1,6 @@
 // LinkChannel as a reusable class (two instances side by side), the owner registration handle, the
-// atomic claim of the link, and the paced worker, over real pseudo-terminals.
+// claim of the link (atomic, given back on every path, abandoned by a take-over), and the paced
+// worker, over real pseudo-terminals.
 #include <QtTest>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "core/linkchannel.h"
 #include "core/modbus.h"
 #include "core/pacedworker.h"
+#include "tests/common/quietwait.h"
 #include "tests/core/ptypeer.h"
 
 namespace {
@@ -20,25 +22,35 @@ QByteArray frame(TAByte body) {
     return QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size()));
 }
 
+const QByteArray bytesOf(const TAByte &b) {
+    return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+}
+
+constexpr std::chrono::milliseconds kTimeout{100};
+
 // One channel with its own state and peer.
 struct Side {
     LinkState state;
     PtyPeer peer;
     std::unique_ptr<LinkChannel> channel;
     std::vector<SLONG> results;
+    std::vector<LinkAnswer> answers;
     LinkOwner owner;
 
     explicit Side(std::chrono::milliseconds timeout, const char *name) {
         state.WorkFlag = true;
         channel = std::make_unique<LinkChannel>(state, timeout, QString::fromLatin1(name));
-        owner = channel->registerOwner(7, [this](SLONG cls, const LinkAnswer &) { results.push_back(cls); });
+        owner = channel->registerOwner(7, [this](SLONG cls, const LinkAnswer &a) {
+            results.push_back(cls);
+            answers.push_back(a);
+        });
     }
     PortError open() {
         TStSwPr s;
         s.STRCOMPORT = peer.path();
         s.ENBAUDRATE = BDRT_115200;
         PortError e = channel->open(s);
-        channel->markIdle();
+        channel->takeOver();
         return e;
     }
 };
@@ -149,7 +161,7 @@ class TestLinkChannel : public QObject {
         QFETCH(int, error);
         Side side(std::chrono::milliseconds(100), "link");
         if (open) QVERIFY(side.open().ok());
-        side.channel->markIdle();
+        side.channel->takeOver();
         const std::span<const UBYTE> f(reinterpret_cast<const UBYTE *>(bytes.constData()),
                                        size_t(bytes.size()));
         QCOMPARE(int(side.channel->sendIfIdle(7, f)), error);
@@ -167,10 +179,11 @@ class TestLinkChannel : public QObject {
         QCOMPARE(side.peer.read(16, 200).size(), 8);  // one request on the line
     }
 
-    // Of many threads claiming at once, exactly one wins each round.
+    // Of many threads claiming at once, exactly one wins each round. The claims are held through the
+    // round; the take-over that starts the next one leaves them nothing to give back.
     void claimIsAtomic() {
         LinkState state;
-        LinkChannel channel(state, std::chrono::milliseconds(100), QStringLiteral("link"));
+        LinkChannel channel(state, kTimeout, QStringLiteral("link"));
         constexpr int kThreads = 4;
         constexpr int kRounds = 2000;
         std::atomic<int> wins{0};
@@ -179,19 +192,108 @@ class TestLinkChannel : public QObject {
         std::vector<std::thread> threads;
         for (int i = 0; i < kThreads; ++i)
             threads.emplace_back([&] {
+                LinkClaim held;
                 for (int r = 0; r < kRounds; ++r) {
                     while (round.load() < r) std::this_thread::yield();
-                    if (channel.claim()) ++wins;
+                    held = channel.tryClaim();
+                    if (held) ++wins;
                     ++arrived;
                 }
+                // Held until the last round is over: given back earlier, it would let another win it.
+                while (arrived.load() < kRounds * kThreads) std::this_thread::yield();
             });
         for (int r = 0; r < kRounds; ++r) {
-            channel.markIdle();
+            channel.takeOver();
             round = r;
             while (arrived.load() < (r + 1) * kThreads) std::this_thread::yield();
         }
         for (std::thread &t : threads) t.join();
         QCOMPARE(wins.load(), kRounds);
+    }
+
+    // A claim gives the link back on every path: destroyed unsent, replaced by another, or used by a
+    // send that fails; moving it hands it on without giving it back; it sends at most once.
+    void claimIsGivenBackOnEveryPath() {
+        Side side(kTimeout, "link");
+        QVERIFY(side.open().ok());
+        {
+            LinkClaim claim = side.channel->tryClaim();
+            QVERIFY(claim);
+            QVERIFY(!side.channel->idle());
+            QVERIFY(!side.channel->tryClaim());  // one claim at a time
+            LinkClaim moved = std::move(claim);
+            QVERIFY(!claim);
+            claim = LinkClaim();  // an empty claim gives nothing back
+            QVERIFY(!side.channel->idle());
+        }
+        QVERIFY(side.channel->idle());
+
+        LinkClaim replaced = side.channel->tryClaim();
+        replaced = LinkClaim();
+        QVERIFY(side.channel->idle());
+
+        LinkClaim refused = side.channel->tryClaim();
+        QCOMPARE(refused.send(7, std::span<const UBYTE>()), SendError::BadFrame);
+        QVERIFY(!refused);
+        QVERIFY(side.channel->idle());
+
+        const TAByte request = buildRequest(1, 3, 0, 1);
+        LinkClaim used = side.channel->tryClaim();
+        QCOMPARE(used.send(7, request), SendError::None);
+        QCOMPARE(used.send(7, request), SendError::Busy);  // used up
+        QCOMPARE(side.peer.read(8), bytesOf(request));
+        side.peer.write(frame({1, 3, 2, 0, 5}));
+        QTRY_COMPARE(side.results.size(), size_t(1));
+        QTRY_VERIFY(side.channel->idle());
+
+        side.channel->close();
+        LinkClaim closed = side.channel->tryClaim();
+        QCOMPARE(closed.send(7, request), SendError::NotOpen);
+        QVERIFY(side.channel->idle());
+    }
+
+    // A take-over abandons the exchange in flight: its answer reaches nobody, and its end does not
+    // free the link under the owner that took over, whose own exchange then runs as usual.
+    void takeOverAbandonsTheExchangeInFlight() {
+        Side side(kTimeout, "link");
+        QVERIFY(side.open().ok());
+        const TAByte first = buildRequest(1, 3, 0x0001, 1);
+        QCOMPARE(side.channel->sendIfIdle(7, first), SendError::None);
+        QCOMPARE(side.peer.read(8), bytesOf(first));
+        side.channel->takeOver();
+        LinkClaim mine = side.channel->tryClaim();
+        QVERIFY(mine);
+        side.peer.write(frame({1, 3, 2, 0, 1}));  // the first request's answer
+        QVERIFY(
+            quiet::nothingWithin(2, kTimeout, [&] { return !side.results.empty() || side.channel->idle(); }));
+
+        const TAByte second = buildRequest(1, 3, 0x0002, 1);
+        QCOMPARE(mine.send(7, second), SendError::None);
+        QCOMPARE(side.peer.read(8), bytesOf(second));
+        side.peer.write(frame({1, 3, 2, 0, 2}));
+        QTRY_COMPARE(side.results.size(), size_t(1));
+        QCOMPARE(side.results[0], RX_CHK_PASS);
+        QCOMPARE(side.answers[0].word(0), UWORD(2));
+        QTRY_VERIFY(side.channel->idle());
+    }
+
+    // An overriding send goes out on a busy link; the answer that follows belongs to it, and only once.
+    void overridingSendTakesTheAnswer() {
+        Side side(kTimeout, "link");
+        QVERIFY(side.open().ok());
+        const TAByte first = buildRequest(1, 3, 0x0001, 1);
+        const TAByte second = buildRequest(1, 6, 0x0002, 9);
+        QCOMPARE(side.channel->sendIfIdle(7, first), SendError::None);
+        QCOMPARE(side.peer.read(8), bytesOf(first));
+        QCOMPARE(side.channel->sendIfIdle(7, second), SendError::Busy);
+        QCOMPARE(side.channel->sendOverriding(7, second), SendError::None);
+        QCOMPARE(side.peer.read(8), bytesOf(second));
+        side.peer.write(bytesOf(second));  // a write is answered by its echo
+        QTRY_COMPARE(side.results.size(), size_t(1));
+        QCOMPARE(side.results[0], RX_CHK_PASS);
+        QCOMPARE(side.answers[0].request[1], UBYTE(6));
+        QTRY_VERIFY(side.channel->idle());
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return side.results.size() > 1; }));
     }
 
     void handleUnregistersWhenItGoes() {
@@ -202,8 +304,8 @@ class TestLinkChannel : public QObject {
         QVERIFY(!side.owner.registered());
         QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 1)), SendError::None);
         QTRY_VERIFY(side.channel->idle());  // an exchange without owner still frees the link
-        QTest::qWait(20);
-        QVERIFY(side.results.empty());
+        QVERIFY(
+            quiet::nothingWithin(1, std::chrono::milliseconds(50), [&] { return !side.results.empty(); }));
     }
 
     // Resetting the handle while its routine runs on the link thread returns only after the call.
@@ -215,7 +317,7 @@ class TestLinkChannel : public QObject {
             7,
             [&](SLONG, const LinkAnswer &) {
                 entered = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                std::this_thread::sleep_for(3 * kTimeout);  // a slow routine
                 finished = true;
             },
             LinkChannel::OwnerThread::Link);

@@ -145,6 +145,8 @@ class TestParaMagDrive : public QObject {
     void cancelWrite();
     void secondConnectToAnotherDrive();
     void hideDisconnects();
+    void failureMessageMayEndTheWindow_data();
+    void failureMessageMayEndTheWindow();
     void connectFails_data();
     void connectFails();
     void writeRefused_data();
@@ -354,6 +356,43 @@ void TestParaMagDrive::hideDisconnects() {
     QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Off"));
     QVERIFY(win.w->btnConnDrv->isEnabled());
     QVERIFY(!win.w->btnRdDr->isEnabled());
+}
+
+// The message of a failure may be answered by closing the window, or by destroying it (a modal box
+// runs the event loop, in which that can happen): by then the link has returned from the answer and
+// is idle, so nothing of the window, its session or its link runs on in what is gone, and the port
+// is free for the next user.
+void TestParaMagDrive::failureMessageMayEndTheWindow_data() {
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestParaMagDrive::failureMessageMayEndTheWindow() {
+    QFETCH(bool, destroy);
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QString told;
+    win.w->showMessage = [&win, &told, destroy](const QString &text) {
+        told = text;
+        if (destroy)
+            win.w.reset();
+        else
+            win.w->close();
+    };
+    win.sim.setFault(sim::Fault::NoAnswer);
+    win.w->ckbFastRead->setChecked(true);
+    win.w->btnRdDr->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), kWaitMs);
+    QVERIFY2(told.contains(QStringLiteral("No answer")), qPrintable(told));
+    QCOMPARE(bool(win.w), !destroy);
+    // The port was let go: a link of its own opens it and identifies the drive.
+    win.sim.setFault(sim::Fault::None);
+    DriveLink next;
+    QSignalSpy identified(&next, &DriveLink::identified);
+    QVERIFY(next.connectDrive(win.g.StSwPr).ok());
+    QVERIFY(identified.wait(kWaitMs));
 }
 
 Q_DECLARE_METATYPE(sim::Fault)

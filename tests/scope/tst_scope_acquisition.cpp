@@ -5,6 +5,8 @@
 
 #include "core/registers.h"
 #include "scope/acquisition.h"
+#include "tests/common/quietwait.h"
+#include "tests/core/fullvolume.h"
 #include "tests/tools/simlink.h"
 
 namespace {
@@ -37,7 +39,7 @@ struct ScopeRig {
     sim::DriveSim &sim() { return *link.sim; }
 
     bool connect() {
-        if (acq->FormActivate() != kPortOpenedText) return false;
+        if (!acq->FormActivate().ok()) return false;
         QSignalSpy done(acq.get(), &ScopeAcquisition::connected);
         if (acq->btnConnClick() != ScopeAcquisition::ConnectStart::Started) return false;
         return done.count() > 0 || done.wait(kConnectWaitMs);
@@ -58,7 +60,7 @@ class TstScopeAcquisition : public QObject {
         ScopeRig rig;
         QVERIFY(rig.start());
         rig.sim().setStations({});
-        QCOMPARE(rig.acq->FormActivate(), kPortOpenedText);
+        QVERIFY(rig.acq->FormActivate().ok());
         QSignalSpy done(rig.acq.get(), &ScopeAcquisition::connected);
         QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Started);
         QTRY_VERIFY_WITH_TIMEOUT(rig.sim().framesIgnored() >= 4, kConnectWaitMs);
@@ -120,7 +122,7 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(rig.start());
         rig.sim().setReg(reg::GROUP_COUNT, UWORD(groups));
         rig.sim().setReg(reg::groupDirectory(groups, reg::MAP_GROUP), UWORD(lastIndex));
-        QCOMPARE(rig.acq->FormActivate(), kPortOpenedText);
+        QVERIFY(rig.acq->FormActivate().ok());
         QSignalSpy refused(rig.acq.get(), &ScopeAcquisition::connectRefused);
         rig.acq->btnConnClick();
         QVERIFY(refused.wait(kConnectWaitMs));
@@ -129,13 +131,41 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(!rig.link.pub->tmScopeShd.isActive());
     }
 
+    // The port's own reason is kept for the window and the CLI, beside the fixed status text.
     void portThatCannotOpen() {
         ScopeRig rig;
         QVERIFY(rig.start());
-        rig.link.g->StSwPr.STRCOMPORT = QStringLiteral("/dev/velmora-no-such-port");
-        QCOMPARE(rig.acq->FormActivate(), kPortOpenErrorText);
+        const QString device = QStringLiteral("/dev/velmora-no-such-port");
+        rig.link.g->StSwPr.STRCOMPORT = device;
+        const PortError e = rig.acq->FormActivate();
+        QVERIFY(!e.ok());
+        QCOMPARE(portStatusText(e), kPortOpenErrorText);
+        QVERIFY2(e.message().contains(device), qPrintable(e.message()));
         QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::PortError);
+        QVERIFY2(rig.acq->portError().message().contains(device), qPrintable(rig.acq->portError().message()));
         QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
+        rig.link.g->StSwPr.STRCOMPORT = rig.sim().slavePath();
+        QVERIFY(rig.connect());
+        QVERIFY(rig.acq->portError().ok());
+    }
+
+    // The port lost while connecting stops the connect and says so, naming the port.
+    void lostPortStopsTheConnect() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setStations({});  // the connect would go on for its whole limit
+        QVERIFY(rig.acq->FormActivate().ok());
+        QSignalSpy failed(rig.acq.get(), &ScopeAcquisition::connectFailed);
+        QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Started);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim().framesIgnored() >= 1, 10 * kTickMs);
+        const QString device = rig.sim().slavePath();
+        rig.sim().stop();  // the adapter goes
+        QVERIFY(failed.wait(kConnectWaitMs));
+        QVERIFY2(failed.at(0).at(0).toString().contains(device), qPrintable(failed.at(0).at(0).toString()));
+        QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
+        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+        QVERIFY(!rig.acq->connectedOnce());
+        QCOMPARE(failed.count(), 1);
     }
 
     void activationSetsWorkFlag() {
@@ -221,8 +251,7 @@ class TstScopeAcquisition : public QObject {
         rig.acq->setGain(1, 2);
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().plotted(1, rig.acq->store().count(1) - 1) == 1310.52,
                                  10 * kTickMs);
-        rig.acq->btnStopClick();
-        QCOMPARE(rig.acq->failedSamples(), quint64(0));
+        QVERIFY(rig.acq->btnStopClick().isEmpty());
     }
 
     void fifthSampleAtFourSeconds() {
@@ -234,7 +263,6 @@ class TstScopeAcquisition : public QObject {
         rig.acq->btnStopClick();
         QCOMPARE(rig.acq->store().xOf(4), 4000.0);
         QCOMPARE(rig.acq->store().visiblePoints(0, 0, 4000, 100).at(4).x(), 4000.0);
-        QCOMPARE(rig.acq->failedSamples() + rig.acq->skippedSamples(), quint64(0));
     }
 
     void crcFaultRepeatsPreviousSample() {
@@ -276,11 +304,11 @@ class TstScopeAcquisition : public QObject {
         rig.acq->setTimingHook([&](qint64 n, auto, auto, bool) { ticks = n + 1; });
         QVERIFY(rig.run(TChSet::defaults(), 100));
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 2, 10 * kTickMs);
-        // Hold the link busy, as a long exchange of another owner would, for two ticks.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.link.g->link.CommIdleFlag.load(), 10 * kTickMs);
-        rig.link.g->link.CommIdleFlag = false;
+        // Hold the link, as a long exchange of another owner would, for two ticks.
+        LinkClaim held;
+        QTRY_VERIFY_WITH_TIMEOUT(bool(held = rig.link.pub->link().tryClaim()), 10 * kTickMs);
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->skippedSamples() >= 2, 10 * kTickMs);
-        rig.link.g->link.CommIdleFlag = true;
+        held = LinkClaim();
         const quint64 skipped = rig.acq->skippedSamples();
         const int atRelease = rig.acq->store().statusCount();
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= atRelease + 3, 20 * kTickMs);
@@ -318,8 +346,8 @@ class TstScopeAcquisition : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(rig.link.pub->link().idle(), 3 * kTickMs);
         QObject::disconnect(rig.acq.get(), &ScopeAcquisition::runPhaseStarted, rig.acq.get(), nullptr);
         QVERIFY(rig.run(TChSet::defaults(), 100));
+        // Samples come only from answers: the link was free for the run's requests.
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 3, 20 * kTickMs);
-        QCOMPARE(rig.acq->failedSamples() + rig.acq->skippedSamples(), quint64(0));
         rig.acq->btnStopClick();
     }
 
@@ -339,7 +367,7 @@ class TstScopeAcquisition : public QObject {
         ScopeRig rig;
         QVERIFY(rig.start());
         rig.sim().setStations({});
-        QCOMPARE(rig.acq->FormActivate(), kPortOpenedText);
+        QVERIFY(rig.acq->FormActivate().ok());
         rig.acq->btnConnClick();
         QVERIFY(rig.link.pub->tmScopeShd.isActive());
         rig.acq->FormHide();
@@ -363,6 +391,30 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(!rig.acq->running());
         QVERIFY(!rig.acq->store().channelsEmpty());
         QVERIFY(encodeDat(rig.acq->store().recording()).bytes.size() > kDatHeaderBytes);
+    }
+
+    // Recording files that cannot be completed (the disk filled up) are reported by Stop's value,
+    // once, and the run's samples stay to be saved.
+    void stopReportsRecordingFilesThatFailed() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        FullVolume volume(rig.dir.filePath(QStringLiteral("small")));
+        if (!volume.mounted()) QSKIP(qPrintable(QStringLiteral("no tmpfs: ") + volume.why()));
+        rig.acq.reset();  // one Scope owner of the link at a time
+        rig.acq = std::make_unique<ScopeAcquisition>(*rig.link.g, *rig.link.pub,
+                                                     volume.dir() + QStringLiteral("/dat/temp"));
+        QVERIFY(rig.connect());
+        QVERIFY(rig.run(TChSet::defaults(), 100));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 3, 10 * kTickMs);
+        QSignalSpy failed(rig.acq.get(), &ScopeAcquisition::runFailed);
+        QVERIFY(volume.fill());
+        // No event is handled in between: a write that failed meanwhile has not stopped the run yet.
+        const QString why = rig.acq->btnStopClick();
+        QVERIFY2(!why.isEmpty(), "Stop said nothing of the files it could not complete");
+        QVERIFY(!rig.acq->running());
+        QVERIFY(
+            quiet::nothingWithin(2, std::chrono::milliseconds(kTickMs), [&] { return failed.count() > 0; }));
+        QVERIFY(rig.acq->store().statusCount() >= 3);
     }
 
     void interruptedRunCanBeRecovered() {

@@ -27,6 +27,23 @@ class TstScopeWindow : public ScopeWindowRig {
         QCOMPARE(w_->staPanel0->text(), kPortOpenedText);
     }
 
+    // A port that cannot be opened: the fixed status text, and beside it the port's own reason.
+    void portThatCannotOpenShowsWhy() {
+        w_->hide();
+        const QString device = QStringLiteral("/dev/velmora-no-such-port");
+        link_.g->StSwPr.STRCOMPORT = device;
+        w_->show();
+        QCOMPARE(w_->staPanel0->text(), kPortOpenErrorText);
+        QVERIFY2(w_->staPanel1->text().contains(device), qPrintable(w_->staPanel1->text()));
+        QVERIFY(w_->staPanel0->toolTip().contains(device));
+        w_->staPanel1->clear();
+        w_->btnConnClick();
+        QCOMPARE(w_->staPanel0->text(), kPortOpenErrorText);
+        QVERIFY2(w_->staPanel1->text().contains(device), qPrintable(w_->staPanel1->text()));
+        QVERIFY(w_->btnConn->isEnabled());
+        QVERIFY(messages_.isEmpty());
+    }
+
     void gainCell_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("cell");

@@ -1,6 +1,7 @@
 // The Scope window, offscreen, with real widgets, against the drive simulator on a pseudo-terminal:
 // connect (and its limit), the variable list, runs and their readings, the way into and out of the
 // file view, and a port lost during a run.
+#include "tests/common/quietwait.h"
 #include "tests/scope/scopewindowrig.h"
 
 using namespace scopewin;
@@ -64,8 +65,9 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QVERIFY(w_->btnRun->isEnabled() && !w_->btnConn->isEnabled() && w_->cbbInterval->isEnabled());
         QCOMPARE(w_->Chart1->axisX()->max(), double(samples) * w_->acquisition().intervalMs());
         QVERIFY(w_->lineSeries.at(0)->count() > 0);
-        QTest::qWait(3 * kTickMs);  // a request would have been answered by now
-        QCOMPARE(link_.sim->requestsServed(), served);
+        // A request would have been answered within three ticks.
+        QVERIFY(quiet::nothingWithin(3, std::chrono::milliseconds(kTickMs),
+                                     [&] { return link_.sim->requestsServed() != served; }));
     }
 
     // The status list driven as a user does: a click on a channel's status cell drops the list down
@@ -275,8 +277,9 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QVERIFY(!w_->staPanel1->text().startsWith(QStringLiteral("Connecting")));
         QVERIFY(w_->btnConn->isEnabled() && w_->btnLoad->isEnabled() && !w_->btnRun->isEnabled());
         const quint64 sent = link_.sim->requestsServed();
-        QTest::qWait(3 * kTickMs);  // a request would have reached the drive by now
-        QCOMPARE(link_.sim->requestsServed(), sent);
+        // A request would have reached the drive within three ticks.
+        QVERIFY(quiet::nothingWithin(3, std::chrono::milliseconds(kTickMs),
+                                     [&] { return link_.sim->requestsServed() != sent; }));
         // A second Connect starts afresh and, with the drive answering again, completes.
         link_.sim->setFault(sim::Fault::None);
         QVERIFY(connectDrive());

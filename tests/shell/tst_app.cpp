@@ -334,7 +334,7 @@ void TstApp::simulatedDriveAnswersOnTheSharedPort() {
     const PortError e = pub->OpenComPort();
     QVERIFY2(e.ok(), qPrintable(e.message()));
     g.link.WorkFlag = true;
-    pub->link().markIdle();  // as a window does on activation
+    pub->link().takeOver();  // as a window does on activation
     const TAByte frame = buildRequest(1, 3, 0x2111, 1);
     QCOMPARE(pub->link().sendIfIdle(TASK_SCOPE, frame), SendError::None);
     QTRY_COMPARE_WITH_TIMEOUT(result.load(), RX_CHK_PASS, 5000);

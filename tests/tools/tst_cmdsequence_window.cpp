@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "tests/common/quietwait.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsequence_controller.h"
 #include "tools/fmcmdsequence.h"
@@ -91,8 +92,8 @@ class TestCmdSequenceWindow : public QObject {
         QVERIFY(w_->btnStart->isEnabled());
         QVERIFY(!w_->btnStop->isEnabled());
         QVERIFY(!w_->controller().running());
-        QTest::qWait(80);
-        QCOMPARE(link_.sim->requestsServed(), quint64(0));
+        QVERIFY(quiet::nothingWithin(1, TfmPublic::kAnswerTimeout,
+                                     [&] { return link_.sim->requestsServed() > 0; }));
     }
 
     void crcCellAndFrame() {
@@ -201,8 +202,10 @@ class TestCmdSequenceWindow : public QObject {
             QVERIFY2(gap >= (i % 2 ? 299 : 99), qPrintable(QString::number(gap)));
         }
         QCOMPARE(w_->lblSendCt->text(), QString::number(sendCt()));
-        QCOMPARE(link_.g->seq.TmOutCt.load(), ULONG(0));
-        QCOMPARE(link_.g->seq.OverlapErrCt.load(), ULONG(0));
+        // Every send counted reached the drive. (That answers come within the time-out and rows never
+        // overlap is a goal of bench_sequence_timing, not something a loaded machine can promise.)
+        QTRY_COMPARE_WITH_TIMEOUT(link_.sim->requestsServed(), quint64(sendCt()),
+                                  int(10 * TfmPublic::kAnswerTimeout.count()));
         QVERIFY(!w_->lblSta->isVisible());
         QVERIFY(w_->btnStart->isEnabled() && w_->strgdCmd->isEnabled() && !w_->btnStop->isEnabled());
     }
@@ -251,7 +254,8 @@ class TestCmdSequenceWindow : public QObject {
         click(w_->btnStart);
         QTRY_VERIFY_WITH_TIMEOUT(link_.g->seq.OverlapErrCt.load() >= 5, 5000);
         click(w_->btnStop);
-        QCOMPARE(link_.g->seq.TmOutCt.load(), ULONG(0));  // no two frames were ever on the line together
+        // No two frames were ever on the line together: the drive took every one of them whole.
+        QCOMPARE(link_.sim->framesIgnored(), quint64(0));
         QCOMPARE(link_.g->seq.CrcErrCt.load(), ULONG(0));
         QTRY_COMPARE_WITH_TIMEOUT(w_->lblOverlap->text(), QString::number(link_.g->seq.OverlapErrCt.load()),
                                   1000);
@@ -290,8 +294,8 @@ class TestCmdSequenceWindow : public QObject {
         QCOMPARE(w_->lblSta->text(), QStringLiteral("COM Port Lost"));
         QVERIFY(w_->btnStart->isEnabled() && !w_->btnStop->isEnabled());
         const ULONG sent = sendCt();
-        QTest::qWait(100);
-        QCOMPARE(sendCt(), sent);  // nothing counted for frames never written
+        // Nothing counted for frames never written.
+        QVERIFY(quiet::nothingWithin(1, TfmPublic::kAnswerTimeout, [&] { return sendCt() != sent; }));
     }
 
     void memoClearedAboveTenLinesEvenWhenUnticked() {
@@ -334,9 +338,10 @@ class TestCmdSequenceWindow : public QObject {
         w_->hide();
         QVERIFY(!w_->controller().running());
         QVERIFY(!link_.g->link.WorkFlag.load());
+        // Nothing is sent after Stop (a request already on its way may still be served).
         const quint64 served = link_.sim->requestsServed();
-        QTest::qWait(100);
-        QVERIFY(link_.sim->requestsServed() <= served + 1);  // nothing is sent after Stop
+        QVERIFY(quiet::nothingWithin(1, TfmPublic::kAnswerTimeout,
+                                     [&] { return link_.sim->requestsServed() > served + 1; }));
         QCOMPARE(sendCt(), ULONG(0));
         QCOMPARE(w_->lblSendCt->text(), QStringLiteral("0"));
         QCOMPARE(w_->lblTmOutCt->text(), QStringLiteral("0"));

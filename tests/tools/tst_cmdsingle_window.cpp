@@ -235,10 +235,10 @@ class TestCmdSingleWindow : public QObject {
     void exceptionLoggedAtOnce() {
         link_.sim->setFault(sim::Fault::Exception, 1, 2);
         setEntries(1, QStringLiteral("0000"), false, 1);
-        QElapsedTimer t;
-        t.start();
+        // Ended by its bytes, not by the time-out (how soon is measured by bench_exchange).
+        QSignalSpy timeouts(&link_.pub->link(), &LinkChannel::answerTimedOut);
         clickAndWait(w_->btnRead);
-        QVERIFY2(t.elapsed() < TfmPublic::kAnswerTimeout.count(), qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(timeouts.count(), 0);
         const QString line = logLines().first();
         QVERIFY2(line.contains(QStringLiteral("Receive ") + hexBytes({1, 0x83, 2})) &&
                      line.endsWith(QStringLiteral(" (Modbus Error) 02 Illegal data address")),
