@@ -5,7 +5,9 @@
 // TfmPublic on the controlling (UI) thread; 3 run is paced by a PacedWorker at absolute deadlines on
 // the monotonic clock (core/pacedworker.h), whose thread sends the poll requests itself. Run answers are
 // processed on the link thread (ScopeRunRsp): a stalled UI thread delays no sample. Each sample goes to
-// store() and to the recording files; sampleAdded() then tells the window (queued to its thread).
+// store() and is handed to the recorder, whose own thread writes the recording files (the link thread
+// never waits for the disk); sampleAdded() then tells the window (queued to its thread). A recording
+// that fails (a full disk) is reported (recordingFailed(), and the result of Stop), and the run goes on.
 //
 // Threads: every public function on the thread that created the object (the UI thread, or the CLI's
 // main thread, which must run an event loop). Signals are delivered on that thread.
@@ -58,7 +60,8 @@ class ScopeAcquisition : public QObject {
     // (WorkFlag, as Command Single's activation does). Returns the status-bar text.
     QString FormActivate();
     // FormHide: Stop if a run is active, halt a connect in progress, close the port, forget the connect.
-    void FormHide();
+    // Returns what btnStopClick() returned, or ok when no run was active.
+    FileResult FormHide();
     // btnConnClick. Resumed: a connect has completed since the window was shown; no request is sent.
     // PortError: the port cannot be opened; nothing is sent (kPortOpenErrorText for the status bar).
     // Started: connected(), connectRefused() or, after kConnectLimitMs, connectTimedOut() follows.
@@ -71,7 +74,10 @@ class ScopeAcquisition : public QObject {
     // created; the acquisition then stays connected.
     RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
     // btnStopClick: returns at once, also at "10s"; during initialise it also halts the schedule tick.
-    void btnStopClick();
+    // Waits for the recording files to be written out and closed (at most ScopeRecorder::kCloseWait)
+    // and returns the result: ok, or the first failure of the run's recording, naming the file and the
+    // reason. Ok when no run was active.
+    FileResult btnStopClick();
 
     // Gain of channel k (0..127) applied to the samples from now on; any thread.
     void setGain(int k, int gain);
@@ -104,6 +110,9 @@ class ScopeAcquisition : public QObject {
 
     // Set before a run; called on the worker thread. For the timing bench.
     void setTimingHook(TimingHook hook) { timingHook_ = std::move(hook); }
+    // Set before a run; called on the recorder's writer thread before each write. For tests that hold
+    // the disk.
+    void setRecordDrainHook(std::function<void()> hook) { recorder_.setDrainHook(std::move(hook)); }
 
   signals:
     void connected();                         // connect completed: load TChSet::defaults() and variableList()
@@ -113,7 +122,10 @@ class ScopeAcquisition : public QObject {
     void runPhaseStarted();                   // lamps on; samples follow
     void sampleAdded();                       // one or more samples were added to store()
     void runStopped();                        // after Stop (the run's samples stay in store())
-    void runFailed(const QString &why);       // the run was stopped: port lost, recording failed
+    void runFailed(const QString &why);       // the run was stopped: port lost
+    // The recording files cannot be written (`why` names the file and the reason): the run goes on and
+    // its samples stay in store(). At most once per run, while it runs; Stop returns it too.
+    void recordingFailed(const QString &why);
 
   private:
     void ScopeShd();
@@ -129,7 +141,7 @@ class ScopeAcquisition : public QObject {
     void sendRead(UWORD address, UWORD count);
     void sendWrite(UWORD address, UWORD value);
     void processSample();  // under sampleMutex_
-    void stopRun();
+    FileResult stopRun();  // the recording's close result
     void failRun(const QString &why);
     void stopConnect();
     void connectLimitReached();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/globals.h"
+#include "core/safefile.h"
 #include "scope/samplestore.h"
 #include "scope/scopeformat.h"
 
@@ -109,6 +110,8 @@ class TfmScope : public QDialog {
     void onRunStopped();
     void setRunningUi(bool running);
     void showFaults();
+    void showRecordingResult(const FileResult &recording);  // the close result of a run's recording
+    QString connectedText() const;                          // the status-bar text while connected
     void showLatestValues();
     void showLastRun();  // the chart and latest values of the run in the acquisition's store
     void leaveFileView();
