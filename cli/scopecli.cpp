@@ -296,12 +296,8 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
         const double ms = std::min(o->seconds * 1000.0, double(std::numeric_limits<int>::max()));
         waitFor(loop, sigint, int(ms));
     }
-    const QString recordError = acq.btnStopClick();
+    const FileResult recording = acq.btnStopClick();
     acq.FormHide();
-    // The run's files in the record folder are what `scope recover` works from; the output below
-    // is saved from memory all the same.
-    if (!recordError.isEmpty())
-        err << "velmora-cli: the recording files are incomplete: " << recordError << "\n";
     if (!runPhase && !failure.isEmpty()) return fail(err, failure, portLost ? kExitPortLost : kExitOther);
     if (!runPhase && !sigint.interrupted())
         return fail(err, QStringLiteral("the drive did not take the monitor map"));
@@ -309,6 +305,8 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     // A stop by Ctrl-C or by a lost port still saves what was recorded.
     const DatRecording rec = acq.store().recording();
     if (!failure.isEmpty()) err << "velmora-cli: " << failure << "\n";
+    // The run went on without them: the samples below come from memory.
+    if (!recording) err << "velmora-cli: " << recording.message << " The recording files are incomplete.\n";
     if (rec.status.empty())
         return fail(err,
                     QStringLiteral("the run ended before the drive's first answer: no sample was recorded "
@@ -325,8 +323,8 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
         << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval << " file=" << o->out
         << "\n";
     out.flush();
-    if (failure.isEmpty()) return kExitPass;
-    return portLost ? kExitPortLost : kExitOther;
+    if (!failure.isEmpty()) return portLost ? kExitPortLost : kExitOther;
+    return recording ? kExitPass : kExitSave;
 }
 
 }  // namespace

@@ -29,6 +29,16 @@ ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir
     connectLimit_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait up to 5 % early
     connectLimit_.setInterval(kConnectLimitMs);
     connect(&connectLimit_, &QTimer::timeout, this, &ScopeAcquisition::connectLimitReached);
+    // Writer thread (or link thread): shown only while the run it belongs to goes on; after Stop the
+    // result of Stop carries it.
+    recorder_.setFailureHandler([this](const QString &why) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                if (ScopeRunFlag.load()) emit recordingFailed(why);
+            },
+            Qt::QueuedConnection);
+    });
     connect(&pub_.link(), &LinkChannel::portLost, this, &ScopeAcquisition::portGone);
 }
 
@@ -46,14 +56,14 @@ PortError ScopeAcquisition::FormActivate() {
     return portError_;
 }
 
-QString ScopeAcquisition::FormHide() {
-    const QString recordError = ScopeRunFlag.load() ? btnStopClick() : QString();
+FileResult ScopeAcquisition::FormHide() {
+    const FileResult recording = ScopeRunFlag.load() ? btnStopClick() : FileResult{};
     // A connect still in progress must not go on talking in the background.
     stopConnect();
     ScopeShdNu = PhaseIdle;
     pub_.CloseComPort();
     UwConnTmCt = 0;
-    return recordError;
+    return recording;
 }
 
 ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
@@ -378,7 +388,6 @@ void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due, LinkClaim first
 
 void ScopeAcquisition::ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
     if (!ScopeRunFlag.load()) return;
-    QString recordError;
     {
         std::lock_guard lock(sampleMutex_);
         if (!ScopeRunFlag.load()) return;
@@ -393,11 +402,7 @@ void ScopeAcquisition::ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &a) {
         }
         processSample();
         for (int r = pendingRepeats_.exchange(0); r > 0; --r) processSample();
-        recordError = recorder_.error();
     }
-    if (!recordError.isEmpty())
-        QMetaObject::invokeMethod(
-            this, [this, recordError] { failRun(recordError); }, Qt::QueuedConnection);
     emit sampleAdded();
 }
 
@@ -405,10 +410,12 @@ void ScopeAcquisition::processSample() {
     std::array<UBYTE, kScopeChannels> gains{};
     for (int k = 0; k < kScopeChannels; ++k) gains[size_t(k)] = UBYTE(gains_[size_t(k)].load());
     store_.append(RxDat, gains);
+    // Bounded work: the words go to the writer's buffer. A failed recording drops them and has
+    // been reported; the store keeps the sample.
     recorder_.append(RxDat);
 }
 
-QString ScopeAcquisition::stopRun() {
+FileResult ScopeAcquisition::stopRun() {
     const bool wasRunning = ScopeRunFlag.exchange(false);
     worker_.stop();
     // Stopped before the worker sent tick 0: the link claimed for it is free again.
@@ -419,23 +426,25 @@ QString ScopeAcquisition::stopRun() {
     }
     if (ScopeShdNu.load() != PhaseIdle) ScopeShdNu = PhaseRun;
     if (!wasRunning) return {};
-    std::lock_guard lock(sampleMutex_);
-    for (int r = pendingRepeats_.exchange(0); r > 0; --r) processSample();
-    recorder_.close();
-    return recorder_.error();
+    {
+        std::lock_guard lock(sampleMutex_);
+        for (int r = pendingRepeats_.exchange(0); r > 0; --r) processSample();
+    }
+    // No answer reaches the recorder any more (ScopeRunRsp sees the flag under the lock), so the
+    // link thread never waits for this.
+    return recorder_.close();
 }
 
-QString ScopeAcquisition::btnStopClick() {
+FileResult ScopeAcquisition::btnStopClick() {
     const bool wasRunning = ScopeRunFlag.load();
-    const QString recordError = stopRun();
+    const FileResult recording = stopRun();
     if (wasRunning) emit runStopped();
-    return recordError;
+    return recording;
 }
 
 void ScopeAcquisition::failRun(const QString &why) {
     if (!ScopeRunFlag.load()) return;
-    const QString recordError = stopRun();
+    const FileResult recording = stopRun();
     emit runStopped();
-    // The files' own trouble is told too, unless it is what stopped the run.
-    emit runFailed(recordError.isEmpty() || recordError == why ? why : why + u' ' + recordError);
+    emit runFailed(recording ? why : why + QLatin1Char('\n') + recording.message);
 }

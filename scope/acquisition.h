@@ -5,7 +5,9 @@
 // TfmPublic on the controlling (UI) thread; 3 run is paced by a PacedWorker at absolute deadlines on
 // the monotonic clock (core/pacedworker.h), whose thread sends the poll requests itself. Run answers are
 // processed on the link thread (ScopeRunRsp): a stalled UI thread delays no sample. Each sample goes to
-// store() and to the recording files; sampleAdded() then tells the window (queued to its thread).
+// store() and is handed to the recorder, whose own thread writes the recording files (the link thread
+// never waits for the disk); sampleAdded() then tells the window (queued to its thread). A recording
+// that fails (a full disk) is reported (recordingFailed(), and the result of Stop), and the run goes on.
 //
 // Threads: every public function on the thread that created the object (the UI thread, or the CLI's
 // main thread, which must run an event loop). Signals are delivered on that thread.
@@ -62,8 +64,8 @@ class ScopeAcquisition : public QObject {
     // Returns the port's error, empty on success (portStatusText() for the status bar).
     PortError FormActivate();
     // FormHide: Stop if a run is active, halt a connect in progress, close the port, forget the connect.
-    // Returns what btnStopClick() returned.
-    QString FormHide();
+    // Returns what btnStopClick() returned, or ok when no run was active.
+    FileResult FormHide();
     // btnConnClick. Resumed: a connect has completed since the window was shown; no request is sent.
     // PortError: the port cannot be opened (portError() says why); nothing is sent.
     // Started: connected(), connectRefused(), connectFailed() or, after kConnectLimitMs,
@@ -78,9 +80,15 @@ class ScopeAcquisition : public QObject {
     // created; the acquisition then stays connected.
     RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
     // btnStopClick: returns at once, also at "10s"; during initialise it also halts the schedule tick.
-    // Returns why the run's recording files are incomplete (a write or their closing failed), or an
-    // empty text; the samples stay in store() either way and can still be saved.
-    QString btnStopClick();
+    // The port was lost or closed during the connect: the connect has stopped; `why` names the port.
+    void connectFailed(const QString &why);
+    void runPhaseStarted();                   // lamps on; samples follow
+    void sampleAdded();                       // one or more samples were added to store()
+    void runStopped();                        // after Stop (the run's samples stay in store())
+    void runFailed(const QString &why);       // the run was stopped: port lost
+    // The recording files cannot be written (`why` names the file and the reason): the run goes on and
+    // its samples stay in store(). At most once per run, while it runs; Stop returns it too.
+    void recordingFailed(const QString &why);
 
     // Gain of channel k (0..127) applied to the samples from now on; any thread.
     void setGain(int k, int gain);
@@ -113,18 +121,22 @@ class ScopeAcquisition : public QObject {
 
     // Set before a run; called on the worker thread. For the timing bench.
     void setTimingHook(TimingHook hook) { timingHook_ = std::move(hook); }
+    // Set before a run; called on the recorder's writer thread before each write. For tests that hold
+    // the disk.
+    void setRecordDrainHook(std::function<void()> hook) { recorder_.setDrainHook(std::move(hook)); }
 
   signals:
     void connected();                         // connect completed: load TChSet::defaults() and variableList()
     void connectRefused(const QString &why);  // the drive's map is not usable; the connect has stopped
     // No complete connect within kConnectLimitMs: the connect has stopped; `why` names the port.
     void connectTimedOut(const QString &why);
-    // The port was lost or closed during the connect: the connect has stopped; `why` names the port.
-    void connectFailed(const QString &why);
-    void runPhaseStarted();              // lamps on; samples follow
-    void sampleAdded();                  // one or more samples were added to store()
-    void runStopped();                   // after Stop (the run's samples stay in store())
-    void runFailed(const QString &why);  // the run was stopped: port lost, recording failed
+    void runPhaseStarted();                   // lamps on; samples follow
+    void sampleAdded();                       // one or more samples were added to store()
+    void runStopped();                        // after Stop (the run's samples stay in store())
+    void runFailed(const QString &why);       // the run was stopped: port lost
+    // The recording files cannot be written (`why` names the file and the reason): the run goes on and
+    // its samples stay in store(). At most once per run, while it runs; Stop returns it too.
+    void recordingFailed(const QString &why);
 
   private:
     void ScopeShd();
@@ -143,8 +155,7 @@ class ScopeAcquisition : public QObject {
     void sendWrite(UWORD address, UWORD value);
     void sendStep(const TAByte &frame);
     void processSample();  // under sampleMutex_
-    // Ends the run; returns the recording files' error (see btnStopClick).
-    QString stopRun();
+    FileResult stopRun();  // the recording's close result
     void failRun(const QString &why);
     // The port is gone (`why` says so): stops a run or a connect and says so.
     void portGone(const QString &why);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/globals.h"
+#include "core/safefile.h"
 #include "scope/samplestore.h"
 #include "scope/scopeformat.h"
 
@@ -107,13 +108,13 @@ class TfmScope : public QDialog {
     void connectEnded(const QString &status, const QString &message);  // refused, timed out or port gone
     // The port state in the status bar: the fixed text, and the reason when the port did not open.
     void showPortState(const PortError &error);
-    // The run's recording files could not be completed: the user is told, the samples stay.
-    void showRecordError(const QString &why);
     void onRunPhaseStarted();
     void onSamples();
     void onRunStopped();
     void setRunningUi(bool running);
     void showFaults();
+    void showRecordingResult(const FileResult &recording);  // the close result of a run's recording
+    QString connectedText() const;                          // the status-bar text while connected
     void showLatestValues();
     void showLastRun();  // the chart and latest values of the run in the acquisition's store
     void leaveFileView();

@@ -44,6 +44,18 @@ void TfmScope::wireAcquisition() {
         showMessage(
             QStringLiteral("The run was stopped: %1\nThe samples recorded so far can be saved.").arg(why));
     });
+    // The run goes on: said where the user looks while it runs, without a box in the way; Stop
+    // then says it again.
+    connect(acq_.get(), &ScopeAcquisition::recordingFailed, this, [this](const QString &why) {
+        staPanel1->setText(QStringLiteral("Recording files not written: %1").arg(why));
+    });
+}
+
+void TfmScope::showRecordingResult(const FileResult &recording) {
+    if (recording) return;
+    showMessage(QStringLiteral("%1\nThe recording files are incomplete; every sample of the run is kept here "
+                               "and can be saved.")
+                    .arg(recording.message));
 }
 
 void TfmScope::showEvent(QShowEvent *event) {
@@ -59,14 +71,14 @@ void TfmScope::showEvent(QShowEvent *event) {
 void TfmScope::hideEvent(QHideEvent *event) {
     QDialog::hideEvent(event);
     if (event->spontaneous()) return;
-    const QString recordError = acq_->FormHide();
-    if (!recordError.isEmpty()) showRecordError(recordError);
+    const FileResult recording = acq_->FormHide();
     btnConn->setEnabled(true);
     btnLoad->setEnabled(true);  // also when hidden during a connect
     btnRun->setEnabled(false);
     staPanel1->clear();
     setChartBackground(palette().color(QPalette::ToolTipBase));
     Chart1->ChartReset(0);
+    showRecordingResult(recording);
 }
 
 void TfmScope::setChartBackground(const QColor &c) {
@@ -88,7 +100,7 @@ void TfmScope::btnConnClick() {
         btnRun->setEnabled(true);
         btnConn->setEnabled(false);
         cbbInterval->setEnabled(true);
-        staPanel1->setText(QStringLiteral("Connected to %1.").arg(acq_->portDescription()));
+        staPanel1->setText(connectedText());
         return;
     }
     // Until connected() or connectEnded(): the user sees where the window is connecting, and no file
@@ -106,6 +118,10 @@ void TfmScope::connectEnded(const QString &status, const QString &message) {
     showMessage(message);
 }
 
+QString TfmScope::connectedText() const {
+    return QStringLiteral("Connected to %1.").arg(acq_->portDescription());
+}
+
 void TfmScope::showLastRun() {
     const SampleStore &store = acq_->store();
     Chart1->ChartReset(0);
@@ -119,7 +135,7 @@ void TfmScope::onConnected() {
     btnLoad->setEnabled(true);
     btnRun->setEnabled(true);
     cbbInterval->setEnabled(true);
-    staPanel1->setText(QStringLiteral("Connected to %1.").arg(acq_->portDescription()));
+    staPanel1->setText(connectedText());
     // A fresh list each time: item i must stay variable i after a second connect.
     cbbStatus->clear();
     cbbStatus->addItems(acq_->variableList());
@@ -148,6 +164,7 @@ void TfmScope::btnRunClick() {
         return;  // stays connected
     }
     setRunningUi(true);
+    staPanel1->setText(connectedText());  // no failure of an earlier run's recording
     for (QToolButton *b : {btnVerLine, btnPeriod, btnPP, btnSettable}) b->setChecked(false);
     for (QFrame *line : CurList) line->hide();
     lamps_.StaLampOld = 0xFFFF;
@@ -213,14 +230,7 @@ void TfmScope::showFaults() {
 }
 
 void TfmScope::btnStopClick() {
-    const QString recordError = acq_->btnStopClick();
-    if (!recordError.isEmpty()) showRecordError(recordError);
-}
-
-void TfmScope::showRecordError(const QString &why) {
-    showMessage(QStringLiteral("The recording files of the run are incomplete: %1\nThe samples of the run "
-                               "can still be saved.")
-                    .arg(why));
+    showRecordingResult(acq_->btnStopClick());
 }
 
 void TfmScope::showPortState(const PortError &error) {

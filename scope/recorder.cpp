@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr auto kFlushEvery = std::chrono::milliseconds(1000);
 const QString kStateRunning = QStringLiteral("running");
 const QString kStateStopped = QStringLiteral("stopped");
 const QString kStateRecovered = QStringLiteral("recovered");
@@ -72,84 +71,80 @@ QString ScopeRecorder::runInfoName(const QString &dir) {
     return QDir(dir).filePath(QStringLiteral("RunInfo.ini"));
 }
 
-bool ScopeRecorder::writeRunInfo(const QString &dir, const TChSet &cs, UWORD interval, const QString &state,
-                                 QString *error) {
+FileResult ScopeRecorder::writeRunInfo(const QString &dir, const TChSet &cs, UWORD interval,
+                                       const QString &state) {
     const QString text = QStringLiteral("[Run]\nState=%1\nEnabled=%2\nIndexes=%3\nInterval=%4\n")
                              .arg(state, joinNumbers(cs.BLCHENARY), joinNumbers(cs.UBSTAIDXARY))
                              .arg(interval);
-    return writeFileAtomically(runInfoName(dir), text.toUtf8(), error);
+    return writeFileSafely(runInfoName(dir), text.toUtf8(), MissingFolder::Refuse);
 }
 
 bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error) {
     close();
-    failed_ = false;
-    error_.clear();
-    cs_ = cs;
-    interval_ = intervalMs;
+    lastError_.clear();
     auto fail = [&](const QString &why) {
-        for (auto &f : files_) f.reset();
-        error_ = why;
+        lastError_ = why;
         if (error) *error = why;
         return false;
     };
+    if (abandoned_ && !abandoned_->finished())
+        return fail(QStringLiteral("The recording files of the last run in %1 are still being written: the "
+                                   "disk does not answer. Run again once it does.")
+                        .arg(dir_));
+    abandoned_.reset();
     if (!QDir().mkpath(dir_)) return fail(QStringLiteral("Cannot create the recording folder %1.").arg(dir_));
+    std::array<RecordWriter::Stream, kRecordFiles> streams;
     for (int n = 1; n <= kRecordFiles; ++n) {
+        RecordWriter::Stream &stream = streams[size_t(n - 1)];
+        stream.path = fileName(dir_, n);
         auto f = std::make_unique<QFile>();
-        const FileResult created = createStreamFile(fileName(dir_, n), *f);
+        const FileResult created = createStreamFile(stream.path, *f);
         if (!created) return fail(created.message);
-        files_[size_t(n - 1)] = std::move(f);
+        // A disabled channel's file stays empty.
+        if (n == kRecordFiles || cs.BLCHENARY[size_t(n - 1)]) stream.file = std::move(f);
     }
-    QString why;
-    if (!writeRunInfo(dir_, cs, intervalMs, kStateRunning, &why)) return fail(why);
-    open_ = true;
-    lastFlush_ = std::chrono::steady_clock::now();
+    if (const FileResult r = writeRunInfo(dir_, cs, intervalMs, kStateRunning); !r) return fail(r.message);
+
+    const UWORD interval = std::max<UWORD>(intervalMs, 1);
+    RecordWriter::Options options;
+    options.capacity = size_t(std::chrono::milliseconds(kBacklog).count() / interval) + 1;
+    options.drainEvery = kDrainEvery;
+    options.backlogError = QStringLiteral(
+                               "The disk has not taken the recording files in %1 for %2 s; "
+                               "recording to them stopped.")
+                               .arg(dir_)
+                               .arg(kBacklog.count());
+    options.onFailure = onFailure_;
+    options.lastStep = [dir = dir_, cs, intervalMs] {
+        return writeRunInfo(dir, cs, intervalMs, kStateStopped);
+    };
+    options.drainHook = drainHook_;
+    writer_ = std::make_unique<RecordWriter>(std::move(streams), std::move(options));
     return true;
 }
 
 bool ScopeRecorder::append(const std::array<UWORD, kRecordFiles> &words) {
-    if (!open_ || failed_) return false;
-    for (int k = 0; k < kRecordFiles; ++k) {
-        if (k < kScopeChannels && !cs_.BLCHENARY[size_t(k)]) continue;
-        const char le[2] = {char(words[size_t(k)] & 0xFF), char(words[size_t(k)] >> 8)};
-        QFile &f = *files_[size_t(k)];
-        if (f.write(le, 2) != 2) {
-            failed_ = true;
-            error_ = QStringLiteral("Cannot write the recording file %1: %2")
-                         .arg(fileName(dir_, k + 1), f.errorString());
-            return false;
-        }
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastFlush_ >= kFlushEvery) {
-        lastFlush_ = now;
-        return flushAll();
-    }
-    return true;
+    return writer_ && writer_->push(words);
 }
 
-bool ScopeRecorder::flushAll() {
-    for (int k = 0; k < kRecordFiles; ++k) {
-        const auto &f = files_[size_t(k)];
-        if (f && !f->flush()) {
-            failed_ = true;
-            error_ = QStringLiteral("Cannot write the recording file %1: %2")
-                         .arg(fileName(dir_, k + 1), f->errorString());
-            return false;
-        }
-    }
-    return true;
+QString ScopeRecorder::error() const {
+    return writer_ ? writer_->error() : lastError_;
 }
 
-void ScopeRecorder::close() {
-    if (!open_) return;
-    flushAll();
-    for (auto &f : files_) f.reset();
-    open_ = false;
-    QString why;
-    if (!writeRunInfo(dir_, cs_, interval_, kStateStopped, &why) && !failed_) {
-        failed_ = true;
-        error_ = why;
+FileResult ScopeRecorder::close(std::chrono::milliseconds wait) {
+    if (!writer_) return {};
+    std::unique_ptr<RecordWriter> writer = std::move(writer_);
+    if (const std::optional<FileResult> r = writer->finish(wait)) {
+        lastError_ = r->message;
+        return *r;
     }
+    lastError_ = QStringLiteral(
+                     "The recording files in %1 were still being written %2 s after the run ended: the "
+                     "disk does not answer, and they may be incomplete.")
+                     .arg(dir_)
+                     .arg(wait.count() / 1000.0);
+    abandoned_ = std::move(writer);
+    return FileResult::failure(FileError::WriteFailed, lastError_);
 }
 
 bool ScopeRecorder::interruptedRunPresent(const QString &dir) {

@@ -4,20 +4,26 @@
 // sample. Beside them RunInfo.ini holds the run's channel set and interval, written at start, so that
 // a run cut short by a crash or a power loss can still be saved as a .dat file (recover()).
 //
-// Threads: start()/close() on the controlling thread while no sample is processed; append() on the
-// thread that processes samples (the link thread during a run). Not shared otherwise.
-#include <QFile>
+// The files are created at start() on the controlling thread, so that a run that cannot record is
+// refused at once; from then on a RecordWriter (recordwriter.h) writes them on a thread of its own, and
+// append() on the sampling thread only hands it the words. A disk that fails or does not take the
+// words for kBacklog ends the recording, never the sampling: append() returns false from then on and
+// the failure handler is told once, as soon as it happens.
+//
+// Threads: start()/close() on the controlling thread while no sample is appended; append() on the
+// thread that processes samples (the link thread during a run).
 #include <QString>
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "core/appdirs.h"
+#include "core/safefile.h"
 #include "scope/datfile.h"
-
-constexpr int kRecordFiles = kScopeChannels + 1;
+#include "scope/recordwriter.h"
 
 class ScopeRecorder {
   public:
@@ -33,17 +39,38 @@ class ScopeRecorder {
     static QString fileName(const QString &dir, int n);
     static QString runInfoName(const QString &dir);
 
-    // Creates the nine files afresh (a previous recording is lost) and writes RunInfo.ini. The folder
-    // is created when missing. On failure nothing stays open and `error` says what went wrong.
+    // The words of the run reach the files (and the system) at least this often.
+    static constexpr std::chrono::milliseconds kDrainEvery{250};
+    // The longest the disk may hold the words up: the buffer holds this much of the run, and one
+    // sample more counts as a failed disk (at 10 ms per sample: 6,001 samples, twice 108 KB, as the
+    // writer swaps two buffers).
+    static constexpr std::chrono::seconds kBacklog{60};
+    // The longest close() waits for the writer; a disk that does not answer leaves it behind.
+    static constexpr std::chrono::milliseconds kCloseWait{5000};
+
+    // Creates the nine files afresh (a previous recording is lost), writes RunInfo.ini and starts the
+    // writer. The folder is created when missing. On failure nothing stays open and `error` says
+    // what went wrong; also while the writer of the previous run still waits for its disk.
     bool start(const TChSet &cs, UWORD intervalMs, QString *error);
-    // Appends words[k] to the file of each enabled channel k and words[8] to the status file. Data
-    // reaches the disk at least once a second. False once a write failed (error()); later calls do
-    // nothing.
+    // Hands words[k] for the file of each enabled channel k and words[8] for the status file to the
+    // writer: bounded work, no disk access. False once the recording has failed (error()); the words
+    // are then dropped.
     bool append(const std::array<UWORD, kRecordFiles> &words);
-    // Writes out what is buffered, closes the files and marks the run as ended in RunInfo.ini.
-    void close();
-    bool isOpen() const { return open_; }
-    QString error() const { return error_; }
+    // Writes out what is buffered, closes the files and marks the run as ended in RunInfo.ini. Ok, or
+    // the first failure of the run, naming the file and the reason ("No space left on device"); also
+    // when the writer did not end within `wait` (the files are then left as they are: RunInfo.ini
+    // still says running, so the run is offered for recovery). Ok when no run is open.
+    FileResult close(std::chrono::milliseconds wait = kCloseWait);
+    bool isOpen() const { return writer_ != nullptr; }
+    // The first failure of the current or last run, or empty.
+    QString error() const;
+
+    // Called once per run with the first failure, as soon as it happens: on the writer thread, or on
+    // the sampling thread when the disk holds the words up for kBacklog. Set while no run is open.
+    void setFailureHandler(RecordWriter::FailureHandler handler) { onFailure_ = std::move(handler); }
+    // Called on the writer thread before each write. Set while no run is open; for tests and benches
+    // that hold the disk.
+    void setDrainHook(std::function<void()> hook) { drainHook_ = std::move(hook); }
 
     // The run left in `dir` by a run that never reached close() (RunInfo.ini still says running).
     static bool interruptedRunPresent(const QString &dir = defaultDir());
@@ -58,16 +85,14 @@ class ScopeRecorder {
     static bool markRecovered(const QString &dir, QString *error);
 
   private:
-    bool flushAll();
-    static bool writeRunInfo(const QString &dir, const TChSet &cs, UWORD interval, const QString &state,
-                             QString *error);
+    static FileResult writeRunInfo(const QString &dir, const TChSet &cs, UWORD interval,
+                                   const QString &state);
 
     QString dir_;
-    std::array<std::unique_ptr<QFile>, kRecordFiles> files_;
-    TChSet cs_;
-    UWORD interval_ = 100;
-    bool open_ = false;
-    bool failed_ = false;
-    QString error_;
-    std::chrono::steady_clock::time_point lastFlush_{};
+    std::unique_ptr<RecordWriter> writer_;
+    // A writer that close() left behind, until its disk lets it end.
+    std::unique_ptr<RecordWriter> abandoned_;
+    RecordWriter::FailureHandler onFailure_;
+    std::function<void()> drainHook_;
+    QString lastError_;  // controlling thread: the failure of the last closed run
 };

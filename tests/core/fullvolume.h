@@ -51,14 +51,15 @@ class TmpfsVolume {
 class FullVolume : public TmpfsVolume {
   public:
     explicit FullVolume(QString dir) : TmpfsVolume(std::move(dir)) {}
-    // True when the volume is full afterwards.
-    bool fill() {
+    // True when the volume is full afterwards, but for the last `leave` bytes of the filler given back
+    // (whole pages of the volume: 4096 leaves room for one small file).
+    bool fill(qint64 leave = 0) {
         QFile filler(dir() + QStringLiteral("/filler"));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
         const QByteArray block(512, 'x');
         while (filler.write(block) == block.size()) {
         }
-        return true;
+        return leave == 0 || filler.resize(filler.size() - leave);
     }
 };
 

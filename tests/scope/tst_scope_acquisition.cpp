@@ -7,6 +7,7 @@
 #include "scope/acquisition.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/fullvolume.h"
+#include "tests/scope/diskgate.h"
 #include "tests/tools/simlink.h"
 
 namespace {
@@ -251,7 +252,7 @@ class TstScopeAcquisition : public QObject {
         rig.acq->setGain(1, 2);
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().plotted(1, rig.acq->store().count(1) - 1) == 1310.52,
                                  10 * kTickMs);
-        QVERIFY(rig.acq->btnStopClick().isEmpty());
+        QVERIFY(rig.acq->btnStopClick().ok());
     }
 
     void fifthSampleAtFourSeconds() {
@@ -393,30 +394,6 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(encodeDat(rig.acq->store().recording()).bytes.size() > kDatHeaderBytes);
     }
 
-    // Recording files that cannot be completed (the disk filled up) are reported by Stop's value,
-    // once, and the run's samples stay to be saved.
-    void stopReportsRecordingFilesThatFailed() {
-        ScopeRig rig;
-        QVERIFY(rig.start());
-        FullVolume volume(rig.dir.filePath(QStringLiteral("small")));
-        if (!volume.mounted()) QSKIP(qPrintable(QStringLiteral("no tmpfs: ") + volume.why()));
-        rig.acq.reset();  // one Scope owner of the link at a time
-        rig.acq = std::make_unique<ScopeAcquisition>(*rig.link.g, *rig.link.pub,
-                                                     volume.dir() + QStringLiteral("/dat/temp"));
-        QVERIFY(rig.connect());
-        QVERIFY(rig.run(TChSet::defaults(), 100));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 3, 10 * kTickMs);
-        QSignalSpy failed(rig.acq.get(), &ScopeAcquisition::runFailed);
-        QVERIFY(volume.fill());
-        // No event is handled in between: a write that failed meanwhile has not stopped the run yet.
-        const QString why = rig.acq->btnStopClick();
-        QVERIFY2(!why.isEmpty(), "Stop said nothing of the files it could not complete");
-        QVERIFY(!rig.acq->running());
-        QVERIFY(
-            quiet::nothingWithin(2, std::chrono::milliseconds(kTickMs), [&] { return failed.count() > 0; }));
-        QVERIFY(rig.acq->store().statusCount() >= 3);
-    }
-
     void interruptedRunCanBeRecovered() {
         ScopeRig rig;
         QVERIFY(rig.start());
@@ -438,6 +415,65 @@ class TstScopeAcquisition : public QObject {
         const auto files = ScopeRecorder::recover(dir, &error);
         QVERIFY(files);
         QCOMPARE(encodeDat(*files).bytes, encodeDat(rig.acq->store().recording()).bytes);
+    }
+
+    // The disk holds the recording up (slow, or hung): the link thread only hands the words on, so
+    // the run goes on sampling while nothing reaches the files, and once the disk lets go the files
+    // hold every sample of the run.
+    void slowDiskDelaysNoSample() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        auto gate = std::make_shared<DiskGate>();
+        rig.acq->setRecordDrainHook(DiskGate::hook(gate));
+        QVERIFY(rig.connect());
+        QVERIFY(rig.run(TChSet::defaults(), 100));
+        QTRY_VERIFY_WITH_TIMEOUT(gate->holding(), 10 * kTickMs);
+        const int atHold = rig.acq->store().statusCount();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= atHold + 10, 40 * kTickMs);
+        const QString dir = rig.dir.filePath(QStringLiteral("dat/temp"));
+        QCOMPARE(QFileInfo(ScopeRecorder::fileName(dir, kRecordFiles)).size(), 0);
+        QVERIFY(gate->holding());
+        gate->open();
+        const FileResult closed = rig.acq->btnStopClick();
+        QVERIFY2(closed, qPrintable(closed.message));
+        QString error;
+        const auto files = ScopeRecorder::recover(dir, &error);
+        QVERIFY2(files, qPrintable(error));
+        QCOMPARE(encodeDat(*files).bytes, encodeDat(rig.acq->store().recording()).bytes);
+    }
+
+    // A full disk ends the recording, not the run: it is reported as soon as a write fails, the run
+    // goes on sampling into memory, and Stop returns the failure with the file and the reason.
+    void fullDiskIsReportedAndTheRunGoesOn() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        const QString dir = rig.dir.filePath(QStringLiteral("vol"));
+        FullVolume volume(dir);
+        if (!volume.mounted()) QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume.why()));
+        rig.acq.reset();  // one Scope owner of the link at a time
+        rig.acq = std::make_unique<ScopeAcquisition>(*rig.link.g, *rig.link.pub, dir);
+        QVERIFY(rig.connect());
+        QSignalSpy recordingFailed(rig.acq.get(), &ScopeAcquisition::recordingFailed);
+        QSignalSpy runFailed(rig.acq.get(), &ScopeAcquisition::runFailed);
+        QSignalSpy started(rig.acq.get(), &ScopeAcquisition::runPhaseStarted);
+        QCOMPARE(rig.acq->btnRunClick(TChSet::defaults(), 100).result, ScopeAcquisition::RunStart::Started);
+        // Full from here on: the files exist, still empty, and RunInfo.ini is written (no event has
+        // been handled yet, so initialise has not begun).
+        QVERIFY(volume.fill());
+        QVERIFY(started.wait(kRunStartWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(recordingFailed.count(), 1, 40 * kTickMs);
+        const QString why = recordingFailed.at(0).at(0).toString();
+        QVERIFY2(why.contains(QStringLiteral("No space left on device")) &&
+                     why.contains(ScopeRecorder::fileName(dir, 1)),
+                 qPrintable(why));
+        QVERIFY(rig.acq->running());
+        const int atFailure = rig.acq->store().statusCount();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= atFailure + 3, 20 * kTickMs);
+        const FileResult closed = rig.acq->btnStopClick();
+        QCOMPARE(closed.message, why);
+        QCOMPARE(recordingFailed.count(), 1);
+        QCOMPARE(runFailed.count(), 0);
+        QVERIFY(!rig.acq->store().channelsEmpty());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "scope/recorder.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
+#include "tests/core/fullvolume.h"
 
 namespace {
 constexpr int kFinishMs = 20000;
@@ -55,6 +56,28 @@ class TstScopeCli : public QObject {
         QFile csv(path(QStringLiteral("rec.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readAll().count('\n'), qsizetype(rec->status.size() + 1));
+    }
+
+    // Recording files that cannot be written (a full disk) do not end the run: the .dat holds every
+    // sample, and the failure is printed with the file and the reason, as a save that failed.
+    void fullRecordingDiskIsReported() {
+        const QString rdir = path(QStringLiteral("fullrec"));
+        FullVolume volume(rdir);
+        if (!volume.mounted()) QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume.why()));
+        // Room for RunInfo.ini only: the recording files are made, their first words do not fit.
+        QVERIFY(volume.fill(4096));
+        const Run r = run(QStringList{"scope", "record"} + portArgs() +
+                          QStringList{"--vars", "0", "--interval", "100ms", "--duration", "1", "--out",
+                                      "full.dat", "--record-dir", rdir});
+        QVERIFY2(r.code == kExitSave, qPrintable(QStringLiteral("%1: %2").arg(r.code).arg(r.err)));
+        QVERIFY2(r.err.contains(QStringLiteral("No space left on device")) &&
+                     r.err.contains(ScopeRecorder::fileName(rdir, 1)),
+                 qPrintable(r.err));
+        QString error;
+        const auto rec = loadDat(path(QStringLiteral("full.dat")), &error);
+        QVERIFY2(rec, qPrintable(error));
+        QVERIFY(rec->status.size() >= 5);
+        QVERIFY(r.out.startsWith(QStringLiteral("samples=%1 ").arg(rec->status.size())));
     }
 
     void exportOfASavedFile() {

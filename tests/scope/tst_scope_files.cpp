@@ -1,13 +1,15 @@
 // Data files, CSV export and the recording files with their recovery.
 #include <QtTest>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
+
+#include <mutex>
 
 #include "scope/datfile.h"
 #include "scope/recorder.h"
 #include "scope/samplestore.h"
+#include "tests/core/fullvolume.h"
+#include "tests/scope/diskgate.h"
 
 namespace {
 
@@ -30,18 +32,40 @@ DatRecording sample648() {
     return rec;
 }
 
-// Makes writes beyond `bytes` fail (EFBIG), as a full disk would, for the life of the object.
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
+// Bound of a wait for the recorder's writer: a few of its drains.
+constexpr int kWriterWaitMs = int(10 * ScopeRecorder::kDrainEvery.count());
+
+// The failures a recorder reported, from whichever thread met them.
+struct Failures {
+    std::mutex mutex;
+    QStringList texts;
+    RecordWriter::FailureHandler handler() {
+        return [this](const QString &why) {
+            std::lock_guard lock(mutex);
+            texts << why;
+        };
     }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-    rlimit old{};
+    QStringList all() {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
 };
+
+std::array<UWORD, kRecordFiles> wordsOf(int n) {
+    std::array<UWORD, kRecordFiles> w{};
+    w.fill(UWORD(n));
+    return w;
+}
+
+// The words of recording file `n` in `dir`.
+std::vector<UWORD> fileWords(const QString &dir, int n) {
+    QFile f(ScopeRecorder::fileName(dir, n));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    std::vector<UWORD> words;
+    for (qsizetype i = 0; i + 1 < b.size(); i += 2) words.push_back(wordAt(b, int(i)));
+    return words;
+}
 
 }  // namespace
 
@@ -347,21 +371,82 @@ class TstScopeFiles : public QObject {
         QVERIFY(!rec.isOpen());
     }
 
+    // A write that fails (here: past the file-size limit, as on a full disk) ends the recording: the
+    // failure names the file and the system's reason, is reported once, and close() returns it.
     void recorderReportsAFailedWrite() {
         QTemporaryDir dir;
+        Failures failures;
         ScopeRecorder rec(dir.path());
+        rec.setFailureHandler(failures.handler());
         QVERIFY(rec.start(TChSet::defaults(), 100, nullptr));
-        bool failed = false;
+        FileResult closed;
         {
             FileSizeLimit limit(64);
-            for (int n = 0; n < 2000 && !failed; ++n) {
-                failed = !rec.append({});
-                if (!failed && n % 50 == 0) QTest::qWait(0);
-            }
-            rec.close();
+            QVERIFY(limit.ok());
+            for (int n = 0; n < 100; ++n) rec.append(wordsOf(n));
+            closed = rec.close();
         }
-        QVERIFY(failed || !rec.error().isEmpty());
-        QVERIFY(!rec.error().isEmpty());
+        QVERIFY(!closed);
+        QVERIFY2(closed.message.contains(ScopeRecorder::fileName(dir.path(), 1)) &&
+                     closed.message.contains(QStringLiteral("File too large")),
+                 qPrintable(closed.message));
+        QCOMPARE(failures.all(), QStringList{closed.message});
+        QCOMPARE(rec.error(), closed.message);
+    }
+
+    // The disk holds the words up: append() still returns at once and keeps every word, up to
+    // kBacklog of the run; the next sample is a failure, reported once, and the words held still
+    // reach the files when the disk lets go.
+    void recorderBuffersWhileTheDiskHoldsUp() {
+        QTemporaryDir dir;
+        Failures failures;
+        auto gate = std::make_shared<DiskGate>();
+        ScopeRecorder rec(dir.path());
+        rec.setFailureHandler(failures.handler());
+        rec.setDrainHook(DiskGate::hook(gate));
+        constexpr UWORD kInterval = 10000;
+        const int capacity = int(ScopeRecorder::kBacklog / std::chrono::milliseconds(kInterval)) + 1;
+        QVERIFY(rec.start(TChSet::defaults(), kInterval, nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(gate->holding(), kWriterWaitMs);
+        for (int n = 0; n < capacity; ++n) QVERIFY(rec.append(wordsOf(n)));
+        QVERIFY(failures.all().isEmpty());
+        QVERIFY(!rec.append(wordsOf(capacity)));
+        QVERIFY(!rec.append(wordsOf(capacity + 1)));
+        QCOMPARE(failures.all().size(), 1);
+        QVERIFY2(failures.all().first().contains(dir.path()), qPrintable(failures.all().first()));
+        gate->open();
+        const FileResult closed = rec.close();
+        QCOMPARE(closed.message, failures.all().first());
+        std::vector<UWORD> expected;
+        for (int n = 0; n < capacity; ++n) expected.push_back(UWORD(n));
+        for (int file = 1; file <= kRecordFiles; ++file) QCOMPARE(fileWords(dir.path(), file), expected);
+    }
+
+    // A disk that does not answer at all does not hold close() (Stop) for longer than its bound: the
+    // writer is left to finish on its own, the run stays offered for recovery until it has, and no
+    // new run writes over its files meanwhile.
+    void closeLeavesAHungDiskBehind() {
+        QTemporaryDir dir;
+        auto gate = std::make_shared<DiskGate>();
+        ScopeRecorder rec(dir.path());
+        rec.setDrainHook(DiskGate::hook(gate));
+        QVERIFY(rec.start(TChSet::defaults(), 100, nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(gate->holding(), kWriterWaitMs);
+        for (int n = 0; n < 3; ++n) QVERIFY(rec.append(wordsOf(n)));
+        const FileResult closed = rec.close(ScopeRecorder::kDrainEvery);
+        QVERIFY(!closed);
+        QVERIFY2(closed.message.contains(QStringLiteral("does not answer")), qPrintable(closed.message));
+        QVERIFY(!rec.isOpen());
+        QVERIFY(ScopeRecorder::interruptedRunPresent(dir.path()));
+        QString error;
+        QVERIFY(!rec.start(TChSet::defaults(), 100, &error));
+        QVERIFY2(error.contains(QStringLiteral("still being written")), qPrintable(error));
+
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(!ScopeRecorder::interruptedRunPresent(dir.path()), kWriterWaitMs);
+        QCOMPARE(fileWords(dir.path(), kRecordFiles), (std::vector<UWORD>{0, 1, 2}));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.start(TChSet::defaults(), 100, &error), kWriterWaitMs);
+        QVERIFY(rec.close());
     }
 };
 

@@ -1,7 +1,8 @@
 // The Scope window, offscreen, with real widgets, against the drive simulator on a pseudo-terminal:
 // connect (and its limit), the variable list, runs and their readings, the way into and out of the
-// file view, and a port lost during a run.
+// file view, and a port lost or a full disk during a run.
 #include "tests/common/quietwait.h"
+#include "tests/core/fullvolume.h"
 #include "tests/scope/scopewindowrig.h"
 
 using namespace scopewin;
@@ -284,6 +285,32 @@ class TstScopeWindowLive : public ScopeWindowRig {
         link_.sim->setFault(sim::Fault::None);
         QVERIFY(connectDrive());
         QVERIFY(w_->staPanel1->text().startsWith(QStringLiteral("Connected to ") + port));
+    }
+
+    // A full disk during a run: the status bar says so at once, without a box in the way of the run,
+    // which goes on; Stop shows the failure, and the run's samples can still be saved.
+    void fullDiskDuringARun() {
+        FullVolume volume(dir_.filePath(QStringLiteral("dat/temp")));
+        if (!volume.mounted()) QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume.why()));
+        QVERIFY(connectDrive());
+        w_->btnRunClick();
+        QVERIFY(volume.fill());  // after the files were made, before the first sample
+        const QString full = QStringLiteral("No space left on device");
+        QTRY_VERIFY_WITH_TIMEOUT(w_->staPanel1->text().contains(full), kRunWaitMs);
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(w_->acquisition().running());
+        w_->btnStopClick();
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(
+            messages_.first().contains(full) && messages_.first().contains(QStringLiteral("can be saved")),
+            qPrintable(messages_.first()));
+        const QString path = dir_.filePath(QStringLiteral("after-full.dat"));
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QString error;
+        const auto saved = loadDat(path, &error);
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(int(saved->status.size()), w_->acquisition().store().statusCount());
     }
 
     void lostPortStopsTheRunWithAMessage() {
