@@ -1,37 +1,19 @@
 #include "params/paramag_logic.h"
 
-#include <cmath>
+#include "core/fixedpoint.h"
 
 namespace {
 
 const QString kAllParameters = QStringLiteral("All Parameters");
 
-// Register values are whole numbers of at most 16 bits; a product closer than this to a whole
-// number is that number, off only by the binary representation of the decimal input.
-constexpr double kWholeTolerance = 1e-6;
-
 // Decimals of a row (PR_DOT), or -1 when the text is not a digit 0-3.
 int rowDecimals(const ParaRecord &p) {
     bool ok = false;
     const int d = p.PR_DOT.trimmed().toInt(&ok);
-    return ok && d >= 0 && d <= 3 ? d : -1;
+    return ok && d >= 0 && d <= kMaxDecimals ? d : -1;
 }
 
 }  // namespace
-
-std::optional<double> decimalValue(const QString &text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-qint64 scaledValue(double v, int decimals) {
-    const double scaled = v * std::pow(10.0, decimals);
-    const double whole = std::nearbyint(scaled);
-    if (std::fabs(scaled - whole) < kWholeTolerance) return RoundClassic(whole);
-    return RoundClassic(scaled);
-}
 
 QString ParaMagLogic::openFileCaption(const LangTables &texts, const QString &designText) const {
     if (readFlag(TABLE_F1) && readFlag(TABLE_F2)) return {};

@@ -164,11 +164,3 @@ class ParaMagLogic {
     bool showsAllGroups(UBYTE t) const;
     const GridLine *line(UBYTE t, int gridRow) const;
 };
-
-// Reads a value cell or input as a decimal fraction with "." as separator; nullopt when it is not
-// a finite number.
-std::optional<double> decimalValue(const QString &text);
-// A value in register units (gain × v) rounded as the edit rounds it: RoundClassic, after letting
-// a product that is a whole number but for binary representation error count as that number
-// (so "-0.29" with 2 decimals is -29, not -28).
-qint64 scaledValue(double v, int decimals);
