@@ -117,7 +117,7 @@ struct ValueRecord {
     UBYTE FUNCIDX = 0;
     UWORD AROW = 0;
     const std::array<UBYTE, kMaxGroups> *P2FUNC_NUM = nullptr;
-    ParaTable *P2PARA = nullptr;
+    const ParaTable *P2PARA = nullptr;
     UBYTE GRIDIDX = 0;  // table index of the grid being edited
 };
 
