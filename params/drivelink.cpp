@@ -1,9 +1,8 @@
 #include "params/drivelink.h"
 
-#include <QStringDecoder>
-
 #include <cmath>
 
+#include "core/fixedpoint.h"
 #include "core/modbus.h"
 #include "core/portsettings.h"
 #include "core/registers.h"
@@ -62,21 +61,6 @@ QString DriveIdentity::mismatch(const ParaTable &t, const QString &name) const {
                               .arg(t.FuncNum[size_t(g)] + 1)
                               .arg(FuncNum[size_t(g)] + 1);
     return {};
-}
-
-std::optional<UWORD> rawFromText(const QString &text, int decimals) {
-    const std::optional<qint64> v = scaledInteger(text, decimals);
-    if (!v || *v < -32768 || *v > 65535) return std::nullopt;
-    return UWORD(*v & 0xFFFF);
-}
-
-QString decodeDriveText(const UBYTE *bytes, int count) {
-    QByteArray raw;
-    for (int i = 0; i < count; ++i)
-        if (bytes[i] != 0) raw.append(char(bytes[i]));
-    QStringDecoder gbk("GBK");
-    if (!gbk.isValid()) return QString::fromLatin1(raw);
-    return gbk.decode(raw);
 }
 
 DriveLink::DriveLink(QObject *parent) : QObject(parent) {
@@ -482,7 +466,7 @@ QString DriveLink::writeRefusal(const ParaTable &table, const QString &name) con
     return {};
 }
 
-bool DriveLink::writeTable(ParaTable &table) {
+bool DriveLink::writeTable(const ParaTable &table) {
     if (mode_ != Mode::Idle || !writeRefusal(table, {}).isEmpty()) return false;
     writing_ = &table;
     mode_ = Mode::Write;

@@ -22,7 +22,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/globals.h"
 #include "core/linkchannel.h"
@@ -46,16 +45,6 @@ struct DriveIdentity {
     // model (both named), or other parameter groups. Empty when it fits.
     QString mismatch(const ParaTable &table, const QString &name) const;
 };
-
-// Raw register value of a value text with `decimals` decimals: the text is read as a decimal number
-// with at most that many digits after the point and scaled (scaledInteger), "12.34"/2 → 1234,
-// "-1.5"/1 → 0xFFF1 (two's complement), "123"/1 → 1230. nullopt for anything else (more decimals,
-// not a number, or outside -32768..65535). A write checks each row's own range first (paravalue.h).
-std::optional<UWORD> rawFromText(const QString &text, int decimals);
-
-// Description or unit bytes as the drive sends them: zero bytes skipped wherever they stand, the
-// rest decoded from GBK.
-QString decodeDriveText(const UBYTE *bytes, int count);
 
 class DriveLink : public QObject {
     Q_OBJECT
@@ -100,7 +89,7 @@ class DriveLink : public QObject {
     // Starts writing the ticked writable rows of `table`, which must stay alive and unchanged in
     // layout until finished() (the CLI and the window own it). False, with nothing sent, when not
     // connected, busy, or writeRefusal() refuses the table.
-    bool writeTable(ParaTable &table);
+    bool writeTable(const ParaTable &table);
     // Stops the read or write after the exchange in flight; finished() then reports Cancelled.
     void cancel();
 
@@ -176,6 +165,6 @@ class DriveLink : public QObject {
     int done_ = 0;
     int total_ = 0;
     ParaTable reading_;
-    ParaTable *writing_ = nullptr;
+    const ParaTable *writing_ = nullptr;
     WriteReport report_;
 };

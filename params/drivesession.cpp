@@ -10,14 +10,13 @@ DriveSession::DriveSession(ParaMagLogic &logic, QObject *parent) : QObject(paren
         emit message(text);  // last: its handler may open a modal box or close the window
     });
     connect(&link_, &DriveLink::connectionChanged, this, [this](bool connected) {
-        logic_.DriveConnectedFlag = connected;
+        logic_.setDriveConnected(connected);
         if (!connected) identified_ = false;
         emit changed();
     });
     connect(&link_, &DriveLink::progress, this, &DriveSession::progress);
     connect(&link_, &DriveLink::readDone, this, [this](const ParaTable &table) {
-        logic_.tables.load(TABLE_DR, table);
-        logic_.showLoadedTable(TABLE_DR);
+        logic_.loadTable(TABLE_DR, table);
     });
     connect(&link_, &DriveLink::finished, this,
             [this](DriveLink::Failure failure, const QString &text, int) { onFinished(failure, text); });
@@ -26,7 +25,7 @@ DriveSession::DriveSession(ParaMagLogic &logic, QObject *parent) : QObject(paren
 PortError DriveSession::connectDrive(const TStSwPr &settings) {
     // Connected again only once this drive is identified.
     identified_ = false;
-    logic_.DriveConnectedFlag = false;
+    logic_.setDriveConnected(false);
     const PortError e = link_.connectDrive(settings);
     emit changed();
     return e;
@@ -34,7 +33,7 @@ PortError DriveSession::connectDrive(const TStSwPr &settings) {
 
 void DriveSession::disconnectDrive() {
     link_.disconnectDrive();
-    logic_.DriveConnectedFlag = false;
+    logic_.setDriveConnected(false);
     identified_ = false;
     emit changed();
 }
@@ -49,9 +48,9 @@ bool DriveSession::readAll(bool fast) {
 
 void DriveSession::onIdentified(const DriveIdentity &identity) {
     identified_ = true;
-    logic_.DriveConnectedFlag = true;
+    logic_.setDriveConnected(true);
     // Rows read from another drive would take this drive's addresses in writes, edits and saves.
-    const bool otherDrive = logic_.readFlag(TABLE_DR) && !identity.matches(logic_.tables.Dr());
+    const bool otherDrive = logic_.readFlag(TABLE_DR) && !identity.matches(logic_.tables().Dr());
     if (otherDrive) logic_.clearDriveTable();
     emit changed();
     if (otherDrive)
@@ -77,31 +76,27 @@ void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
 std::vector<int> DriveSession::writeRows(UBYTE src) const {
     std::vector<int> rows;
     if (!logic_.readFlag(src)) return rows;
-    const ParaTable &t = *logic_.tables.table(src);
+    const ParaTable &t = *logic_.tables().table(src);
     for (int i = 0; i < t.rowCount(); ++i)
         if (t.ParaArray[size_t(i)].PR_CHK == kChecked) rows.push_back(i);
     return rows;
 }
 
 void DriveSession::setWriteTick(UBYTE src, int row, bool ticked) {
-    ParaTable *t = logic_.tables.table(src);
-    if (!t || row < 0 || row >= t->rowCount()) return;
-    t->ParaArray[size_t(row)].PR_CHK = ticked ? kChecked : kUnchecked;
-    // The grids read their cells from the table; their group header boxes are rebuilt on the next
-    // display, as after a toggle in the grid itself.
+    logic_.setTick(src, row, ticked);
     emit changed();
 }
 
 std::vector<WriteProblem> DriveSession::writeProblems(UBYTE src) const {
     if (!logic_.readFlag(src)) return {};
-    return ::writeProblems(*logic_.tables.table(src));
+    return ::writeProblems(*logic_.tables().table(src));
 }
 
 QString DriveSession::startWrite(UBYTE src) {
     if (op_ != Op::None || link_.busy()) return tr("The drive link is busy.");
     if (!link_.connected()) return tr("The drive is not connected. Connect the drive first.");
     if (!logic_.readFlag(src)) return tr("The table to write is not loaded.");
-    ParaTable &t = *logic_.tables.table(src);
+    const ParaTable &t = *logic_.tables().table(src);
     if (const QString refusal = link_.writeRefusal(t, tableName(src)); !refusal.isEmpty()) return refusal;
     if (!link_.writeTable(t)) return tr("The drive link is busy.");
     op_ = Op::Write;
@@ -112,11 +107,11 @@ std::array<QString, 8> DriveSession::driveLabels(UBYTE langId) const {
     std::array<QString, 8> out;
     out.fill(QStringLiteral("..."));
     if (logic_.readFlag(TABLE_DR)) {
-        const std::array<QString, 9> f = fileInfoLabels(logic_.tables.Dr(), langId);
+        const std::array<QString, 9> f = fileInfoLabels(logic_.tables().Dr(), langId);
         // The file labels have the file path at 5; the Drive panel has no such row.
         for (size_t i = 0, j = 0; i < f.size(); ++i)
             if (i != 5) out[j++] = f[i];
-        out[7] = QStringLiteral("%1").arg(logic_.tables.Dr().DriveModel, 2, 10, QLatin1Char('0'));
+        out[7] = QStringLiteral("%1").arg(logic_.tables().Dr().DriveModel, 2, 10, QLatin1Char('0'));
         return out;
     }
     if (!identified_) return out;

@@ -1,5 +1,9 @@
 #include "params/drivetable.h"
 
+#include <QByteArray>
+#include <QStringDecoder>
+
+#include "core/fixedpoint.h"
 #include "params/driveident.h"
 
 namespace {
@@ -12,6 +16,15 @@ constexpr int kVersionRow = 7;
 constexpr int kRatedCurrentRow = 1;
 
 }  // namespace
+
+QString decodeDriveText(const UBYTE *bytes, int count) {
+    QByteArray raw;
+    for (int i = 0; i < count; ++i)
+        if (bytes[i] != 0) raw.append(char(bytes[i]));
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid()) return QString::fromLatin1(raw);
+    return gbk.decode(raw);
+}
 
 ParaRecord descriptorRecord(int g, int f, const ParaDescriptor &d, const QString &description,
                             const QString &unit) {
@@ -28,7 +41,7 @@ ParaRecord descriptorRecord(int g, int f, const ParaDescriptor &d, const QString
     p.PR_MAX = NumbToStr(d.max, d.attr);
     p.PR_ATT = (d.attr & ATT_READ_ONLY) ? kReadOnly : kWritable;
     p.PR_ADDR = addr;
-    p.PR_DOT = QString::number((d.attr & ATT_DECIMALS) >> 8);
+    p.PR_DOT = QString::number(ValueFormat::ofAttribute(d.attr).decimals);
     p.PR_ATT2 = QStringLiteral("0x") + hex4(d.attr);
     return p;
 }

@@ -15,6 +15,10 @@ struct ParaDescriptor {
     UWORD def = 0;
 };
 
+// Description or unit bytes as the drive sends them: zero bytes skipped wherever they stand, the
+// rest decoded from GBK.
+QString decodeDriveText(const UBYTE *bytes, int count);
+
 // Row of parameter f of group g as the Drive table holds it: values through NumbToStr, "X" not
 // selected, Pr.No "GG-FF", "030CH", "Read-Only"/"Writable" from bit 3, decimals from bits 8-9,
 // "0x" and four hexadecimal digits. Description and unit are already Unicode.

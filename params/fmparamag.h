@@ -110,28 +110,43 @@ class TfmParaMag : public QDialog {
     void hideEvent(QHideEvent *event) override;
 
   private:
+    // Layout and wiring (fmparamag.cpp).
     QMenuBar *buildMenu();
-    void connectDrive();
+    QWidget *buildButtonColumn();
+    QWidget *buildTablePage(const QString &pageName, const QString &prefix, QFrame **panel,
+                            QCheckBox **selAll, QTableView **grid, int columns, int valueRows, UBYTE t);
+    void connectControls();
+    QString msgText(int i) const;
+    // The language's texts with the built-in ones for messages the language file lacks.
+    LangTables textsWithFallback() const;
+    QTableView *grid(UBYTE t) const;
+
+    // Files (fmparamag_files.cpp).
+    QLabel *fileLabel(UBYTE slot, int i) const;
+    void fillFileLabels(UBYTE slot);
+    void clearFileLabels(UBYTE slot);
+    void resetSelectAll(UBYTE t);
+    void SaveFile(int src);
+
+    // Tree, pages and parameter grids (fmparamag_grids.cpp).
+    void wireGrids();
+    QVariant cellStyle(UBYTE t, int row, int col, int role) const;
+    void syncTree();
+
+    // Compare page (fmparamag_compare.cpp).
+    QWidget *buildComparePage();
+    void wireCompare();
+    void compareCheckboxClicked(int gridRow);
+    void syncCompare();
+
+    // Drive (fmparamag_drive.cpp).
+    void wireDrive();
     void fillDriveLabels();
     void readEnded(bool ok);
     void writeEnded(bool ok);
     bool GridShow(UBYTE src);
     void writeSelOk();
     void ckbFastReadClick(bool on);
-    QWidget *buildButtonColumn();
-    QWidget *buildTablePage(const QString &pageName, const QString &prefix, QFrame **panel,
-                            QCheckBox **selAll, QTableView **grid, int columns, int valueRows, UBYTE t);
-    QWidget *buildComparePage();
-    QVariant cellStyle(UBYTE t, int row, int col, int role) const;
-    void connectControls();
-    QLabel *fileLabel(UBYTE slot, int i) const;
-    void fillFileLabels(UBYTE slot);
-    void clearFileLabels(UBYTE slot);
-    void resetSelectAll(UBYTE t);
-    void SaveFile(int src);
-    QString msgText(int i) const;
-    QTableView *grid(UBYTE t) const;
-    void syncTree();
 
     Globals &g_;
     TfmPublic &pub_;

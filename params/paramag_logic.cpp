@@ -1,37 +1,19 @@
 #include "params/paramag_logic.h"
 
-#include <cmath>
+#include "core/fixedpoint.h"
 
 namespace {
 
 const QString kAllParameters = QStringLiteral("All Parameters");
 
-// Register values are whole numbers of at most 16 bits; a product closer than this to a whole
-// number is that number, off only by the binary representation of the decimal input.
-constexpr double kWholeTolerance = 1e-6;
-
 // Decimals of a row (PR_DOT), or -1 when the text is not a digit 0-3.
 int rowDecimals(const ParaRecord &p) {
     bool ok = false;
     const int d = p.PR_DOT.trimmed().toInt(&ok);
-    return ok && d >= 0 && d <= 3 ? d : -1;
+    return ok && d >= 0 && d <= kMaxDecimals ? d : -1;
 }
 
 }  // namespace
-
-std::optional<double> decimalValue(const QString &text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-qint64 scaledValue(double v, int decimals) {
-    const double scaled = v * std::pow(10.0, decimals);
-    const double whole = std::nearbyint(scaled);
-    if (std::fabs(scaled - whole) < kWholeTolerance) return RoundClassic(whole);
-    return RoundClassic(scaled);
-}
 
 QString ParaMagLogic::openFileCaption(const LangTables &texts, const QString &designText) const {
     if (readFlag(TABLE_F1) && readFlag(TABLE_F2)) return {};
@@ -55,51 +37,51 @@ ButtonStates ParaMagLogic::buttonStates() const {
 // --- tree, pages, grids ---
 
 void ParaMagLogic::selectNode(TreeNode node) {
-    if (node == selected) return;
-    selected = node;
+    if (node == selected_) return;
+    selected_ = node;
     TreeView1SelectionChanged();
 }
 
 void ParaMagLogic::setPage(int p) {
-    if (p == page || p < 0 || p > PAGE_COMPARE) return;
-    page = p;
+    if (p == page_ || p < 0 || p > PAGE_COMPARE) return;
+    page_ = p;
     PageControl1PageChanged();
 }
 
 void ParaMagLogic::TreeView1SelectionChanged() {
-    if (selected.top < 0 || selected.top > TABLE_DR) return;
-    if (selected.isTop()) {
-        const UBYTE t = UBYTE(selected.top);
+    if (selected_.top < 0 || selected_.top > TABLE_DR) return;
+    if (selected_.isTop()) {
+        const UBYTE t = UBYTE(selected_.top);
         if (!readFlag(t)) return;
         setPage(t);
         DispAllGroups(t);
         return;
     }
-    setPage(selected.top <= 1 ? selected.top : 2);
+    setPage(selected_.top <= 1 ? selected_.top : 2);
     // The page rule may have moved the selection to "All Parameters": read it again.
-    if (selected.top < 0 || selected.isTop()) return;
-    const UBYTE t = UBYTE(selected.top);
-    if (selected.child != 0) {
-        grids[t].lines.clear();
-        ++gridVersion[t];
-        DispGroup(UBYTE(selected.child - 1), t);
+    if (selected_.top < 0 || selected_.isTop()) return;
+    const UBYTE t = UBYTE(selected_.top);
+    if (selected_.child != 0) {
+        grids_[t].lines.clear();
+        linesRebuilt(t);
+        DispGroup(UBYTE(selected_.child - 1), t);
     } else {
         DispAllGroups(t);
     }
 }
 
 void ParaMagLogic::PageControl1PageChanged() {
-    if (page <= TABLE_DR && readFlag(UBYTE(page))) {
-        if (!treeChildren[size_t(page)].isEmpty()) selectNode({page, 0});
-    } else if (page == PAGE_COMPARE) {
+    if (page_ <= TABLE_DR && readFlag(UBYTE(page_))) {
+        if (!treeChildren_[size_t(page_)].isEmpty()) selectNode({page_, 0});
+    } else if (page_ == PAGE_COMPARE) {
         ParaCompare(CompareMode);
     }
 }
 
 void ParaMagLogic::DispGroup(UBYTE g, UBYTE t) {
-    const ParaTable *table = tables.table(t);
+    const ParaTable *table = tables_.table(t);
     if (!table || g >= table->GpsNum) return;
-    GridContent &grid = grids[t];
+    GridContent &grid = grids_[t];
     const int first = table->rowOf(g, 0);
     const size_t header = grid.lines.size();
     grid.lines.push_back({g, -1, kChecked});
@@ -111,21 +93,21 @@ void ParaMagLogic::DispGroup(UBYTE g, UBYTE t) {
         if (p.PR_CHK != kChecked) all = false;
     }
     grid.lines[header].headerChk = all ? kChecked : kUnchecked;
-    ++gridVersion[t];
+    linesRebuilt(t);
 }
 
 void ParaMagLogic::DispAllGroups(UBYTE t) {
-    const ParaTable *table = tables.table(t);
+    const ParaTable *table = tables_.table(t);
     if (!table) return;
-    grids[t].lines.clear();
-    ++gridVersion[t];
+    grids_[t].lines.clear();
+    linesRebuilt(t);
     for (int g = 0; g < table->GpsNum; ++g) DispGroup(UBYTE(g), t);
 }
 
 const GridLine *ParaMagLogic::line(UBYTE t, int gridRow) const {
-    if (t > TABLE_DR || gridRow < 1 || gridRow > int(grids[t].lines.size())) return nullptr;
-    const GridLine &l = grids[t].lines[size_t(gridRow - 1)];
-    if (!l.isHeader() && l.row >= tables.table(t)->rowCount()) return nullptr;
+    if (t > TABLE_DR || gridRow < 1 || gridRow > int(grids_[t].lines.size())) return nullptr;
+    const GridLine &l = grids_[t].lines[size_t(gridRow - 1)];
+    if (!l.isHeader() && l.row >= tables_.table(t)->rowCount()) return nullptr;
     return &l;
 }
 
@@ -136,7 +118,7 @@ QString ParaMagLogic::cellText(UBYTE t, int gridRow, int col) const {
         if (col == COL_CHK) return l->headerChk;
         return col == COL_DESP ? groupName(l->group) : QString();
     }
-    const ParaRecord &p = tables.table(t)->ParaArray[size_t(l->row)];
+    const ParaRecord &p = tables_.table(t)->ParaArray[size_t(l->row)];
     if (col == COL_CHK) return p.PR_CHK == kChecked ? kChecked : kUnchecked;
     return p.field(col);
 }
@@ -148,7 +130,7 @@ CellColour ParaMagLogic::cellColour(UBYTE t, int gridRow, int col) const {
                    : (gridRow % 2)      ? CellColour::OddRow
                                         : CellColour::White;
     if (col == COL_DATA && l && !l->isHeader()) {
-        const ParaRecord &p = tables.table(t)->ParaArray[size_t(l->row)];
+        const ParaRecord &p = tables_.table(t)->ParaArray[size_t(l->row)];
         if (!sameValue(p.PR_DATA, p, p.PR_DEF, p)) c = CellColour::Differs;
     }
     return c;
@@ -164,15 +146,16 @@ QString ParaMagLogic::StringGrid1CheckboxToggled(UBYTE t, int gridRow, bool chec
         toggleGroup(t, l->group, gridRow, n);
         return n;
     }
-    ParaRecord &p = tables.table(t)->ParaArray[size_t(l->row)];
+    ParaRecord &p = tables_.table(t)->ParaArray[size_t(l->row)];
     // A parameter that is not "Writable" can't be selected: its box springs back.
     p.PR_CHK = checked && p.PR_ATT == kWritable ? kChecked : kUnchecked;
+    rowsChanged(t);
     return p.PR_CHK;
 }
 
 void ParaMagLogic::toggleGroup(UBYTE t, int g, int baseRow, const QString &n) {
-    ParaTable &table = *tables.table(t);
-    grids[t].lines[size_t(baseRow - 1)].headerChk = n;
+    ParaTable &table = *tables_.table(t);
+    grids_[t].lines[size_t(baseRow - 1)].headerChk = n;
     const int first = table.rowOf(g, 0);
     for (int f = 0; f < table.groupRows(g) && first >= 0; ++f) {
         ParaRecord &p = table.ParaArray[size_t(first + f)];
@@ -181,10 +164,11 @@ void ParaMagLogic::toggleGroup(UBYTE t, int g, int baseRow, const QString &n) {
         else
             p.PR_CHK = p.PR_ATT == kWritable ? n : kUnchecked;
     }
+    rowsChanged(t);
 }
 
 void ParaMagLogic::ckbSelAllChange(UBYTE t, bool checked) {
-    ParaTable *table = tables.table(t);
+    ParaTable *table = tables_.table(t);
     if (!table) return;
     const QString n = checked ? kChecked : kUnchecked;
     for (ParaRecord &p : table->ParaArray) {
@@ -192,7 +176,15 @@ void ParaMagLogic::ckbSelAllChange(UBYTE t, bool checked) {
         if (!att || (*att & (ATT_READ_ONLY | ATT_HIDDEN))) continue;
         p.PR_CHK = n;
     }
+    rowsChanged(t);
     TreeView1SelectionChanged();
+}
+
+void ParaMagLogic::setTick(UBYTE t, int row, bool ticked) {
+    ParaTable *table = tables_.table(t);
+    if (!readFlag(t) || row < 0 || row >= table->rowCount()) return;
+    table->ParaArray[size_t(row)].PR_CHK = ticked ? kChecked : kUnchecked;
+    rowsChanged(t);
 }
 
 // --- editing ---
@@ -201,7 +193,7 @@ EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow) {
     EditStart out;
     const GridLine *l = line(t, gridRow);
     if (!l || l->isHeader()) return out;
-    ParaTable &table = *tables.table(t);
+    ParaTable &table = *tables_.table(t);
     const ParaRecord &p = table.ParaArray[size_t(l->row)];
     if (p.PR_ATT.isEmpty() || p.PR_ATT == kReadOnly) return out;
     const std::optional<double> max = decimalValue(p.PR_MAX), min = decimalValue(p.PR_MIN),
@@ -239,8 +231,10 @@ EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow) {
 
 EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input) {
     const std::optional<double> v = decimalValue(input);
-    if (!v || !rec.P2PARA) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
-    ParaTable &table = *rec.P2PARA;
+    // The record names its table twice; both must be this window's table of the edit.
+    ParaTable *edited = tables_.table(rec.GRIDIDX);
+    if (!v || !rec.P2PARA || rec.P2PARA != edited) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    ParaTable &table = *edited;
     const int i = table.rowOf(rec.GPSIDX, rec.FUNCIDX);
     if (i < 0) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
     ParaRecord &p = table.ParaArray[size_t(i)];
@@ -261,22 +255,39 @@ EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input
     const QString text = scaledText(value, d);
     p.PR_DATA = text;
     p.PR_CHK = kChecked;
+    rowsChanged(rec.GRIDIDX);
     return {EditOutcome::Status::Accepted, text};
 }
 
-// --- files ---
+// --- tables ---
+
+SlotLoad ParaMagLogic::openFile(UBYTE slot, const QString &path, const LangTables &texts) {
+    const SlotLoad load = loadFileIntoSlot(tables_, slot, path, texts);
+    if (load.status == SlotLoad::Status::Loaded) {
+        rowsChanged(slot);
+        showLoadedTable(slot);
+    }
+    return load;
+}
+
+void ParaMagLogic::loadTable(UBYTE t, ParaTable table) {
+    if (t > TABLE_DR) return;
+    tables_.load(t, std::move(table));
+    rowsChanged(t);
+    showLoadedTable(t);
+}
 
 void ParaMagLogic::showLoadedTable(UBYTE t) {
-    const ParaTable *table = tables.table(t);
+    const ParaTable *table = tables_.table(t);
     if (!table) return;
-    treeChildren[t] = QStringList{kAllParameters} + table->groupTitles;
-    ++treeVersion;
-    if (selected == TreeNode{t, 0})
+    treeChildren_[t] = QStringList{kAllParameters} + table->groupTitles;
+    ++treeVersion_;
+    if (selected_ == TreeNode{t, 0})
         TreeView1SelectionChanged();
     else
         selectNode({t, 0});
     setPage(t);
-    grids[t].visible = true;
+    grids_[t].visible = true;
     dropStaleCompare();
 }
 
@@ -286,38 +297,41 @@ void ParaMagLogic::CloseFile(int src) {
 }
 
 void ParaMagLogic::closeSlot(UBYTE t) {
-    tables.close(t);
+    tables_.close(t);
+    rowsChanged(t);
     selectNode({t, -1});  // the tree rule does nothing: the flag is clear
-    treeChildren[t].clear();
-    ++treeVersion;
-    grids[t].lines.clear();
-    grids[t].visible = false;
-    ++gridVersion[t];
+    treeChildren_[t].clear();
+    ++treeVersion_;
+    grids_[t].lines.clear();
+    grids_[t].visible = false;
+    linesRebuilt(t);
     dropStaleCompare();
 }
 
 // --- compare ---
 
 bool ParaMagLogic::ParaCompare(UBYTE mode) {
-    std::optional<CompareResult> result = ::ParaCompare(tables, mode);
+    std::optional<CompareResult> result = ::ParaCompare(tables_, mode);
     if (!result) return false;
-    compare = std::move(result);
-    ++compareVersion;
-    compareShown = true;
-    compareShownMode = mode;
+    compare_ = std::move(result);
+    ++compareVersion_;
+    compareShown_ = true;
+    compareShownMode_ = mode;
     setPage(PAGE_COMPARE);
     return true;
 }
 
 std::optional<QString> ParaMagLogic::StrGridCompCheckboxToggled(int gridRow, bool checked) {
     dropStaleCompare();
-    if (!compare) return std::nullopt;
-    return carryCompareToggle(*compare, gridRow, checked, tables);
+    if (!compare_) return std::nullopt;
+    std::optional<QString> shown = carryCompareToggle(*compare_, gridRow, checked, tables_);
+    if (shown) rowsChanged(compare_->rows[size_t(gridRow - 1)].table);
+    return shown;
 }
 
 void ParaMagLogic::dropStaleCompare() {
-    if (compare && !compare->isCurrent(tables)) {
-        compare.reset();
-        ++compareVersion;
+    if (compare_ && !compare_->isCurrent(tables_)) {
+        compare_.reset();
+        ++compareVersion_;
     }
 }

@@ -4,9 +4,12 @@
 // editing a value, the check boxes, "Select All", closing files and the compare result.
 //
 // The window mirrors this state in its widgets and forwards every user action here; tests drive it
-// directly. A grid's cells are read from the table whenever they are drawn, so a grid never shows
-// data the table lacks; only the group header check boxes are kept per grid line (they are set
-// when the group is displayed and by toggles, as the grid's own cells would be).
+// directly. The state is read through const accessors; the routines of this class are its only
+// writers, so the versions that tell the window what to redraw always move with the data. Table
+// indexes t are 0-2 (TABLE_F1 ... TABLE_DR) throughout. A grid's cells are read from the table
+// whenever they are drawn, so a grid never shows data the table lacks; only the group header check
+// boxes are kept per grid line (they are set when the group is displayed and by toggles, as the
+// grid's own cells would be).
 // Thread: user-interface thread only.
 #include <QString>
 #include <QStringList>
@@ -17,6 +20,7 @@
 
 #include "core/langtables.h"
 #include "params/paracompare.h"
+#include "params/parafile_reader.h"
 #include "params/paratable.h"
 #include "params/paravalue.h"
 
@@ -88,30 +92,41 @@ inline const QString kMsgOutOfRange = QStringLiteral("Value input is out of rang
 
 class ParaMagLogic {
   public:
-    ParaTables tables;
-    bool DriveConnectedFlag = false;
-    UBYTE CompareMode = 0;                 // last mode confirmed in the mode dialog
-    std::optional<CompareResult> compare;  // what StrGridComp shows; nullopt: empty (title only)
-    bool compareShown = false;             // pnlCompare and StrGridComp visible (after a compare)
-    UBYTE compareShownMode = 0;            // the mode lblCompB1 names: the one last run
+    // --- state, read-only: every change goes through the routines below, which keep the versions ---
+    const ParaTables &tables() const { return tables_; }
+    bool readFlag(UBYTE t) const { return tables_.loaded(t); }
+    bool driveConnected() const { return DriveConnectedFlag; }
+    UBYTE compareMode() const { return CompareMode; }  // last mode confirmed in the mode dialog
+    // What StrGridComp shows; nullopt: empty (title only).
+    const std::optional<CompareResult> &compareResult() const { return compare_; }
+    bool compareShown() const { return compareShown_; }  // pnlCompare and StrGridComp visible
+    UBYTE compareShownMode() const { return compareShownMode_; }  // the mode lblCompB1 names
+    // Children of top-level tree node t.
+    const QStringList &treeChildren(UBYTE t) const { return treeChildren_[t]; }
+    TreeNode selected() const { return selected_; }
+    int page() const { return page_; }
+    const GridContent &grid(UBYTE t) const { return grids_[t]; }
 
-    std::array<QStringList, 3> treeChildren;  // children of the three top-level nodes
-    TreeNode selected;                        // selected tree node
-    int page = 0;                             // active page
-    std::array<GridContent, 3> grids;
-    // Bumped whenever the lines of grid t or the tree's children are rebuilt, so the window
-    // knows when to reset a view rather than repaint it.
-    std::array<quint64, 3> gridVersion{};
-    quint64 treeVersion = 0;
-    quint64 compareVersion = 0;  // bumped when the compare result is replaced or cleared
-
-    bool readFlag(UBYTE t) const { return tables.loaded(t); }
+    // Versions, so that the window knows when to reset a view rather than repaint it: the lines of
+    // grid t were rebuilt; the tree's children were; the compare result was replaced or cleared.
+    quint64 gridVersion(UBYTE t) const { return gridVersion_[t]; }
+    quint64 treeVersion() const { return treeVersion_; }
+    quint64 compareVersion() const { return compareVersion_; }
+    // Changes with every change of table t's rows (a tick, a value, "Select All", a load or a
+    // close); the one counter a "changed since loaded or saved" mark needs.
+    quint64 tableVersion(UBYTE t) const { return tableVersion_[t]; }
 
     // Caption of "Open File" (SetBtnCap): ConstStr[0] while slot 1 is free, ConstStr[1] while only
     // slot 2 is free, empty when both are full. A language without the entry keeps `designText`,
     // so a missing language file never leaves the button blank.
     QString openFileCaption(const LangTables &texts, const QString &designText) const;
     ButtonStates buttonStates() const;
+
+    // --- drive and compare mode ---
+    // DriveConnectedFlag: a drive is connected and identified.
+    void setDriveConnected(bool connected) { DriveConnectedFlag = connected; }
+    // The mode chosen in the compare-mode dialog, which the page rule runs from then on.
+    void setCompareMode(UBYTE mode) { CompareMode = mode; }
 
     // --- tree, pages, grids ---
     // Selects a node; the tree rule runs when the selection actually changes.
@@ -133,16 +148,24 @@ class ParaMagLogic {
     // "Select All" of table t: every row without the read-only or hidden bit takes the state, then
     // the tree rule redraws the current view.
     void ckbSelAllChange(UBYTE t, bool checked);
+    // A toggle of the write-selection dialog: row `row` of table t takes the state as it is (the
+    // dialog lists ticked read-only rows too). The grids read their cells from the table; their
+    // group header boxes follow on the next display, as after a toggle in the grid itself.
+    void setTick(UBYTE t, int row, bool ticked);
 
     // --- editing ---
     EditStart beginEdit(UBYTE t, int gridRow);
     // Checks `input` against the edit's limits and stores it on success (the row is then ticked).
     EditOutcome applyEdit(const ValueRecord &rec, const QString &input);
 
-    // --- files ---
-    // After slot t was loaded into `tables`: its tree children, "All Parameters" selected (which
-    // fills the grid), its page active and its grid shown. Drops a compare result it made stale.
-    void showLoadedTable(UBYTE t);
+    // --- tables ---
+    // Open File: reads `path` into slot (File1 or File2) and shows it as loadTable() does; a
+    // failure leaves the slot as it was (see loadFileIntoSlot).
+    SlotLoad openFile(UBYTE slot, const QString &path, const LangTables &texts);
+    // Puts a complete table into slot t (a file read, a read-all of the drive) and shows it: its
+    // tree children, "All Parameters" selected (which fills the grid), its page active and its grid
+    // shown. Drops a compare result it made stale.
+    void loadTable(UBYTE t, ParaTable table);
     // Close File: 0 File1, 1 File2, 2 both; anything else closes nothing.
     void CloseFile(int src);
     // The Drive table no longer belongs to the connected drive: its flag, tree children and grid
@@ -159,16 +182,27 @@ class ParaMagLogic {
     void dropStaleCompare();
 
   private:
+    void showLoadedTable(UBYTE t);
     void closeSlot(UBYTE t);
     void toggleGroup(UBYTE t, int g, int baseRow, const QString &n);
-    bool showsAllGroups(UBYTE t) const;
+    // Every change of a table's rows ends here.
+    void rowsChanged(UBYTE t) { ++tableVersion_[t]; }
+    void linesRebuilt(UBYTE t) { ++gridVersion_[t]; }
     const GridLine *line(UBYTE t, int gridRow) const;
-};
 
-// Reads a value cell or input as a decimal fraction with "." as separator; nullopt when it is not
-// a finite number.
-std::optional<double> decimalValue(const QString &text);
-// A value in register units (gain × v) rounded as the edit rounds it: RoundClassic, after letting
-// a product that is a whole number but for binary representation error count as that number
-// (so "-0.29" with 2 decimals is -29, not -28).
-qint64 scaledValue(double v, int decimals);
+    ParaTables tables_;
+    bool DriveConnectedFlag = false;
+    UBYTE CompareMode = 0;
+    std::optional<CompareResult> compare_;
+    bool compareShown_ = false;
+    UBYTE compareShownMode_ = 0;
+
+    std::array<QStringList, 3> treeChildren_;
+    TreeNode selected_;
+    int page_ = 0;
+    std::array<GridContent, 3> grids_;
+    std::array<quint64, 3> gridVersion_{};
+    quint64 treeVersion_ = 0;
+    quint64 compareVersion_ = 0;
+    std::array<quint64, 3> tableVersion_{};
+};

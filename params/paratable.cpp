@@ -1,8 +1,6 @@
 #include "params/paratable.h"
 
-#include <cmath>
-#include <limits>
-
+#include "core/fixedpoint.h"
 #include "core/globals.h"
 
 namespace {
@@ -100,31 +98,7 @@ UWORD GetParaIdx(UBYTE gpIdx, UBYTE funcIdx, const std::array<UBYTE, kMaxGroups>
 }
 
 QString NumbToStr(UWORD numb, UWORD att) {
-    unsigned magnitude = numb;
-    bool negative = false;
-    if (att & ATT_SIGNED) {
-        const int v = SWORD(numb);
-        negative = v < 0;
-        magnitude = unsigned(negative ? -v : v);
-    }
-    const int decimals = (att & ATT_DECIMALS) >> 8;
-    static constexpr unsigned kScale[] = {1, 10, 100, 1000};
-    QString digits = QString::number(magnitude);
-    if (magnitude < kScale[decimals]) digits = digits.rightJustified(decimals + 1, u'0');
-    if (decimals > 0) digits.insert(digits.size() - decimals, u'.');
-    if (negative) digits.prepend(u'-');
-    return digits;
-}
-
-qint64 RoundClassic(double r) {
-    if (!std::isfinite(r)) return 0;
-    constexpr double kLimit = 9.2e18;
-    if (r >= kLimit) return std::numeric_limits<qint64>::max();
-    if (r <= -kLimit) return std::numeric_limits<qint64>::min();
-    const double whole = std::trunc(r);
-    qint64 result = qint64(whole);
-    if (r - whole >= 0.5) result += 1;
-    return result;
+    return wordText(numb, ValueFormat::ofAttribute(att));
 }
 
 std::optional<UWORD> attributeWord(const QString &att2) {

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/registers.h"
 #include "core/types.h"
 
 // Table index of the routines that act on "a table".
@@ -49,11 +50,11 @@ constexpr int COL_ATT = 9;
 constexpr int kMaxParaRows = 700;
 constexpr int kMaxGroups = 21;
 
-// Attribute word bits (PR_ATT2).
-constexpr UWORD ATT_READ_ONLY = 0x0008;
-constexpr UWORD ATT_SIGNED = 0x0080;
-constexpr UWORD ATT_DECIMALS = 0x0300;
-constexpr UWORD ATT_HIDDEN = 0x8000;
+// Attribute word bits (PR_ATT2); the sign and decimals bits are read by ValueFormat::ofAttribute.
+constexpr UWORD ATT_READ_ONLY = reg::attr::READ_ONLY;
+constexpr UWORD ATT_SIGNED = reg::attr::SIGNED;
+constexpr UWORD ATT_DECIMALS = reg::attr::DECIMALS_MASK;
+constexpr UWORD ATT_HIDDEN = reg::attr::HIDDEN;
 
 // Texts of PR_CHK and PR_ATT.
 inline const QString kChecked = QStringLiteral("V");
@@ -116,7 +117,7 @@ struct ValueRecord {
     UBYTE FUNCIDX = 0;
     UWORD AROW = 0;
     const std::array<UBYTE, kMaxGroups> *P2FUNC_NUM = nullptr;
-    ParaTable *P2PARA = nullptr;
+    const ParaTable *P2PARA = nullptr;
     UBYTE GRIDIDX = 0;  // table index of the grid being edited
 };
 
@@ -187,14 +188,9 @@ QString tableName(UBYTE idx);
 // Reads at most kMaxGroups entries of funcNum whatever gpIdx says.
 UWORD GetParaIdx(UBYTE gpIdx, UBYTE funcIdx, const std::array<UBYTE, kMaxGroups> &funcNum);
 
-// Display text of a raw register value under an attribute word: bit 7 signed, bits 8-9 decimals.
+// Display text of a raw register value under an attribute word: bit 7 signed, bits 8-9 decimals
+// (wordText of core/fixedpoint.h in the attribute's format).
 QString NumbToStr(UWORD numb, UWORD att);
-
-// Rounding of an edited value scaled to register units: truncate toward zero, then add 1 when the
-// fractional part is at least 0.5. Positive values round half up; negative ones are only truncated.
-// A non-finite argument gives 0 and a value beyond the 64-bit range saturates; callers refuse such
-// input before scaling.
-qint64 RoundClassic(double r);
 
 // The attribute word of a PR_ATT2 text: hexadecimal after "0x", decimal otherwise; nullopt when the
 // text is not a number or not a 16-bit word.

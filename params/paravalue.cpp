@@ -6,20 +6,6 @@
 
 namespace {
 
-// Digits before the point beyond which a text is not taken as a value: far past any register,
-// and small enough that scaling can never overflow.
-constexpr int kMaxWholeDigits = 12;
-
-qint64 pow10(int n) {
-    qint64 p = 1;
-    while (n-- > 0) p *= 10;
-    return p;
-}
-
-bool allDigits(QStringView s) {
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 QString notANumber(int decimals) {
     if (decimals == 0) return QStringLiteral("is not a whole number");
     return decimals == 1 ? QStringLiteral("is not a number with at most 1 decimal")
@@ -32,45 +18,8 @@ std::optional<ValueFormat> valueFormat(const ParaRecord &row) {
     bool ok = false;
     const int d = row.PR_DOT.trimmed().toInt(&ok);
     const std::optional<UWORD> att = attributeWord(row.PR_ATT2);
-    if (!ok || d < 0 || d > 3 || !att) return std::nullopt;
-    return ValueFormat{d, (*att & ATT_SIGNED) != 0};
-}
-
-std::optional<qint64> scaledInteger(const QString &text, int decimals) {
-    if (decimals < 0 || decimals > 3) return std::nullopt;
-    QStringView t = QStringView(text).trimmed();
-    bool negative = false;
-    if (t.startsWith(u'-') || t.startsWith(u'+')) {
-        negative = t.front() == u'-';
-        t = t.mid(1);
-    }
-    const qsizetype dot = t.indexOf(u'.');
-    QStringView whole = dot < 0 ? t : t.left(dot);
-    const QStringView frac = dot < 0 ? QStringView() : t.mid(dot + 1);
-    if ((whole.isEmpty() && frac.isEmpty()) || frac.size() > decimals || !allDigits(whole) ||
-        !allDigits(frac))
-        return std::nullopt;
-    while (whole.size() > 1 && whole.front() == u'0') whole = whole.mid(1);
-    if (whole.size() > kMaxWholeDigits) return std::nullopt;
-    qint64 v = 0;
-    for (QChar c : whole) v = v * 10 + (c.unicode() - u'0');
-    qint64 f = 0;
-    for (QChar c : frac) f = f * 10 + (c.unicode() - u'0');
-    v = v * pow10(decimals) + f * pow10(decimals - int(frac.size()));
-    return negative ? -v : v;
-}
-
-QString scaledText(qint64 raw, int decimals) {
-    const bool negative = raw < 0;
-    QString digits = QString::number(negative ? -raw : raw).rightJustified(decimals + 1, QLatin1Char('0'));
-    if (decimals > 0) digits.insert(digits.size() - decimals, QLatin1Char('.'));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
-std::optional<qint64> registerValue(const QString &text, const ValueFormat &format) {
-    const std::optional<qint64> v = scaledInteger(text, format.decimals);
-    if (!v || *v < format.lowest() || *v > format.highest()) return std::nullopt;
-    return v;
+    if (!ok || d < 0 || d > kMaxDecimals || !att) return std::nullopt;
+    return ValueFormat{d, ValueFormat::ofAttribute(*att).isSigned};
 }
 
 bool sameValue(const QString &a, const ParaRecord &rowA, const QString &b, const ParaRecord &rowB) {
@@ -80,7 +29,7 @@ bool sameValue(const QString &a, const ParaRecord &rowA, const QString &b, const
         if (va && vb) {
             // Rows of different decimals: compare at the finer of the two.
             const int d = std::max(fa->decimals, fb->decimals);
-            return *va * pow10(d - fa->decimals) == *vb * pow10(d - fb->decimals);
+            return *va * powerOfTen(d - fa->decimals) == *vb * powerOfTen(d - fb->decimals);
         }
     }
     return a == b;

@@ -8,32 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/fixedpoint.h"
 #include "params/paratable.h"
 
-// How a row's value texts map to register words: decimals from PR_DOT, sign from bit 7 of PR_ATT2.
-struct ValueFormat {
-    int decimals = 0;
-    bool isSigned = false;
-
-    // The register's range in scaled units: -32768 ... 32767 signed, 0 ... 65535 unsigned.
-    qint64 lowest() const { return isSigned ? -32768 : 0; }
-    qint64 highest() const { return isSigned ? 32767 : 65535; }
-};
-
-// The row's format; nullopt when PR_DOT is not a digit 0-3 or PR_ATT2 is not a 16-bit word.
+// The row's format (core/fixedpoint.h): decimals from PR_DOT, sign from bit 7 of PR_ATT2; nullopt
+// when PR_DOT is not a digit 0-3 or PR_ATT2 is not a 16-bit word.
 std::optional<ValueFormat> valueFormat(const ParaRecord &row);
-
-// The text read exactly as a decimal number with at most `decimals` digits after the point and
-// scaled by 10^decimals: "12.34"/2 → 1234, "-1.5"/1 → -15, "12"/1 → 120, "+.5"/1 → 5. Nullopt for
-// anything else: more decimals, no digits, a letter, more than nine digits. No range applies.
-std::optional<qint64> scaledInteger(const QString &text, int decimals);
-
-// `raw` written with `decimals` decimals: scaledText(-100, 1) is "-10.0", scaledText(5, 2) "0.05".
-QString scaledText(qint64 raw, int decimals);
-
-// The scaled value of `text` when it is a number at the format's decimals that the register can
-// hold (within lowest() ... highest()); nullopt otherwise.
-std::optional<qint64> registerValue(const QString &text, const ValueFormat &format);
 
 // Two value texts of rows `rowA` and `rowB` (the same row for Data against Default) hold the same
 // value: when both are numbers their rows' registers can hold, their values are compared ("12" and

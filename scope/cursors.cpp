@@ -50,7 +50,7 @@ QString CurPrdValUpd(double x1, double x2) {
 QString CurPPValUpd(const SampleStore &store, int CurChnIdx, double y1, double y2) {
     const TChSet cs = store.channelSet();
     const size_t k = size_t(CurChnIdx) % size_t(kScopeChannels);
-    const qint64 v = std::llabs(std::llrint((y1 - y2) * decimalScale(cs.UBDOTARY[k])));
+    const qint64 v = std::llabs(std::llrint((y1 - y2) * double(powerOfTen(cs.UBDOTARY[k]))));
     return valueText(v, cs.UBSIGNARY[k], cs.UBDOTARY[k], variableUnit(cs.UBSTAIDXARY[k]),
                      store.channelGain(int(k)));
 }

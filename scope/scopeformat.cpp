@@ -1,7 +1,5 @@
 #include "scope/scopeformat.h"
 
-#include <cmath>
-
 #include "core/globals.h"
 
 void TChSet::setIndex(int k, UBYTE idx) {
@@ -27,33 +25,20 @@ UBYTE GetSignIdx(UBYTE IDX) {
 }
 
 UBYTE GetDot(UBYTE IDX) {
-    return UBYTE((STAATTR[IDX % STAATTR.size()] >> 8) & 3);
-}
-
-double decimalScale(UBYTE DOT) {
-    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0};
-    return DOT < 4 ? kScale[DOT] : std::pow(10.0, DOT);
+    return UBYTE(ValueFormat::ofAttribute(STAATTR[IDX % STAATTR.size()]).decimals);
 }
 
 QString FormatDat(UWORD UW_IN, UBYTE SIGN, UBYTE DOT) {
     if (SIGN == 0) return QString::asprintf("0x%.4X", unsigned(UW_IN));
-    const qint32 v = SIGN == 2 ? qint32(UW_IN) : qint32(SWORD(UW_IN));
-    if (DOT == 0) return QString::number(v);
-    // The quotient is a 32-bit float, as the drive's own displays compute it.
-    const float f = float(v) / float(decimalScale(DOT));
-    return QString::asprintf("%.*f", int(DOT), double(f));
+    return wordText(UW_IN, {DOT, SIGN != 2});
 }
 
 QString formatReadout(qint64 value, UBYTE SIGN, UBYTE DOT) {
-    const bool fits =
-        SIGN == 0 || SIGN == 2 ? value >= 0 && value <= 0xFFFF : value >= -32768 && value <= 32767;
-    if (fits) return FormatDat(UWORD(value), SIGN, DOT);
-    if (SIGN == 0) {
-        const quint64 mag = quint64(value < 0 ? -value : value);
-        return QString::asprintf("%s0x%.4llX", value < 0 ? "-" : "", static_cast<unsigned long long>(mag));
-    }
-    if (DOT == 0) return QString::number(value);
-    return QString::asprintf("%.*f", int(DOT), double(value) / decimalScale(DOT));
+    // Decimal texts are exact at any size; only the hexadecimal form is FormatDat's alone.
+    if (SIGN != 0) return scaledText(value, DOT);
+    if (value >= 0 && value <= 0xFFFF) return FormatDat(UWORD(value), SIGN, DOT);
+    const quint64 mag = value < 0 ? 0 - quint64(value) : quint64(value);
+    return QString::asprintf("%s0x%.4llX", value < 0 ? "-" : "", static_cast<unsigned long long>(mag));
 }
 
 UWORD intervalOfItem(int index) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "core/fixedpoint.h"
 #include "core/types.h"
 #include "scope/scopeconst.h"
 
@@ -28,8 +29,9 @@ UBYTE GetSignIdx(UBYTE IDX);
 // Decimal places of a monitor variable, 0..3 (STAATTR bits 8 and 9).
 UBYTE GetDot(UBYTE IDX);
 
-// Text of a raw 16-bit value: "0x%.4X" for sign 0; otherwise signed (1, and any other value) or
-// unsigned (2), divided by 10^DOT as a 32-bit float and printed with exactly DOT decimals.
+// Text of a raw 16-bit value: "0x%.4X" for sign 0; otherwise the word read signed (1, and any other
+// value) or unsigned (2) with exactly DOT (0..3) decimals, "-0.10" for 0xFFF6 signed with two. The
+// exact decimal text equals the 32-bit float quotient printed with DOT decimals for every word.
 QString FormatDat(UWORD UW_IN, UBYTE SIGN, UBYTE DOT);
 
 // Text of a scaled value (raw value × gain) that may not fit 16 bits: equals FormatDat for every
@@ -38,13 +40,11 @@ QString formatReadout(qint64 value, UBYTE SIGN, UBYTE DOT);
 
 // The raw word read in its sign class: signed 16-bit for sign 1, unsigned otherwise.
 inline qint32 signedValue(UWORD raw, UBYTE SIGN) {
-    return SIGN == 1 ? qint32(SWORD(raw)) : qint32(raw);
+    return wordValue(raw, SIGN == 1);
 }
-// 10^DOT for DOT 0..3.
-double decimalScale(UBYTE DOT);
 // Plotted value of a sample: signedValue × gain / 10^DOT.
 inline double plotValue(UWORD raw, UBYTE SIGN, UBYTE DOT, int gain) {
-    return double(signedValue(raw, SIGN)) * gain / decimalScale(DOT);
+    return scaledToDouble(qint64(signedValue(raw, SIGN)) * gain, DOT);
 }
 
 // Items of the interval list cbbInterval, in order.

@@ -164,8 +164,8 @@ bool grabParaMagDrive(App &app, const QString &out) {
     // The file nodes of the earlier pictures folded, so that the Drive node is in view.
     for (int t : {0, 1}) pm->tvGpDesp->topLevelItem(t)->setExpanded(false);
     pm->btnConnDrvClick();
-    for (int i = 0; i < 50 && !pm->logic().DriveConnectedFlag; ++i) settle(100);
-    if (!pm->logic().DriveConnectedFlag) return false;
+    for (int i = 0; i < 50 && !pm->logic().driveConnected(); ++i) settle(100);
+    if (!pm->logic().driveConnected()) return false;
     pm->ckbFastRead->setChecked(false);
     pm->btnSendClick();
     settle(2500);

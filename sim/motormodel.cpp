@@ -1,9 +1,10 @@
 #include "sim/motormodel.h"
 
-#include "sim/paramset.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "core/fixedpoint.h"
+#include "sim/paramset.h"
 
 namespace sim {
 
@@ -13,11 +14,16 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep = 0.01;         // s of simulated time per integration step
 constexpr double kMaxCatchUp = 120.0;  // s integrated at most when a long pause is bridged
 
+// A quantity in register units as the register holds it, clamped to the register's range.
+quint16 registerWord(double v, bool isSigned) {
+    const ValueFormat format{0, isSigned};
+    return quint16(std::clamp<qint64>(std::llround(v), format.lowest(), format.highest()) & 0xFFFF);
+}
 quint16 unsignedWord(double v) {
-    return quint16(std::clamp(std::lround(v), 0L, 65535L));
+    return registerWord(v, false);
 }
 quint16 signedWord(double v) {
-    return quint16(qint16(std::clamp(std::lround(v), -32768L, 32767L)));
+    return registerWord(v, true);
 }
 
 // Repeatable measurement noise in -1..1 for variable i at time t (1 ms resolution).

@@ -5,8 +5,8 @@
 #include <QStringEncoder>
 #include <QStringTokenizer>
 
+#include "core/fixedpoint.h"
 #include "core/safefile.h"
-#include "params/drivelink.h"
 #include "params/parafile_reader.h"
 #include "params/paratable.h"
 
@@ -54,10 +54,6 @@ Kind kindOf(const QByteArray &bytes) {
     return Kind::Tsv;
 }
 
-int asNumber(quint16 raw, bool isSigned) {
-    return isSigned ? int(qint16(raw)) : int(raw);
-}
-
 bool parseRow(const QList<QByteArray> &f, int line, Param &p, QString *error) {
     const auto group = parseInt(f[0]);
     const auto index = parseInt(f[1]);
@@ -77,16 +73,14 @@ bool parseRow(const QList<QByteArray> &f, int line, Param &p, QString *error) {
     quint16 *targets[] = {&p.value, &p.defaultValue, &p.min, &p.max};
     for (int i = 0; i < 4; ++i) {
         const auto v = parseInt(f[3 + i]);
-        const int lo = isSigned ? -32768 : 0;
-        const int hi = isSigned ? 32767 : 65535;
-        if (!v || *v < lo || *v > hi)
+        if (!v || !ValueFormat{0, isSigned}.holds(*v))
             return fail(error, line,
                         QStringLiteral("%1 is not a %2 16-bit number")
                             .arg(QString::fromLatin1(kColumns[3 + i]),
                                  isSigned ? QStringLiteral("signed") : QStringLiteral("unsigned")));
         *targets[i] = quint16(*v);
     }
-    if (asNumber(p.min, isSigned) > asNumber(p.max, isSigned))
+    if (wordValue(p.min, isSigned) > wordValue(p.max, isSigned))
         return fail(error, line, QStringLiteral("min above max"));
     if (!p.accepts(p.value)) return fail(error, line, QStringLiteral("value outside min..max"));
     if (!p.accepts(p.defaultValue)) return fail(error, line, QStringLiteral("default outside min..max"));
@@ -109,8 +103,8 @@ bool parseRow(const QList<QByteArray> &f, int line, Param &p, QString *error) {
 }  // namespace
 
 bool Param::accepts(quint16 raw) const {
-    const int v = asNumber(raw, isSigned());
-    return v >= asNumber(min, isSigned()) && v <= asNumber(max, isSigned());
+    const int v = wordValue(raw, isSigned());
+    return v >= wordValue(min, isSigned()) && v <= wordValue(max, isSigned());
 }
 
 std::optional<ParamSet> ParamSet::fromTsv(const QByteArray &utf8, QString *error) {
@@ -213,7 +207,7 @@ std::optional<ParamSet> ParamSet::fromTable(const ParaTable &table, QString *err
             if (!attr)
                 return refuse(r, QStringLiteral("attribute \"%1\" is not a 16-bit word").arg(r.PR_ATT2));
             p.attr = *attr;
-            const int decimals = (p.attr & ATT_DECIMALS) >> 8;
+            const int decimals = ValueFormat::ofAttribute(p.attr).decimals;
             const std::pair<const QString *, quint16 *> numbers[] = {{&r.PR_DATA, &p.value},
                                                                      {&r.PR_DEF, &p.defaultValue},
                                                                      {&r.PR_MIN, &p.min},
@@ -321,14 +315,13 @@ const Param *ParamSet::byKey(const QString &key) const {
 
 int ParamSet::number(const QString &key, int fallback) const {
     const Param *p = byKey(key);
-    return p ? asNumber(p->value, p->isSigned()) : fallback;
+    return p ? wordValue(p->value, p->isSigned()) : fallback;
 }
 
 double ParamSet::scaled(const QString &key, double fallback) const {
     const Param *p = byKey(key);
     if (!p) return fallback;
-    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0};
-    return asNumber(p->value, p->isSigned()) / kScale[(p->attr >> 8) & 3];
+    return scaledToDouble(wordValue(p->value, p->isSigned()), ValueFormat::ofAttribute(p->attr).decimals);
 }
 
 bool ParamSet::hasMap() const {

@@ -40,8 +40,8 @@ struct Param {
     QByteArray unitBytes;         // GBK, at most kUnitBytes
 
     quint16 address() const { return quint16(group * 256 + index); }
-    bool isSigned() const { return attr & 0x0080; }
-    bool isReadOnly() const { return attr & 0x0008; }
+    bool isSigned() const { return attr & reg::attr::SIGNED; }
+    bool isReadOnly() const { return attr & reg::attr::READ_ONLY; }
     // True when raw lies in min..max, compared as signed numbers for a signed parameter.
     bool accepts(quint16 raw) const;
 };

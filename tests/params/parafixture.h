@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "core/fixedpoint.h"
 #include "params/parafile_writer.h"
 #include "params/paratable.h"
 
@@ -38,7 +39,7 @@ inline ParaRecord para(int g, int f, const QString &data, const QString &def,
     const UWORD att = *attributeWord(att2);
     p.PR_ATT = (att & ATT_READ_ONLY) ? kReadOnly : kWritable;
     p.PR_ADDR = addr;
-    p.PR_DOT = QString::number((att & ATT_DECIMALS) >> 8);
+    p.PR_DOT = QString::number(ValueFormat::ofAttribute(att).decimals);
     p.PR_ATT2 = att2;
     return p;
 }

@@ -1,11 +1,12 @@
 // The drive link against the simulator on a pseudo-terminal: identification, read-all, faults in
-// the middle of a read, cancel, writes and the value conversion. Drives of unusual shapes are
+// the middle of a read, cancel, writes and the description bytes. Drives of unusual shapes are
 // served from small tables (simtable::smallTable) or from the example parameter file.
 #include <QtTest>
 
 #include "core/modbus.h"
 #include "core/registers.h"
 #include "params/drivelink.h"
+#include "params/drivetable.h"
 #include "params/parafile_reader.h"
 #include "params/parafile_writer.h"
 #include "sim/drivesim.h"
@@ -101,8 +102,6 @@ std::map<UWORD, UWORD> rawWords(const ParaTable &t) {
 class TestDriveLink : public QObject {
     Q_OBJECT
   private slots:
-    void rawFromText_data();
-    void rawFromText();
     void decodeDriveText_data();
     void decodeDriveText();
     void ratedCurrentText();
@@ -130,39 +129,6 @@ class TestDriveLink : public QObject {
     void cancelWrite();
     void portThatCannotOpen();
 };
-
-void TestDriveLink::rawFromText_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("decimals");
-    QTest::addColumn<int>("raw");  // -1: refused
-    QTest::newRow("12.34/2") << "12.34" << 2 << 0x04D2;
-    QTest::newRow("-1.5/1") << "-1.5" << 1 << 0xFFF1;
-    QTest::newRow("123/1 scaled") << "123" << 1 << 1230;
-    QTest::newRow("50/2 scaled") << "50" << 2 << 5000;
-    QTest::newRow("1.2/2 padded") << "1.2" << 2 << 120;
-    QTest::newRow("-0.5/1") << "-0.5" << 1 << 0xFFFB;
-    QTest::newRow("65535/0") << "65535" << 0 << 65535;
-    QTest::newRow("-32768/0") << "-32768" << 0 << 0x8000;
-    QTest::newRow("1.234/2 too many decimals") << "1.234" << 2 << -1;
-    QTest::newRow("1.5/0") << "1.5" << 0 << -1;
-    QTest::newRow("65536/0 too big") << "65536" << 0 << -1;
-    QTest::newRow("-32769/0 too small") << "-32769" << 0 << -1;
-    QTest::newRow("text") << "abc" << 0 << -1;
-    QTest::newRow("empty") << "" << 0 << -1;
-    QTest::newRow("lone point") << "." << 1 << -1;
-    QTest::newRow("two points") << "1.2.3" << 2 << -1;
-}
-
-void TestDriveLink::rawFromText() {
-    QFETCH(QString, text);
-    QFETCH(int, decimals);
-    QFETCH(int, raw);
-    const auto got = ::rawFromText(text, decimals);
-    if (raw < 0)
-        QVERIFY(!got);
-    else
-        QCOMPARE(got.value_or(0xDEAD), UWORD(raw));
-}
 
 void TestDriveLink::decodeDriveText_data() {
     QTest::addColumn<QByteArray>("bytes");

@@ -101,7 +101,7 @@ struct Window : ParaMagParts {
     }
     bool connectDrive() {
         w->btnConnDrv->click();
-        return QTest::qWaitFor([this] { return w->logic().DriveConnectedFlag; }, kWaitMs);
+        return QTest::qWaitFor([this] { return w->logic().driveConnected(); }, kWaitMs);
     }
     // Read Drive with Fast read on, to its end: true when the Drive table was loaded.
     bool readAll() {
@@ -112,7 +112,7 @@ struct Window : ParaMagParts {
         return ended.at(0).at(0).toBool();
     }
     QString label(const QString &name) const { return w->findChild<QLabel *>(name)->text(); }
-    const ParaTable &drive() { return w->logic().tables.Dr(); }
+    const ParaTable &drive() { return w->logic().tables().Dr(); }
 };
 
 ParaTable expectedTable() {
@@ -244,7 +244,7 @@ void TestParaMagDrive::writeTickedRowsThenReadAgain() {
     QVERIFY(win.start());
     QVERIFY(win.connectDrive());
     QVERIFY(win.readAll());
-    ParaTable &t = win.w->logic().tables.Dr();
+    ParaTable t = win.drive();  // changed by hand below, then put back as the Drive table
     UWORD newRaw = 0;
     const int row = writableRow(t, &newRaw);
     QVERIFY(row > 0);
@@ -260,6 +260,8 @@ void TestParaMagDrive::writeTickedRowsThenReadAgain() {
     t.ParaArray[size_t(row)].PR_CHK = kChecked;
     t.ParaArray[size_t(row)].PR_DATA = NumbToStr(newRaw, attr);
     t.ParaArray[size_t(untick)].PR_CHK = kChecked;
+    win.w->logic().loadTable(TABLE_DR, t);
+    win.w->sync();
 
     win.readAgain = kMrOk;
     win.w->btnWrDr->click();
@@ -271,7 +273,7 @@ void TestParaMagDrive::writeTickedRowsThenReadAgain() {
     const QRect cell = grid->visualItemRect(grid->item(2, COL_CHK));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(grid->item(2, COL_CHK)->text(), kUnchecked);
-    QCOMPARE(t.ParaArray[size_t(untick)].PR_CHK, kUnchecked);
+    QCOMPARE(win.drive().ParaArray[size_t(untick)].PR_CHK, kUnchecked);
 
     QSignalSpy written(&win.w->session(), &DriveSession::writeEnded);
     QSignalSpy readEnded(&win.w->session(), &DriveSession::readEnded);
@@ -328,7 +330,7 @@ void TestParaMagDrive::secondConnectToAnotherDrive() {
     const ParaTable read = win.drive();
     // The same drive again keeps the table.
     win.w->btnCloseCom->click();
-    QVERIFY(!win.w->logic().DriveConnectedFlag);
+    QVERIFY(!win.w->logic().driveConnected());
     QVERIFY(win.connectDrive());
     QVERIFY(win.w->logic().readFlag(TABLE_DR));
     QVERIFY(win.messages.isEmpty());
@@ -349,7 +351,7 @@ void TestParaMagDrive::hideDisconnects() {
     QVERIFY(win.start());
     QVERIFY(win.connectDrive());
     win.w->hide();
-    QVERIFY(!win.w->logic().DriveConnectedFlag);
+    QVERIFY(!win.w->logic().driveConnected());
     QVERIFY(!win.w->session().link().isOpen());
     QCOMPARE(win.comSetupStored, 1);
     win.w->show();
@@ -453,12 +455,10 @@ void TestParaMagDrive::writeRefused() {
         file.DriveType = UBYTE(fileType);
         file.ParaArray[size_t(file.rowOf(0, 2))].PR_CHK = kChecked;
     }
-    win.w->logic().tables.load(TABLE_F1, file);
-    win.w->logic().showLoadedTable(TABLE_F1);
-    ParaTable &drive = win.w->logic().tables.Dr();
-    const int writable = drive.rowOf(0, 2);
-    QCOMPARE(drive.ParaArray[size_t(writable)].PR_ATT, kWritable);
-    drive.ParaArray[size_t(writable)].PR_CHK = kChecked;
+    win.w->logic().loadTable(TABLE_F1, file);
+    const int writable = win.drive().rowOf(0, 2);
+    QCOMPARE(win.drive().ParaArray[size_t(writable)].PR_ATT, kWritable);
+    win.w->logic().setTick(TABLE_DR, writable, true);
     win.w->sync();
     if (!connected) win.w->btnCloseCom->click();
     const quint64 served = win.sim.requestsServed();
@@ -493,8 +493,7 @@ void TestParaMagDrive::writeSelectionRefusesValues() {
     while (file.ParaArray[size_t(bad)].PR_ATT != kWritable || isHidden(file.ParaArray[size_t(bad)])) ++bad;
     file.ParaArray[size_t(bad)].PR_CHK = kChecked;
     file.ParaArray[size_t(bad)].PR_DATA = QStringLiteral("abc");
-    win.w->logic().tables.load(TABLE_F1, file);
-    win.w->logic().showLoadedTable(TABLE_F1);
+    win.w->logic().loadTable(TABLE_F1, file);
     win.w->sync();
     const quint64 served = win.sim.requestsServed();
 

@@ -350,7 +350,7 @@ class TestParaMagWindow : public QObject {
         p.PR_MIN = min;
         p.PR_MAX = max;
         p.PR_ATT2 = att2;
-        p.PR_DOT = QString::number((attributeWord(att2).value() & ATT_DECIMALS) >> 8);
+        p.PR_DOT = QString::number(ValueFormat::ofAttribute(attributeWord(att2).value()).decimals);
         win.open("a.xml", t);
         for (const QString &in : inputs) win.inputs.push_back(in);
         QTableView *view = win.grid(0);
@@ -358,7 +358,7 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(win.input.lblParaInfo->text(),
                  QStringLiteral("00-00:  %1(%2~%3)Hz").arg(p.PR_DESP, min, max));
         QCOMPARE(win.messages, messages);
-        const ParaRecord &row = win.w.logic().tables.F1().ParaArray[0];
+        const ParaRecord &row = win.w.logic().tables().F1().ParaArray[0];
         QCOMPARE(row.PR_DATA, stored);
         QCOMPARE(Window::cell(view, 2, COL_DATA), stored);
         // A successful edit ticks the row; a cancelled one leaves it as it was.
@@ -390,7 +390,7 @@ class TestParaMagWindow : public QObject {
         Window win;
         win.open("a.xml", fourGroups());
         QTableView *view = win.grid(0);
-        ParaTable &t = win.w.logic().tables.F1();
+        const ParaTable &t = win.w.logic().tables().F1();
         // A read-only row's box springs back.
         win.clickCell(view, 3, COL_CHK);
         QCOMPARE(Window::cell(view, 3, COL_CHK), kUnchecked);
@@ -409,7 +409,7 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(Window::cell(view, 3, COL_CHK), kUnchecked);
         QCOMPARE(Window::cell(view, 4, COL_CHK), kChecked);
         // Group 1 holds the hidden 01-01: selected with its group it is not, and its box stays "X".
-        t.ParaArray[4].PR_CHK = kChecked;
+        win.w.logic().setTick(TABLE_F1, 4, true);
         win.clickCell(view, 5, COL_CHK);
         QCOMPARE(t.ParaArray[3].PR_CHK, kChecked);
         QCOMPARE(t.ParaArray[4].PR_CHK, kUnchecked);
@@ -435,7 +435,7 @@ class TestParaMagWindow : public QObject {
         win.w.tvGpDesp->setCurrentItem(win.node(0, 1));
         QCOMPARE(Window::rows(win.grid(0)), 5);
         win.w.ckbSelAllF1->click();
-        const ParaTable &now = win.w.logic().tables.F1();
+        const ParaTable &now = win.w.logic().tables().F1();
         const QStringList expect = {"V", "V", "X", "V", "X", "V", "V", "V", "V", "V", "V"};
         for (int i = 0; i < now.rowCount(); ++i) QCOMPARE(now.ParaArray[size_t(i)].PR_CHK, expect.at(i));
         // The current view (group 0 alone) is redrawn from the table.
@@ -497,7 +497,7 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(win.messages, QStringList{"Msg4"});
         const ParaFileRead back = readParaFile(win.dir.filePath("saved.xml"));
         QCOMPARE(back.status, ParaFileRead::Status::Ok);
-        QCOMPARE(back.table.ParaArray, win.w.logic().tables.F1().ParaArray);
+        QCOMPARE(back.table.ParaArray, win.w.logic().tables().F1().ParaArray);
         // A source that is not loaded saves nothing and asks for no name.
         win.choices = {1};
         win.files.push_back(win.dir.filePath("never"));
@@ -532,7 +532,7 @@ class TestParaMagWindow : public QObject {
         f2.ParaArray[2].PR_DATA = QStringLiteral("4.00");
         win.open("a.xml", f1);
         win.open("b.xml", f2);
-        win.w.logic().tables.load(TABLE_DR, f2);  // a Drive table filled by hand
+        win.w.logic().loadTable(TABLE_DR, f2);  // a Drive table filled by hand
         win.w.sync();
         win.choices = {mode};
         win.w.btnCompare->click();
@@ -568,8 +568,8 @@ class TestParaMagWindow : public QObject {
         // Nothing at all: no message, the page stays, the previous result too.
         QVERIFY(win.messages.isEmpty());
         QCOMPARE(win.w.PageControl->currentIndex(), 1);
-        QCOMPARE(win.w.logic().compareShownMode, UBYTE(0));
-        QCOMPARE(win.w.logic().CompareMode, UBYTE(3));
+        QCOMPARE(win.w.logic().compareShownMode(), UBYTE(0));
+        QCOMPARE(win.w.logic().compareMode(), UBYTE(3));
     }
 
     // The compare page re-runs the last mode; a result whose table was closed or reloaded is
@@ -586,7 +586,7 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(m->rowCount(), 3);
         // Ticking File 1's line carries into File 1.
         win.clickCell(win.w.StrGridComp, 1, COL_CHK);
-        QCOMPARE(win.w.logic().tables.F1().ParaArray[1].PR_CHK, kChecked);
+        QCOMPARE(win.w.logic().tables().F1().ParaArray[1].PR_CHK, kChecked);
         QCOMPARE(m->index(0, COL_CHK).data().toString(), kChecked);
 
         win.choices = {1};

@@ -1,4 +1,4 @@
-// Known answers of the table arithmetic: NumbToStr, RoundClassic, GetParaIdx, the header-row
+// Known answers of the table arithmetic: NumbToStr, GetParaIdx, the header-row
 // invariant with hidden rows, Pr.No parsing and the identification labels.
 #include <QtTest>
 
@@ -19,23 +19,17 @@ ParaRecord row(int g, int f, const QString &att2 = QStringLiteral("0x0000")) {
 class TestParaTable : public QObject {
     Q_OBJECT
   private slots:
+    // The attribute word picks the format: bit 7 signed, bits 8-9 decimals, the rest ignored. The
+    // number-to-text examples themselves are known answers of core/fixedpoint.
     void numbToStr_data() {
         QTest::addColumn<int>("numb");
         QTest::addColumn<int>("att");
         QTest::addColumn<QString>("text");
         QTest::newRow("2 decimals") << 1234 << 0x0200 << "12.34";
-        QTest::newRow("padded") << 5 << 0x0200 << "0.05";
-        QTest::newRow("scale exactly") << 100 << 0x0200 << "1.00";
-        QTest::newRow("3 decimals padded") << 50 << 0x0300 << "0.050";
-        QTest::newRow("zero") << 0 << 0x0000 << "0";
         QTest::newRow("signed -1 one decimal") << 65535 << 0x0180 << "-0.1";
         QTest::newRow("unsigned 65535 one decimal") << 65535 << 0x0100 << "6553.5";
         QTest::newRow("signed minimum") << 32768 << 0x0080 << "-32768";
-        QTest::newRow("zero 3 decimals") << 0 << 0x0300 << "0.000";
-        QTest::newRow("999 3 decimals") << 999 << 0x0300 << "0.999";
-        QTest::newRow("1000 3 decimals") << 1000 << 0x0300 << "1.000";
         QTest::newRow("65535 unsigned") << 65535 << 0x0000 << "65535";
-        QTest::newRow("65535 signed") << 65535 << 0x0080 << "-1";
         QTest::newRow("other bits ignored") << 1234 << 0x820A << "12.34";
         QTest::newRow("signed minimum 3 decimals") << 32768 << 0x0380 << "-32.768";
     }
@@ -44,29 +38,6 @@ class TestParaTable : public QObject {
         QFETCH(int, att);
         QFETCH(QString, text);
         QCOMPARE(NumbToStr(UWORD(numb), UWORD(att)), text);
-    }
-
-    void roundClassic_data() {
-        QTest::addColumn<double>("r");
-        QTest::addColumn<qint64>("result");
-        QTest::newRow("2.5") << 2.5 << qint64(3);
-        QTest::newRow("2.4999") << 2.4999 << qint64(2);
-        QTest::newRow("114.99999") << 114.99999 << qint64(115);
-        QTest::newRow("7.0") << 7.0 << qint64(7);
-        QTest::newRow("-2.5") << -2.5 << qint64(-2);
-        QTest::newRow("-2.7") << -2.7 << qint64(-2);
-        QTest::newRow("-114.99999") << -114.99999 << qint64(-114);
-        QTest::newRow("0.5") << 0.5 << qint64(1);
-        QTest::newRow("-0.5") << -0.5 << qint64(0);
-        QTest::newRow("nan") << qQNaN() << qint64(0);
-        QTest::newRow("infinity") << qInf() << qint64(0);
-        QTest::newRow("huge") << 1e300 << std::numeric_limits<qint64>::max();
-        QTest::newRow("-huge") << -1e300 << std::numeric_limits<qint64>::min();
-    }
-    void roundClassic() {
-        QFETCH(double, r);
-        QFETCH(qint64, result);
-        QCOMPARE(RoundClassic(r), result);
     }
 
     void getParaIdx_data() {

@@ -1,6 +1,6 @@
-// Values as the drive holds them: the exact decimal reading, the check a write makes of every ticked
-// row before anything is sent (its decimals, its own Min ... Max, its register's sign), and the
-// numeric equality that compare and the grid colour use.
+// Values of parameter rows as the drive holds them: the check a write makes of every ticked row
+// before anything is sent (its decimals, its own Min ... Max, its register's sign), and the numeric
+// equality that compare and the grid colour use. The decimal reading itself is core/fixedpoint's.
 #include <QtTest>
 
 #include "parafixture.h"
@@ -25,41 +25,6 @@ Q_DECLARE_METATYPE(ParaRecord)
 class TestParaValue : public QObject {
     Q_OBJECT
   private slots:
-    void scaledInteger_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("decimals");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<qint64>("value");
-        QTest::newRow("12.34/2") << "12.34" << 2 << true << qint64(1234);
-        QTest::newRow("12/1 scaled") << "12" << 1 << true << qint64(120);
-        QTest::newRow("12.0/1") << "12.0" << 1 << true << qint64(120);
-        QTest::newRow("-1.5/1") << "-1.5" << 1 << true << qint64(-15);
-        QTest::newRow("+.5/1") << "+.5" << 1 << true << qint64(5);
-        QTest::newRow("5./0") << "5." << 0 << true << qint64(5);
-        QTest::newRow("spaces") << " 7 " << 0 << true << qint64(7);
-        QTest::newRow("leading zeros") << "0000000000000042" << 0 << true << qint64(42);
-        QTest::newRow("40000 beyond 16 bits is still a number") << "40000" << 0 << true << qint64(40000);
-        QTest::newRow("too many decimals") << "1.234" << 2 << false << qint64(0);
-        QTest::newRow("point with no decimals allowed") << "1.5" << 0 << false << qint64(0);
-        QTest::newRow("letters") << "abc" << 1 << false << qint64(0);
-        QTest::newRow("exponent") << "1e3" << 0 << false << qint64(0);
-        QTest::newRow("empty") << "" << 0 << false << qint64(0);
-        QTest::newRow("lone sign") << "-" << 0 << false << qint64(0);
-        QTest::newRow("lone point") << "." << 1 << false << qint64(0);
-        QTest::newRow("two points") << "1.2.3" << 2 << false << qint64(0);
-        QTest::newRow("thirteen digits") << "1234567890123" << 0 << false << qint64(0);
-        QTest::newRow("decimals 4") << "1" << 4 << false << qint64(0);
-    }
-    void scaledInteger() {
-        QFETCH(QString, text);
-        QFETCH(int, decimals);
-        QFETCH(bool, ok);
-        QFETCH(qint64, value);
-        const std::optional<qint64> got = ::scaledInteger(text, decimals);
-        QCOMPARE(got.has_value(), ok);
-        if (ok) QCOMPARE(*got, value);
-    }
-
     // A row is written only when its value is a number at its decimals within its own limits and
     // its register's sign; the reason names the row, the value and the range.
     void writeProblem_data() {

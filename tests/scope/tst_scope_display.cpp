@@ -50,6 +50,24 @@ class TstScopeDisplay : public QObject {
         QCOMPARE(FormatDat(UWORD(word), UBYTE(sign), UBYTE(dot)), text);
     }
 
+    // The drive's own displays divide as 32-bit floats; the exact decimal text is the same for every
+    // word, sign class and number of decimals.
+    void formatDatEqualsTheDrivesFloatQuotient() {
+        for (int sign : {1, 2})
+            for (int dot = 0; dot <= 3; ++dot)
+                for (int word = 0; word <= 0xFFFF; ++word) {
+                    const qint32 v = sign == 2 ? qint32(word) : qint32(SWORD(word));
+                    const float scale = dot == 0 ? 1.0f : dot == 1 ? 10.0f : dot == 2 ? 100.0f : 1000.0f;
+                    const QString drive = QString::asprintf("%.*f", dot, double(float(v) / scale));
+                    if (FormatDat(UWORD(word), UBYTE(sign), UBYTE(dot)) != drive)
+                        QFAIL(qPrintable(QStringLiteral("word 0x%1 sign %2 dot %3: %4 against %5")
+                                             .arg(word, 4, 16, QLatin1Char('0'))
+                                             .arg(sign)
+                                             .arg(dot)
+                                             .arg(FormatDat(UWORD(word), UBYTE(sign), UBYTE(dot)), drive)));
+                }
+    }
+
     void formatReadoutBeyond16Bits_data() {
         QTest::addColumn<qint64>("value");
         QTest::addColumn<int>("sign");

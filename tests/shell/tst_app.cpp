@@ -294,10 +294,10 @@ void TstApp::openFileCaptionFromConstStr() {
     App app(g, AppOptions{kLongSplash, {}});
     app.fmMain()->prcMnSetLang(0);
     QCOMPARE(app.fmParaMag()->btnOpenFile->text(), QStringLiteral("打开文件1"));
-    app.fmParaMag()->logic().tables.F1().ReadFlag = true;
+    app.fmParaMag()->logic().loadTable(TABLE_F1, ParaTable{});
     app.fmParaMag()->SetBtnCap();
     QCOMPARE(app.fmParaMag()->btnOpenFile->text(), QStringLiteral("打开文件2"));
-    app.fmParaMag()->logic().tables.F2().ReadFlag = true;
+    app.fmParaMag()->logic().loadTable(TABLE_F2, ParaTable{});
     app.fmParaMag()->SetBtnCap();
     QCOMPARE(app.fmParaMag()->btnOpenFile->text(), QString());
 }

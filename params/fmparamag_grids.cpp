@@ -1,0 +1,123 @@
+// Parameters Manage window: the group tree, the pages and the three parameter grids. Selecting
+// nodes and pages, the cells' colours, the check boxes, "Select All" and editing a value.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include "params/fminput.h"
+#include "params/fmparamag.h"
+#include "widgets/dialogparts.h"
+
+namespace {
+
+// Cell colours of the parameter grids.
+const QColor kHeaderRow(0, 128, 128);
+const QColor kDiffers(166, 202, 240);
+
+}  // namespace
+
+void TfmParaMag::wireGrids() {
+    connect(tvGpDesp, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (syncing_) return;
+        const QList<QTreeWidgetItem *> items = tvGpDesp->selectedItems();
+        TreeNode node;
+        if (!items.isEmpty()) {
+            QTreeWidgetItem *item = items.first();
+            if (QTreeWidgetItem *parent = item->parent())
+                node = {tvGpDesp->indexOfTopLevelItem(parent), parent->indexOfChild(item)};
+            else
+                node = {tvGpDesp->indexOfTopLevelItem(item), -1};
+        }
+        logic_.selectNode(node);
+        sync();
+    });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (syncing_) return;
+        logic_.setPage(index);
+        sync();
+    });
+    for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t) {
+        connect(grid(t), &QTableView::clicked, this, [this, t](const QModelIndex &index) {
+            if (index.column() == COL_CHK) checkboxClicked(t, index.row() + 1);
+        });
+        connect(grid(t), &QTableView::doubleClicked, this, [this, t] { StrGridF1DblClick(t); });
+    }
+    const std::array<QCheckBox *, 3> selAll{ckbSelAllF1, ckbSelAllF2, ckbSelAllDr};
+    for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t)
+        connect(selAll[t], &QCheckBox::toggled, this, [this, t](bool checked) {
+            if (syncing_) return;
+            logic_.ckbSelAllChange(t, checked);
+            sync();
+        });
+}
+
+QVariant TfmParaMag::cellStyle(UBYTE t, int row, int col, int role) const {
+    if (role == Qt::TextAlignmentRole) return col == COL_CHK ? QVariant(Qt::AlignCenter) : QVariant();
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
+    const CellColour c = logic_.cellColour(t, row, col);
+    if (role == Qt::ForegroundRole) return c == CellColour::Header ? QVariant(QColor(Qt::white)) : QVariant();
+    switch (c) {
+        case CellColour::Header:
+            return kHeaderRow;
+        case CellColour::OddRow:
+            return QApplication::palette().color(QPalette::ToolTipBase);
+        case CellColour::White:
+            return QColor(Qt::white);
+        case CellColour::Differs:
+            return kDiffers;
+        case CellColour::Title:
+            break;
+    }
+    return {};
+}
+
+void TfmParaMag::checkboxClicked(int t, int gridRow) {
+    if (t == PAGE_COMPARE) {
+        compareCheckboxClicked(gridRow);
+    } else if (t >= TABLE_F1 && t <= TABLE_DR) {
+        const bool checked = logic_.cellText(UBYTE(t), gridRow, COL_CHK) != kChecked;
+        logic_.StringGrid1CheckboxToggled(UBYTE(t), gridRow, checked);
+    }
+    sync();
+}
+
+void TfmParaMag::StrGridF1DblClick(UBYTE t) {
+    QTableView *view = grid(t);
+    if (!view || !view->currentIndex().isValid() || !FmInput_) return;
+    const EditStart start = logic_.beginEdit(t, view->currentIndex().row() + 1);
+    if (start.status == EditStart::Status::Ignored) return;
+    if (start.status == EditStart::Status::NotNumeric) {
+        showMessage(start.message);
+        return;
+    }
+    FmInput_->lblParaInfo->setText(start.info);
+    FmInput_->edValue->setText(start.value);
+    while (execDialog(FmInput_) == kMrOk) {
+        const EditOutcome out = logic_.applyEdit(start.rec, FmInput_->edValue->text());
+        if (out.status == EditOutcome::Status::Accepted) break;
+        showMessage(out.text);
+        FmInput_->edValue->setText(start.rec.OLDSTR);
+    }
+    sync();
+    raise();
+    activateWindow();
+}
+
+void TfmParaMag::syncTree() {
+    if (treeSeen_ == logic_.treeVersion()) return;
+    treeSeen_ = logic_.treeVersion();
+    for (int t = 0; t < 3 && t < tvGpDesp->topLevelItemCount(); ++t) {
+        QTreeWidgetItem *top = tvGpDesp->topLevelItem(t);
+        const QStringList &children = logic_.treeChildren(UBYTE(t));
+        bool same = top->childCount() == children.size();
+        for (int i = 0; same && i < children.size(); ++i) same = top->child(i)->text(0) == children.at(i);
+        if (same) continue;
+        qDeleteAll(top->takeChildren());
+        for (const QString &text : children) top->addChild(new QTreeWidgetItem(QStringList{text}));
+        top->setExpanded(!children.isEmpty());
+    }
+}
