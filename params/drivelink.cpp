@@ -66,13 +66,17 @@ QString DriveIdentity::mismatch(const ParaTable &t, const QString &name) const {
 DriveLink::DriveLink(QObject *parent) : QObject(parent) {
     state_.WorkFlag = true;
     channel_ = std::make_unique<LinkChannel>(state_, kAnswerTimeout, QStringLiteral("drive link"));
-    // The routine only hands the answer on: it is handled from an event of this object's own, once
-    // the routine has returned and the link is idle, so that nothing the answer leads to (a retry,
-    // the next request, a window's message box) runs inside the link's call.
-    owner_ = channel_->registerOwner(kTask, [this](SLONG cls, const LinkAnswer &a) {
-        QMetaObject::invokeMethod(
-            this, [this, cls, a] { onAnswer(cls, a); }, Qt::QueuedConnection);
-    });
+    // The routine, on the link thread, only hands the answer on: it is handled from an event of this
+    // object's own once the routine has returned and the link is idle, so that nothing the answer
+    // leads to (a retry, the next request, a window's message box) runs inside the link's call. One
+    // hand-over from the link thread, as a routine called on this thread would cost.
+    owner_ = channel_->registerOwner(
+        kTask,
+        [this](SLONG cls, const LinkAnswer &a) {
+            QMetaObject::invokeMethod(
+                this, [this, cls, a] { onAnswer(cls, a); }, Qt::QueuedConnection);
+        },
+        LinkChannel::OwnerThread::Link);
     txTimer_.setSingleShot(true);
     txTimer_.setTimerType(Qt::PreciseTimer);
     waitTimer_.setSingleShot(true);
