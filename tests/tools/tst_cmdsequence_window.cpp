@@ -185,9 +185,9 @@ class TestCmdSequenceWindow : public QObject {
         QCOMPARE(w_->lblSta->styleSheet(), QStringLiteral("color: lime;"));
         QVERIFY(!w_->btnStart->isEnabled() && !w_->btnClrCmd->isEnabled() && !w_->strgdCmd->isEnabled());
         QVERIFY(!w_->btnSave->isEnabled() && !w_->btnLoad->isEnabled() && w_->btnStop->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(sendCt() >= 5, 5000);
+        // The send counter moves on the worker; the memo line of that send follows queued.
+        QTRY_VERIFY_WITH_TIMEOUT(sends.size() >= 5, 5000);
         click(w_->btnStop);
-        QVERIFY(sends.size() >= 5);
         const QString row2 = QStringLiteral("Send 01 03 00 00 00 01 84 0A .........");
         const QString row5 = QStringLiteral("Send 01 03 00 01 00 02 95 CB .........");
         for (int i = 0; i < 5; ++i) QVERIFY2(sends[i].contains(i % 2 ? row5 : row2), qPrintable(sends[i]));
