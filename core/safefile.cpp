@@ -114,6 +114,21 @@ FileResult checkRegularFile(const QString &path, qint64 maxBytes) {
 
 FileData readRegularFile(const QString &path, qint64 maxBytes) {
     FileData out;
+    if (isBuiltInResource(path)) {
+        // Part of the program: no file-system checks apply, the bound does.
+        QFile res(path);
+        if (!res.open(QIODevice::ReadOnly)) {
+            out.result = FileResult::failure(FileError::Missing,
+                                             QStringLiteral("%1: %2").arg(path, res.errorString()));
+            return out;
+        }
+        out.bytes = res.read(maxBytes + 1);
+        if (out.bytes.size() > maxBytes) {
+            out.result = tooLarge(path, out.bytes.size(), maxBytes);
+            out.bytes.clear();
+        }
+        return out;
+    }
 #ifdef Q_OS_UNIX
     qint64 size = 0;
     const int fd = openRegular(path, maxBytes, out.result, &size);

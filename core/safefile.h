@@ -48,8 +48,11 @@ constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
 // folder tree behind.
 enum class MissingFolder { Create, Refuse };
 
-// Reads the whole of `path` when it is a regular file (a symbolic link to one is followed) of at most
-// maxBytes bytes. Missing file: FileError::Missing.
+// A resource built into the program (":/..."), read by Qt rather than from the file system.
+inline bool isBuiltInResource(const QString &path) { return path.startsWith(QLatin1String(":/")); }
+
+// Reads the whole of `path` when it is a regular file (a symbolic link to one is followed) or a
+// built-in resource, of at most maxBytes bytes. Missing file: FileError::Missing.
 FileData readRegularFile(const QString &path, qint64 maxBytes);
 // The same check without reading: None when `path` is a readable regular file within the limit.
 FileResult checkRegularFile(const QString &path, qint64 maxBytes);

@@ -1,7 +1,6 @@
 #include "params/parafile_writer.h"
 
 #include <QDomDocument>
-#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamWriter>
 
@@ -261,15 +260,6 @@ QString paraTemplatePath(const QString &runtimePath) {
 }
 
 std::optional<QByteArray> readParaTemplate(const QString &path, QString *error) {
-    if (path.startsWith(u':')) {
-        // A resource is part of the program: no file-system checks apply.
-        QFile res(path);
-        if (!res.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("%1: %2").arg(path, res.errorString());
-            return std::nullopt;
-        }
-        return res.read(kMaxParaTemplateBytes);
-    }
     FileData read = readRegularFile(path, kMaxParaTemplateBytes);
     if (!read.result) {
         *error = read.result.message;

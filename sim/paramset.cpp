@@ -1,6 +1,5 @@
 #include "sim/paramset.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringTokenizer>
@@ -245,23 +244,13 @@ std::optional<ParamSet> ParamSet::fromTable(const ParaTable &table, QString *err
 }
 
 std::optional<ParamSet> ParamSet::fromFile(const QString &path, QString *error) {
-    QByteArray bytes;
-    if (path.startsWith(QLatin1Char(':'))) {  // built into the program
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            fail(error, 0, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-            return std::nullopt;
-        }
-        bytes = file.readAll();
-    } else {
-        // A FIFO or device (--params /dev/zero) is refused, not read for ever.
-        FileData file = readRegularFile(path, kMaxFileBytes);
-        if (!file.result) {
-            if (error) *error = file.result.message;
-            return std::nullopt;
-        }
-        bytes = std::move(file.bytes);
+    // A FIFO or device (--params /dev/zero) is refused, not read for ever.
+    FileData read = readRegularFile(path, kMaxFileBytes);
+    if (!read.result) {
+        if (error) *error = read.result.message;
+        return std::nullopt;
     }
+    const QByteArray bytes = std::move(read.bytes);
     QString why;
     std::optional<ParamSet> set;
     switch (kindOf(bytes)) {

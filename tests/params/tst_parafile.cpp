@@ -27,6 +27,18 @@ class TestParaFile : public QObject {
     QTemporaryDir dir_;
 
   private slots:
+    // The built-in template is read through the same bounded read as a file: whole within the
+    // bound, refused (not cut) past it.
+    void builtInTemplateReadWithItsBound() {
+        const FileData whole = readRegularFile(kBuiltInParaTemplate, kMaxParaTemplateBytes);
+        QVERIFY2(whole.result, qPrintable(whole.result.message));
+        QVERIFY(whole.bytes.contains("Workbook"));
+        const FileData cut = readRegularFile(kBuiltInParaTemplate, whole.bytes.size() - 1);
+        QCOMPARE(cut.result.error, FileError::TooLarge);
+        QVERIFY(cut.bytes.isEmpty());
+        QCOMPARE(readRegularFile(QStringLiteral(":/velmora_params/none.xml"), 100).result.error, FileError::Missing);
+    }
+
     void readsTheLayout() {
         const ParaTable t = threeGroups();
         const ParaFileRead r = readParaFileBytes(bytes(t));
