@@ -66,17 +66,14 @@ QString DriveIdentity::mismatch(const ParaTable &t, const QString &name) const {
 DriveLink::DriveLink(QObject *parent) : QObject(parent) {
     state_.WorkFlag = true;
     channel_ = std::make_unique<LinkChannel>(state_, kAnswerTimeout, QStringLiteral("drive link"));
-    // The routine, on the link thread, only hands the answer on: it is handled from an event of this
-    // object's own once the routine has returned and the link is idle, so that nothing the answer
-    // leads to (a retry, the next request, a window's message box) runs inside the link's call. One
-    // hand-over from the link thread, as a routine called on this thread would cost.
+    // The routine runs on this object's thread, and the link becomes idle when it returns. So that
+    // nothing the answer leads to (a retry, the next request, a window's message box) runs inside the
+    // link's call, everything it starts goes out from a later event: the next request from txTimer_,
+    // a retry from a queued call, the signals through deliver(). A routine called on the link thread
+    // and handing the answer on would race the link's release: its event could run, and find the
+    // link still busy, before the link thread had marked it idle.
     owner_ = channel_->registerOwner(
-        kTask,
-        [this](SLONG cls, const LinkAnswer &a) {
-            QMetaObject::invokeMethod(
-                this, [this, cls, a] { onAnswer(cls, a); }, Qt::QueuedConnection);
-        },
-        LinkChannel::OwnerThread::Link);
+        kTask, [this](SLONG cls, const LinkAnswer &a) { onAnswer(cls, a); }, LinkChannel::OwnerThread::Home);
     txTimer_.setSingleShot(true);
     txTimer_.setTimerType(Qt::PreciseTimer);
     waitTimer_.setSingleShot(true);
@@ -202,7 +199,12 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
     if (cls != RX_CHK_PASS) {
         if (retries_ < kRetries && !cancel_) {
             ++retries_;
-            resend();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (mode_ != Mode::Idle && inFlight_) resend();  // unless stopped meanwhile
+                },
+                Qt::QueuedConnection);
             return;
         }
         stop(Failure::Corrupted, tr("The answers from the drive were corrupted %1.").arg(where()));

@@ -5,8 +5,9 @@
 //
 // Threads: a DriveLink belongs to the thread that created it (the UI thread in the program, the main
 // thread in the CLI); its timers, signals and answer handling all run there. The serial port itself
-// lives on the LinkChannel's link thread. Answers are handled outside the link's owner routine, and
-// identified(), identifyFailed(), readDone() and finished() are emitted from an event of their own
+// lives on the LinkChannel's link thread. An answer is handled in the owner routine on this thread;
+// whatever it leads to (the next request, a retry) goes out from a later event, once the link is
+// idle. identified(), identifyFailed(), readDone() and finished() are emitted from an event of their own
 // as the last thing DriveLink does there: a handler may open a modal box, or close the window and
 // destroy this object, with nothing of the link or of DriveLink still running beneath it.
 //

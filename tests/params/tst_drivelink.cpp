@@ -67,10 +67,19 @@ struct Bench {
         std::optional<ParaTable> table;
         auto c = QObject::connect(&link, &DriveLink::readDone, [&](const ParaTable &t) { table = t; });
         QSignalSpy done(&link, &DriveLink::finished);
-        if (!link.readAll() || !done.wait(kReadAllMs)) return std::nullopt;
+        if (!link.readAll()) {
+            qWarning("read-all refused: link busy or not connected");
+            return std::nullopt;
+        }
+        if (!done.wait(kReadAllMs)) {
+            qWarning("read-all did not finish");
+            return std::nullopt;
+        }
         QObject::disconnect(c);
         if (failure) *failure = done.at(0).at(0).value<DriveLink::Failure>();
         if (message) *message = done.at(0).at(1).toString();
+        // A failed read says why, so that a run that fails where it should not explains itself.
+        if (!table) qWarning("read-all failed: %s", qPrintable(done.at(0).at(1).toString()));
         return table;
     }
 };
@@ -419,7 +428,7 @@ void TestDriveLink::faultInTheMiddle() {
     DriveLink::Failure got{};
     QString message;
     const auto table = b.readAll(&got, &message);
-    QCOMPARE(got, failure);
+    QVERIFY2(got == failure, qPrintable(message));
     if (failure == DriveLink::Failure::None) {
         QVERIFY(table);
         QCOMPARE(table->ParaArray, expectedTable().ParaArray);
