@@ -1,5 +1,6 @@
 #include "scope/cursors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,6 +33,7 @@ VerReadout CurVerValUpd(const SampleStore &store, int CurChnIdx, double graphX) 
     const auto v = store.scaled(CurChnIdx, int(n));
     if (!v) return r;
     r.sample = int(n);
+    r.time = QStringLiteral("%1 ms").arg(n * store.interval());
     const size_t k = size_t(CurChnIdx);
     r.text = valueText(*v, cs.UBSIGNARY[k], cs.UBDOTARY[k], variableUnit(cs.UBSTAIDXARY[k]),
                        store.gain(CurChnIdx, int(n)));
@@ -62,4 +64,34 @@ QString latestValue(const SampleStore &store, int ch) {
     const TChSet cs = store.channelSet();
     const size_t k = size_t(ch);
     return valueText(*v, cs.UBSIGNARY[k], cs.UBDOTARY[k], variableUnit(cs.UBSTAIDXARY[k]), store.gain(ch, n));
+}
+
+bool CursorLines::upright(int i) {
+    return i >= 0 && size_t(i) < LN_TP.size() && LN_TP[size_t(i)] != 2;
+}
+
+bool CursorLines::stepVertical(const SampleStore &store, int CurChnIdx, int steps) {
+    const int count = store.count(CurChnIdx);
+    if (count == 0) return false;
+    const qint64 itv = store.interval();
+    const double x = std::nearbyint(at[0]);
+    const qint64 n = x < 0 ? -1 : qint64(x) / itv;
+    const qint64 next = std::clamp<qint64>(n + steps, 0, count - 1);
+    at[0] = double(next * itv);
+    return true;
+}
+
+QList<LegendLine> chartLegend(const SampleStore &store) {
+    QList<LegendLine> out;
+    const TChSet cs = store.channelSet();
+    for (int k = 0; k < kScopeChannels; ++k) {
+        if (!cs.BLCHENARY[size_t(k)] || store.count(k) == 0) continue;
+        const std::optional<int> gain = store.channelGain(k);
+        out.push_back(
+            {k, QStringLiteral("Channel %1: %2, %3")
+                    .arg(k + 1)
+                    .arg(variableName(cs.UBSTAIDXARY[size_t(k)]))
+                    .arg(gain ? QStringLiteral("gain %1").arg(*gain) : QStringLiteral("gain varies"))});
+    }
+    return out;
 }

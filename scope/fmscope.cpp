@@ -1,5 +1,6 @@
 #include "scope/fmscope.h"
 
+#include <QChart>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "scope/acquisition.h"
 #include "scope/scopechart.h"
@@ -67,6 +69,7 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
       recordDir_(recordDir.isEmpty() ? ScopeRecorder::defaultDir() : recordDir) {
     setObjectName(QStringLiteral("fmScope"));
     setWindowTitle(QStringLiteral("Velmora - Scope"));
+    baseTitle_ = windowTitle();
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     resize(1100, 760);
     acq_ = std::make_unique<ScopeAcquisition>(g_, pub_, recordDir_);
@@ -106,7 +109,8 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
         const QString filter = kind == QLatin1String("dat")   ? kDatFilter
                                : kind == QLatin1String("csv") ? QStringLiteral("CSV Files(*.csv)")
                                                               : QStringLiteral("PNG Images(*.png)");
-        return askFileName(this, save, filter, kind);
+        return askFileName(this, save, filter, kind, true,
+                           suggestedScopeFileName(kind, loadedFile_, QDateTime::currentDateTime()));
     };
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
     askYesNo = [this](const QString &question) {
@@ -189,10 +193,12 @@ QWidget *TfmScope::buildChart() {
     Chart1->viewport()->setMouseTracking(true);
     Chart1->viewport()->installEventFilter(this);
     lineSeries = Chart1->series();
-    connect(Chart1, &ScopeChart::xRangeChanged, this, [this] {
-        // Lines stay where they are on screen; what lies under them changed.
-        updateActiveReadout();
-    });
+    // The cursor lines keep their data positions: a zoom, a pan or a new size of the plot moves them on
+    // screen and leaves their readouts as they are.
+    connect(Chart1, &ScopeChart::xRangeChanged, this, &TfmScope::placeCursorLines);
+    connect(Chart1->axisY(), &QValueAxis::rangeChanged, this, &TfmScope::placeCursorLines);
+    connect(Chart1->chart1(), &QChart::plotAreaChanged, this, &TfmScope::placeCursorLines);
+    Chart1->installEventFilter(this);  // arrow keys move the vertical line
     const QStringList cursorNames = {QStringLiteral("pnVerLine"), QStringLiteral("pnPrdLine1"),
                                      QStringLiteral("pnPrdLine2"), QStringLiteral("pnPPLine1"),
                                      QStringLiteral("pnPPLine2")};
@@ -273,6 +279,14 @@ QWidget *TfmScope::buildChannelGrid() {
     cbbStatus->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     cbbStatus->hide();
     connect(StringGrid1, &QTableWidget::itemChanged, this, &TfmScope::gridItemChanged);
+    // The cursor-channel menu names each channel's variable: "Channel 3: <variable>".
+    connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() != GRID_COL4_STATUS || item->row() >= kScopeChannels) return;
+        const QString channel = QStringLiteral("Channel %1").arg(item->row() + 1);
+        mnCurChSel->actions()
+            .at(item->row())
+            ->setText(item->text().isEmpty() ? channel : QStringLiteral("%1: %2").arg(channel, item->text()));
+    });
     connect(StringGrid1, &QTableWidget::cellClicked, this, &TfmScope::gridCellSelected);
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int column) { gridCellSelected(row, column); });
@@ -328,6 +342,10 @@ QWidget *TfmScope::buildSidePanel() {
     cur->addWidget(lblCurFunc, 1, 1);
     cur->addWidget(namedLabel(QStringLiteral("lblCurValCap"), QStringLiteral("Value:"), grpCursor), 2, 0);
     cur->addWidget(lblCurVal, 2, 1);
+    // The time of the sample the vertical line reads.
+    lblCurTime = namedLabel(QStringLiteral("lblCurTime"), QString(), grpCursor);
+    cur->addWidget(namedLabel(QStringLiteral("lblCurTimeCap"), QStringLiteral("Time:"), grpCursor), 3, 0);
+    cur->addWidget(lblCurTime, 3, 1);
     cur->setColumnStretch(1, 1);
     lay->addWidget(grpCursor);
     lay->addStretch(1);

@@ -14,10 +14,12 @@
 
 #include "core/globals.h"
 #include "core/safefile.h"
+#include "scope/cursors.h"
 #include "scope/samplestore.h"
 #include "scope/scopeformat.h"
 
 class QAction;
+class QImage;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -56,7 +58,7 @@ class TfmScope : public QDialog {
     QGroupBox *grpStatus, *grpCursor;
     QList<QFrame *> StaLampList;  // spRunSta, spStopSta, spFwdSta, spRevSta, spErrSta, spWarnSta
     QLabel *lblSampleFaults;      // failed and skipped samples of the run
-    QLabel *lblCurCh, *lblCurFunc, *lblCurVal;
+    QLabel *lblCurCh, *lblCurFunc, *lblCurVal, *lblCurTime;
     QList<QFrame *> CurList;  // pnVerLine, pnPrdLine1, pnPrdLine2, pnPPLine1, pnPPLine2
     QStatusBar *staBar;
     QLabel *staPanel0, *staPanel1;
@@ -84,6 +86,8 @@ class TfmScope : public QDialog {
     bool loadFile(const QString &path);  // Load with a chosen file; false (and a message) when refused
     void btnCsvClick();
     void btnPngClick();
+    // The chart as shown with a legend below it (the file shown, each channel's variable and gain).
+    QImage chartPicture() const;
     void btnZoomAllClick();
     void mnCurChClick(int m);
     // Offers to save the run a crash cut short (recording files left open); true when one was saved.
@@ -138,8 +142,11 @@ class TfmScope : public QDialog {
     void CurPrdValUpd();
     void CurPPValUpd();
     void updateActiveReadout();
-    QPointF lineGraphPos(const QFrame *line) const;
+    int activeCursorKind() const;  // LN_TP kind of the pressed cursor button, -1 when none is down
+    void placeCursorLines();       // the shown lines where their data positions lie on screen
     void moveLine(QFrame *line, const QPointF &viewPos);
+    bool chartKey(QEvent *event);
+    void clearReadings();  // cursors released, readouts and lamps blank
 
     // Chart tools.
     enum class Tool { None, PanHor, PanVer, Zoom };
@@ -153,6 +160,8 @@ class TfmScope : public QDialog {
     std::unique_ptr<ScopeAcquisition> acq_;
     QString recordDir_;
     bool LoadDatFlag_ = false;
+    QString loadedFile_;  // the file viewed while LoadDatFlag_, named in the title
+    QString baseTitle_;
     UWORD UwItvDat = 100;
     SampleStore fileStore_;  // the loaded file; its channel set locks the enable boxes while viewed
     // The user's channel rows and interval while a file is shown, given back when the file view is left.
@@ -172,4 +181,5 @@ class TfmScope : public QDialog {
     QPoint toolStart_;
     QRubberBand *zoomBand_ = nullptr;
     QFrame *dragLine_ = nullptr;
+    CursorLines cursorLines_;
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListView>
+#include <QPainter>
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -76,6 +77,7 @@ void TfmScope::hideEvent(QHideEvent *event) {
     btnLoad->setEnabled(true);  // also when hidden during a connect
     btnRun->setEnabled(false);
     staPanel1->clear();
+    clearReadings();  // a reopened window shows no reading of what was here before
     setChartBackground(palette().color(QPalette::ToolTipBase));
     Chart1->ChartReset(0);
     showRecordingResult(recording);
@@ -326,6 +328,8 @@ bool TfmScope::loadFile(const QString &path) {
         fillingGrid_ = false;
     }
     LoadDatFlag_ = true;
+    loadedFile_ = path;
+    setWindowTitle(QStringLiteral("%1 - %2").arg(baseTitle_, QFileInfo(path).fileName()));
     staPanel1->setText(QStringLiteral("Showing the file %1.").arg(QFileInfo(path).fileName()));
     showLatestValues();
     Chart1->ChartReset(1);
@@ -336,6 +340,8 @@ bool TfmScope::loadFile(const QString &path) {
 void TfmScope::leaveFileView() {
     if (!LoadDatFlag_) return;
     LoadDatFlag_ = false;
+    loadedFile_.clear();
+    setWindowTitle(baseTitle_);
     fillingGrid_ = true;
     for (int k = 0; k < kScopeChannels; ++k) {
         const UserRow &u = userRows_[size_t(k)];
@@ -373,11 +379,43 @@ void TfmScope::btnPngClick() {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QString error;
-    if (!Chart1->grab().save(&buffer, "PNG")) {
+    if (!chartPicture().save(&buffer, "PNG")) {
         showMessage(QStringLiteral("The chart picture could not be made."));
         return;
     }
     if (!writeFileAtomically(path, bytes, &error)) showMessage(error);
+}
+
+QImage TfmScope::chartPicture() const {
+    // The chart as shown, and below it what a reader of the picture needs to tell the curves apart:
+    // the file it shows, each channel's colour, variable, unit and gain.
+    const QPixmap chart = Chart1->grab();
+    const QList<LegendLine> legend = chartLegend(shownStore());
+    const QFontMetrics fm(font());
+    const int line = fm.height() + 4;
+    const int pad = 6;
+    const QString title = loadedFile_.isEmpty() ? QString() : QFileInfo(loadedFile_).fileName();
+    const int rows = int(legend.size()) + (title.isEmpty() ? 0 : 1);
+    QImage picture(chart.width(), chart.height() + (rows > 0 ? rows * line + 2 * pad : 0),
+                   QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.drawPixmap(0, 0, chart);
+    p.setFont(font());
+    p.setPen(Qt::black);
+    int y = chart.height() + pad;
+    if (!title.isEmpty()) {
+        p.drawText(QRect(pad, y, picture.width() - 2 * pad, line), Qt::AlignVCenter, title);
+        y += line;
+    }
+    for (const LegendLine &l : legend) {
+        const QRect swatch(pad, y + line / 2 - 2, 24, 4);
+        p.fillRect(swatch, QColor::fromRgb(CH_COLORS[size_t(l.ch)]));
+        p.drawText(QRect(swatch.right() + pad, y, picture.width() - swatch.right() - 2 * pad, line),
+                   Qt::AlignVCenter, l.text);
+        y += line;
+    }
+    return picture;
 }
 
 bool TfmScope::offerRecovery() {

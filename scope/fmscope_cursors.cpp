@@ -2,11 +2,17 @@
 // zoom tools (only while no run is active).
 #include <QChart>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QToolButton>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
 
 #include "scope/acquisition.h"
 #include "scope/cursors.h"
@@ -58,47 +64,84 @@ void TfmScope::cursorButtonClicked(QToolButton *btn, bool down) {
         for (int i = 0; i < CurList.size(); ++i)
             if (LN_TP[size_t(i)] == (btn == btnVerLine ? 0 : btn == btnPeriod ? 1 : 2)) CurList.at(i)->hide();
         lblCurFunc->setText(QStringLiteral("None"));
-        if (btn == btnVerLine) lblCurVal->clear();
+        if (btn == btnVerLine) {
+            lblCurVal->clear();
+            lblCurTime->clear();
+        }
         return;
     }
+    // A line appears at its place on screen and from then on keeps the data position found there.
+    const auto uprightAt = [&](int i, int x) {
+        CurList.at(i)->setGeometry(x, plot.top() + 1, 2, plot.height() - 2);
+        cursorLines_.at[size_t(i)] = Chart1->toGraph(QPointF(x, plot.center().y())).x();
+    };
+    const auto levelAt = [&](int i, int y) {
+        CurList.at(i)->setGeometry(plot.left() + 1, y, plot.width(), 2);
+        cursorLines_.at[size_t(i)] = Chart1->toGraph(QPointF(plot.center().x(), y)).y();
+    };
     if (btn == btnVerLine) {
-        CurList.at(0)->setGeometry(cx, plot.top() + 1, 2, plot.height() - 2);
+        uprightAt(0, cx);
         lblCurFunc->setText(QStringLiteral("Channel Value"));
         CurChk(0);
         CurVerValUpd();
+        Chart1->setFocus();  // for the arrow keys
     } else if (btn == btnPeriod) {
-        CurList.at(1)->setGeometry(cx - kPrdOffset, plot.top() + 1, 2, plot.height() - 2);
-        CurList.at(2)->setGeometry(cx + kPrdOffset, plot.top() + 1, 2, plot.height() - 2);
+        uprightAt(1, cx - kPrdOffset);
+        uprightAt(2, cx + kPrdOffset);
         lblCurFunc->setText(QStringLiteral("Interval"));
         CurChk(1);
         CurPrdValUpd();
     } else {
-        CurList.at(3)->setGeometry(plot.left() + 1, cy - kPrdOffset, plot.width(), 2);
-        CurList.at(4)->setGeometry(plot.left() + 1, cy + kPrdOffset, plot.width(), 2);
+        levelAt(3, cy - kPrdOffset);
+        levelAt(4, cy + kPrdOffset);
         lblCurFunc->setText(QStringLiteral("Peak-Peak"));
         CurChk(2);
         CurPPValUpd();
     }
+    if (btn != btnVerLine) lblCurTime->clear();
     for (QFrame *line : CurList) line->raise();
 }
 
-QPointF TfmScope::lineGraphPos(const QFrame *line) const {
-    return Chart1->toGraph(QPointF(line->pos()));
+int TfmScope::activeCursorKind() const {
+    return btnVerLine->isChecked() ? 0 : btnPeriod->isChecked() ? 1 : btnPP->isChecked() ? 2 : -1;
+}
+
+void TfmScope::placeCursorLines() {
+    const int kind = activeCursorKind();
+    if (kind < 0) return;
+    const QRectF plot = Chart1->plotRect();
+    for (int i = 0; i < CurList.size(); ++i) {
+        if (LN_TP[size_t(i)] != kind) continue;
+        QFrame *line = CurList.at(i);
+        const double at = cursorLines_.at[size_t(i)];
+        if (CursorLines::upright(i)) {
+            const double x = Chart1->toView(QPointF(at, Chart1->axisY()->min())).x();
+            line->setGeometry(int(std::lround(x)), int(plot.top()) + 1, 2, int(plot.height()) - 2);
+            // Out of view the line is not drawn over the axis; it keeps its place and its reading.
+            line->setVisible(x >= plot.left() && x <= plot.right());
+        } else {
+            const double y = Chart1->toView(QPointF(Chart1->axisX()->min(), at)).y();
+            line->setGeometry(int(plot.left()) + 1, int(std::lround(y)), int(plot.width()), 2);
+            line->setVisible(y >= plot.top() && y <= plot.bottom());
+        }
+    }
+    // A live run may have added samples under the vertical line; the other readouts cannot change.
+    if (kind == 0) CurVerValUpd();
 }
 
 void TfmScope::CurVerValUpd() {
-    const VerReadout r = ::CurVerValUpd(shownStore(), CurChnIdx_, lineGraphPos(CurList.at(0)).x());
+    const VerReadout r = cursorLines_.verReadout(shownStore(), CurChnIdx_);
     if (const auto colors = r.applyTo(lamps_)) paintLamps(*colors);
     lblCurVal->setText(r.text);
+    lblCurTime->setText(r.time);
 }
 
 void TfmScope::CurPrdValUpd() {
-    lblCurVal->setText(::CurPrdValUpd(lineGraphPos(CurList.at(1)).x(), lineGraphPos(CurList.at(2)).x()));
+    lblCurVal->setText(cursorLines_.periodText());
 }
 
 void TfmScope::CurPPValUpd() {
-    lblCurVal->setText(::CurPPValUpd(shownStore(), CurChnIdx_, lineGraphPos(CurList.at(3)).y(),
-                                     lineGraphPos(CurList.at(4)).y()));
+    lblCurVal->setText(cursorLines_.peakPeakText(shownStore(), CurChnIdx_));
 }
 
 void TfmScope::updateActiveReadout() {
@@ -114,16 +157,43 @@ void TfmScope::moveLine(QFrame *line, const QPointF &viewPos) {
     const QRectF plot = Chart1->plotRect();
     const int i = int(CurList.indexOf(line));
     if (i < 0) return;
-    if (LN_TP[size_t(i)] == 2) {
-        line->move(line->x(), int(std::clamp(viewPos.y(), plot.top(), plot.bottom())));
+    if (!CursorLines::upright(i)) {
+        const double y = std::clamp(viewPos.y(), plot.top(), plot.bottom());
+        line->move(line->x(), int(y));
+        cursorLines_.at[size_t(i)] = Chart1->toGraph(QPointF(plot.center().x(), int(y))).y();
         CurPPValUpd();
     } else {
-        line->move(int(std::clamp(viewPos.x(), plot.left(), plot.right())), line->y());
+        const double x = std::clamp(viewPos.x(), plot.left(), plot.right());
+        line->move(int(x), line->y());
+        cursorLines_.at[size_t(i)] = Chart1->toGraph(QPointF(int(x), plot.center().y())).x();
         if (LN_TP[size_t(i)] == 0)
             CurVerValUpd();
         else
             CurPrdValUpd();
     }
+}
+
+bool TfmScope::chartKey(QEvent *event) {
+    if (event->type() != QEvent::KeyPress || !btnVerLine->isChecked() || acq_->running()) return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    if (cursorLines_.stepVertical(shownStore(), CurChnIdx_, key == Qt::Key_Left ? -1 : 1)) {
+        placeCursorLines();
+        CurVerValUpd();
+    }
+    return true;
+}
+
+void TfmScope::clearReadings() {
+    for (QToolButton *b : {btnVerLine, btnPeriod, btnPP}) b->setChecked(false);
+    for (QFrame *line : CurList) line->hide();
+    dragLine_ = nullptr;
+    lblCurFunc->setText(QStringLiteral("None"));
+    lblCurVal->clear();
+    lblCurTime->clear();
+    lamps_.BlStaLmpEnaNew = false;
+    StaLampUpd();
+    for (QLineEdit *e : EditList) e->clear();
 }
 
 void TfmScope::mnCurChClick(int m) {
@@ -143,6 +213,7 @@ void TfmScope::mnCurChClick(int m) {
 // ---- chart tools ----
 
 bool TfmScope::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Chart1) return chartKey(event);
     if (watched == Chart1->viewport()) return chartMouse(event);
     if (auto *line = qobject_cast<QFrame *>(watched); line && CurList.contains(line))
         return lineMouse(line, event);

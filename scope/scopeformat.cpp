@@ -1,5 +1,7 @@
 #include "scope/scopeformat.h"
 
+#include <QFileInfo>
+
 #include "core/globals.h"
 
 void TChSet::setIndex(int k, UBYTE idx) {
@@ -126,4 +128,11 @@ QString valueText(qint64 value, UBYTE SIGN, UBYTE DOT, const QString &unit, std:
     else if (*gain != 1)
         text += QStringLiteral(" (%1%2)").arg(QChar(0x00D7)).arg(*gain);
     return text;
+}
+
+QString suggestedScopeFileName(const QString &suffix, const QString &loadedFile, const QDateTime &now) {
+    const QString base = loadedFile.isEmpty()
+                             ? QStringLiteral("scope-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"))
+                             : QFileInfo(loadedFile).completeBaseName();
+    return base + QLatin1Char('.') + suffix;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Channel set of a run or a loaded file, value texts of the channel grid and the cursors, the gain rule
 // and the status-lamp logic. Pure functions and small value types: any thread.
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -94,3 +95,7 @@ bool variableUsed(UBYTE idx);
 // value is never taken for the variable's own. `gain` nullopt: the samples measured carry different
 // gains ("(gain varies)").
 QString valueText(qint64 value, UBYTE SIGN, UBYTE DOT, const QString &unit, std::optional<int> gain);
+
+// The name a save dialog offers for a file of `suffix` ("dat", "csv", "png"): the loaded file's base
+// name while one is viewed, else "scope-" and the time, "scope-20240105-091502.dat".
+QString suggestedScopeFileName(const QString &suffix, const QString &loadedFile, const QDateTime &now);

@@ -23,6 +23,7 @@
 #include "tools/fmcmdsingle.h"
 #include "widgets/dialogparts.h"
 #include "widgets/languageservice.h"
+#include "widgets/uistate.h"
 
 template <typename T, typename... Args>
 std::unique_ptr<T> App::create(Args &&...args) {
@@ -55,6 +56,12 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     fmCmdSingle_ = create<TfmCmdSingle>(g_, *fmPublic_);
     fmScope_ = create<TfmScope>(g_, *fmPublic_);
     fmParaMag_ = create<TfmParaMag>(g_, *fmPublic_, tables_);
+    // Beside the settings in the working folder; read once the main window has found it (CurDir).
+    uiState_ = std::make_unique<UiState>(g_.CurDir + QLatin1Char('/') + kUiStateFile);
+    UiState::setShared(uiState_.get());
+    for (QWidget *w : std::initializer_list<QWidget *>{fmMain_.get(), fmCmdSequence_.get(),
+                                                       fmCmdSingle_.get(), fmScope_.get(), fmParaMag_.get()})
+        uiState_->track(w);
     FmAbout_ = create<TFmAbout>(readHomePage(config2Path(g_.CurDir)));
     FmClsFl_ = create<TFmClsFl>();
     FmComSet_ = create<TFmComSet>(g_.CurDir);
@@ -78,7 +85,13 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     language_->setBtnCapHandler([this] { fmParaMag_->SetBtnCap(); });
     fmMain_->setWindows({fmCmdSequence_.get(), fmCmdSingle_.get(), fmScope_.get(), fmParaMag_.get(),
                          fmOption_.get(), FmAbout_.get()});
-    connect(fmCover_.get(), &TfmCover::mainWindowRequested, fmMain_.get(), &QWidget::showMaximized);
+    // Maximised the first time; afterwards as the user left it (its stored geometry holds the state).
+    connect(fmCover_.get(), &TfmCover::mainWindowRequested, fmMain_.get(), [this] {
+        if (uiState_->hasGeometry(fmMain_->objectName()))
+            fmMain_->show();
+        else
+            fmMain_->showMaximized();
+    });
     connect(fmMain_.get(), &TfmMain::programEnd, this, &App::programEnd);
     connect(fmMain_.get(), &TfmMain::fileMessage, this, [this](const QString &text) { showMessage(text); });
     showMessage = [](const QString &text) { QMessageBox::warning(nullptr, PRODUCT_NAME, text); };
@@ -88,7 +101,9 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     fmMain_->setStatus(*status_);
 }
 
-App::~App() = default;
+App::~App() {
+    if (UiState::shared() == uiState_.get()) UiState::setShared(nullptr);
+}
 
 void App::start() {
     // Once its delay has passed the splash has shown the main window and stays hidden.

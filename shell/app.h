@@ -31,6 +31,7 @@ class TFmWrSet;
 class TFmProgress;
 class QWidget;
 class MainStatus;
+class UiState;
 
 struct AppOptions {
     int splashMs = 5000;
@@ -73,6 +74,7 @@ class App : public QObject {
     TFmAbout *FmAbout() const { return FmAbout_.get(); }
     TFmComSet *FmComSet() const { return FmComSet_.get(); }
     const MainStatus &status() const { return *status_; }
+    UiState &uiState() { return *uiState_; }
 
   signals:
     // The main window was closed: the program ends.
@@ -91,6 +93,8 @@ class App : public QObject {
     LangTables tables_;
     std::unique_ptr<LanguageService> language_;
     std::unique_ptr<MainStatus> status_;
+    // Window layouts and file-dialog folders (config/ui.ini); outlives the windows it watches.
+    std::unique_ptr<UiState> uiState_;
     QStringList order_;
     // Declared in creation order, so they are destroyed in reverse.
     std::unique_ptr<TfmCover> fmCover_;

@@ -110,6 +110,9 @@ std::optional<quint16> DriveRegisters::readUnmapped(quint16 address, double seco
     const int g = address & 0xFF;
     if (address >> 8 == reported + 1 && g < reported && g < params_.groupCount())
         return quint16(params_.highestIndex(g));
+    // The status block in front of the monitor map mirrors its first sixteen variables, so that a
+    // request at 0x2400 (the address a hand-typed read starts from) gets an answer.
+    if (address >= kStatusBlock && address < kMonitorBase) return readUnmapped(address + 0x10, seconds);
     if (address >= kMonitorBase && address < kMonitorBase + MotorModel::kVariables) {
         motor_.advanceTo(seconds);
         return motor_.value(address - kMonitorBase);

@@ -19,6 +19,7 @@ class DriveRegisters {
     static constexpr quint16 kDriveType = reg::DRIVE_TYPE;
     static constexpr quint16 kMapSwitch = reg::MAP_SWITCH;
     static constexpr quint16 kMonitorBase = reg::MONITOR_BASE;
+    static constexpr quint16 kStatusBlock = reg::MONITOR_BASE - 0x10;  // 0x2400 … 0x240F
     // The built-in set's drive: family 3, series 2 ("B"); 380 V class, power index 7 (7.5 kW).
     static constexpr quint16 kDriveTypeValue = Identification{}.driveTypeWord;
     static constexpr int kDescriptorWords = reg::DESCRIPTOR_WORDS;

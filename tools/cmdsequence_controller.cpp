@@ -46,6 +46,11 @@ void CmdSequenceController::setDelay(int row, const QString &text) {
     rows_[size_t(row)].delay = text;
 }
 
+QString CmdSequenceController::reasonOf(UBYTE code) {
+    return code < CMDCHKERRDESP.size() && !CMDCHKERRDESP[code].isEmpty() ? CMDCHKERRDESP[code]
+                                                                         : QStringLiteral("Wrong Command");
+}
+
 void CmdSequenceController::setSta(const QString &text, StaColor color) {
     staVisible_ = true;
     staText_ = text;
@@ -63,7 +68,9 @@ void CmdSequenceController::btnStartClick() {
             setSta(QStringLiteral("No Command Chosen"), StaColor::WindowText);
             return;
         case SequenceRunner::StartResult::CommandError:
-            setSta(QStringLiteral("Command Error"), StaColor::Red);
+            // The Part's text first, then which row and why, so that the row can be found at once.
+            setSta(QStringLiteral("Command Error in row %1: %2").arg(o.failedRow + 1).arg(reasonOf(o.code)),
+                   StaColor::Red);
             return;
         case SequenceRunner::StartResult::PortError:
             portError_ = o.portError;
@@ -94,10 +101,12 @@ void CmdSequenceController::btnClrCmdClick() {
 }
 
 QString CmdSequenceController::saveError() {
-    const UBYTE code = cmdseq::AllCmdVrf(rows_, g_.seq);
+    int failedRow = -1;
+    const UBYTE code = cmdseq::AllCmdVrf(rows_, g_.seq, &failedRow);
     emit rowsChanged();
     if (code == cmdseq::kNoneChosen) return QStringLiteral("[Save Err] No Commands Chosen");
-    if (code != cmdseq::kCmdOk) return QStringLiteral("[Save Err] ") + CMDCHKERRDESP[code];
+    if (code != cmdseq::kCmdOk)
+        return QStringLiteral("[Save Err] Row %1: %2").arg(failedRow + 1).arg(reasonOf(code));
     return {};
 }
 

@@ -71,6 +71,8 @@ class CmdSequenceController : public QObject {
 
   private:
     void setSta(const QString &text, StaColor color);
+    // The check's text of a code for a row that failed it.
+    static QString reasonOf(UBYTE code);
     void onSent(const QString &historyLine);
     void onSkipped(const QString &historyLine);
     void onAnswered(SLONG RX_CHK_RS, const QString &receiveText);

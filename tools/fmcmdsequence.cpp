@@ -1,6 +1,7 @@
 #include "tools/fmcmdsequence.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -94,7 +95,7 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     Memo1 = named(new QPlainTextEdit, QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFont(fixed);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the answer at a line's end stays in view
     ckbHistoryEn =
         named(new QCheckBox(QStringLiteral("Display Communication History")), QStringLiteral("ckbHistoryEn"));
 
@@ -120,7 +121,12 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     top->addWidget(ckbHistoryEn);
     top->addWidget(Memo1, 1);
 
-    askFile = [this](bool save) { return askFileName(this, save, kSeqFilter, QStringLiteral("seq"), false); };
+    askFile = [this](bool save) {
+        const QString suggested =
+            QStringLiteral("sequence-%1.seq")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+        return askFileName(this, save, kSeqFilter, QStringLiteral("seq"), false, suggested);
+    };
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
 
     connect(strgdCmd, &QTableWidget::itemChanged, this, &TfmCmdSequence::cellEdited);

@@ -67,7 +67,7 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     Memo1 = named(new QPlainTextEdit, QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the answer at a line's end stays in view
     Memo1->clear();
 
     staBar = named(new QStatusBar, QStringLiteral("staBar"));

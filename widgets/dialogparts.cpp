@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "widgets/uistate.h"
+
 void markAsDataText(QWidget *w) {
     w->setProperty(kDataTextProperty, true);
 }
@@ -45,17 +47,21 @@ QTableWidget *makeStringGrid(const QString &objectName, const QStringList &title
 }
 
 QString askFileName(QWidget *parent, bool save, const QString &filter, const QString &suffix,
-                    bool confirmOverwrite) {
+                    bool confirmOverwrite, const QString &suggestedName) {
     QFileDialog dialog(parent);
     dialog.setNameFilter(filter);
+    UiState *state = UiState::shared();
+    if (state && !state->lastFolder(suffix).isEmpty()) dialog.setDirectory(state->lastFolder(suffix));
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(suffix);
         if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!suggestedName.isEmpty()) dialog.selectFile(suggestedName);
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    const QString file = dialog.selectedFiles().first();
+    if (state) state->chosen(suffix, file);
+    return file;
 }

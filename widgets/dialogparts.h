@@ -28,6 +28,7 @@ QTableWidget *makeStringGrid(const QString &objectName, const QStringList &title
 
 // Runs a modal open or save file dialog with `filter` ("Dat Files(*.dat)") and the default suffix
 // `suffix` (no dot). Returns the chosen path, or an empty text when cancelled. `confirmOverwrite`
-// false: the caller replaces an existing file without asking.
+// false: the caller replaces an existing file without asking. The dialog opens in the folder last
+// chosen for `suffix` (UiState::shared()) and, when saving, offers `suggestedName`.
 QString askFileName(QWidget *parent, bool save, const QString &filter, const QString &suffix,
-                    bool confirmOverwrite = true);
+                    bool confirmOverwrite = true, const QString &suggestedName = QString());

@@ -1,6 +1,8 @@
 // The Scope window, offscreen, with real widgets: the layout, the gain cell rule, a loaded file on the
 // chart, the cursor readouts and the lamps they drive, pan and zoom only while no run is active, the
 // exports and the recovery of an interrupted run.
+#include <QMenu>
+
 #include "tests/scope/scopewindowrig.h"
 
 using namespace scopewin;
@@ -201,6 +203,56 @@ class TstScopeWindow : public ScopeWindowRig {
         QCOMPARE(w_->lblCurVal->text(), before);  // the lines span as many units as before
     }
 
+    // The cursor lines keep their data positions: a zoom or a pan moves them on screen and leaves what
+    // they measure as it was.
+    void readingsHoldStillWhenZoomed() {
+        const DatRecording rec = sampleRecording(100);
+        QVERIFY(w_->loadFile(saveRecording(rec, QStringLiteral("rec.dat"))));
+        w_->btnZoomAllClick();
+        QTest::mouseClick(w_->btnPP, Qt::LeftButton);
+        const QString pp = w_->lblCurVal->text();
+        QVERIFY(!pp.isEmpty());
+        const QRect p = plot();
+        drag(w_->Chart1->viewport(), p.topLeft() + QPoint(40, 10), p.bottomRight() - QPoint(40, 60));
+        QVERIFY(w_->Chart1->axisX()->max() < 10000);
+        QCOMPARE(w_->lblCurVal->text(), pp);
+        QTest::mouseClick(w_->btnPeriod, Qt::LeftButton);
+        const QString span = w_->lblCurVal->text();
+        QFrame *second = w_->CurList.at(2);
+        const double at = w_->Chart1->toGraph(QPointF(second->pos())).x();
+        drag(w_->Chart1->viewport(), QPoint(p.center().x(), p.bottom() + 10),
+             QPoint(p.center().x() - 60, p.bottom() + 10));
+        QCOMPARE(w_->lblCurVal->text(), span);
+        // On screen the line went with its data.
+        QVERIFY(std::abs(w_->Chart1->toGraph(QPointF(second->pos())).x() - at) <
+                2 * (w_->Chart1->axisX()->max() - w_->Chart1->axisX()->min()) / p.width());
+        // The vertical line reads a sample and its time; the arrow keys step one sample.
+        QTest::mouseClick(w_->btnVerLine, Qt::LeftButton);
+        w_->btnZoomAllClick();
+        const int target = int(std::lround(w_->Chart1->toView(QPointF(950, 0)).x()));
+        dragLine(w_->CurList.at(0), QPoint(target, w_->CurList.at(0)->y()));
+        QCOMPARE(w_->lblCurTime->text(), QStringLiteral("900 ms"));
+        QTest::keyClick(w_->Chart1, Qt::Key_Right);
+        QCOMPARE(w_->lblCurTime->text(), QStringLiteral("1000 ms"));
+        QCOMPARE(w_->lblCurVal->text(),
+                 valueText(rec.ch[0][10], rec.chset.UBSIGNARY[0], rec.chset.UBDOTARY[0],
+                           variableUnit(rec.chset.UBSTAIDXARY[0]), 1));
+        QTest::keyClick(w_->Chart1, Qt::Key_Left);
+        QTest::keyClick(w_->Chart1, Qt::Key_Left);
+        QCOMPARE(w_->lblCurTime->text(), QStringLiteral("800 ms"));
+        // The cursor-channel menu names each channel's variable.
+        QCOMPARE(w_->mnCurChSel->actions().at(2)->text(),
+                 QStringLiteral("Channel 3: %1").arg(w_->StringGrid1->item(2, GRID_COL4_STATUS)->text()));
+        // Closed and opened again: no reading and no lamp of before.
+        w_->hide();
+        w_->show();
+        QVERIFY(!w_->btnVerLine->isChecked());
+        QCOMPARE(w_->lblCurVal->text(), QString());
+        QCOMPARE(w_->lblCurTime->text(), QString());
+        QCOMPARE(w_->lblCurFunc->text(), QStringLiteral("None"));
+        for (int i = 0; i < kStatusLamps; ++i) QCOMPARE(lampColor(i), int(LampColor::Blank));
+    }
+
     void zoomAndPanWhileIdle() {
         QVERIFY(w_->loadFile(saveRecording(sampleRecording(100), QStringLiteral("rec.dat"))));
         QValueAxis *x = w_->Chart1->axisX();
@@ -236,7 +288,22 @@ class TstScopeWindow : public ScopeWindowRig {
         w_->btnPngClick();
         QImage picture(png);
         QVERIFY(!picture.isNull());
-        QCOMPARE(picture.size(), w_->Chart1->grab().size());
+        // The chart, and below it a legend: the file's name and a line per recorded channel.
+        const QSize chart = w_->Chart1->grab().size();
+        QCOMPARE(picture.width(), chart.width());
+        QVERIFY(picture.height() > chart.height() + 2 * QFontMetrics(w_->font()).height());
+        const QList<LegendLine> legend = chartLegend(w_->shownStore());
+        QCOMPARE(legend.size(), 2);
+        QCOMPARE(legend.at(1).text,
+                 QStringLiteral("Channel 3: %1, gain 1").arg(variableName(rec.chset.UBSTAIDXARY[2])));
+        bool swatch = false;  // channel 3's colour appears below the chart
+        for (int y = chart.height(); y < picture.height() && !swatch; ++y)
+            for (int x = 0; x < 40 && !swatch; ++x)
+                swatch = picture.pixel(x, y) == (0xFF000000u | CH_COLORS[2]);
+        QVERIFY(swatch);
+        QVERIFY(w_->windowTitle().endsWith(QStringLiteral(" - rec.dat")));
+        QCOMPARE(suggestedScopeFileName(QStringLiteral("png"), QStringLiteral("/x/rec.dat"), QDateTime()),
+                 QStringLiteral("rec.png"));
         QVERIFY(messages_.isEmpty());
     }
 

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -28,6 +31,7 @@
 #include "tests/shell/shelltestfiles.h"
 #include "widgets/languageservice.h"
 #include "widgets/translator.h"
+#include "widgets/uistate.h"
 
 namespace {
 
@@ -71,6 +75,8 @@ class TstApp : public QObject {
     void simulatedDriveAnswersOnTheSharedPort();
     void closingParaMagStoresComSetup();
     void statusBarFollowsTheLink();
+    void windowLayoutsRemembered();
+    void mainToolbarFollowsToolMenu();
 
   private:
     QString config2() const { return config2Path(dir_->path()); }
@@ -417,3 +423,64 @@ void TstApp::statusBarFollowsTheLink() {
 
 QTEST_MAIN(TstApp)
 #include "tst_app.moc"
+
+// Window sizes and the folders of the file dialogs come back at the next start, from config/ui.ini;
+// the settings files get no key of it, and what else ui.ini holds stays.
+void TstApp::windowLayoutsRemembered() {
+    const QString ui = dir_->filePath(kUiStateFile);
+    {
+        QFile f(ui);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[RecentFiles]\nFile1=/tmp/a.txt\n");
+    }
+    const QString folder = dir_->filePath(QStringLiteral("records"));
+    QVERIFY(QDir().mkpath(folder));
+    {
+        Globals g;
+        App app(g, AppOptions{kLongSplash, {}});
+        QCOMPARE(UiState::shared(), &app.uiState());
+        app.fmParaMag()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.fmParaMag()));
+        app.fmParaMag()->resize(730, 540);
+        app.fmParaMag()->hide();
+        UiState::shared()->chosen(QStringLiteral("dat"), folder + QStringLiteral("/run1.dat"));
+    }
+    {
+        QFile settings(config2());  // hiding Parameters Manage stores its COM setup there, nothing of ui.ini
+        if (settings.open(QIODevice::ReadOnly)) QVERIFY(!settings.readAll().contains("fmParaMag="));
+    }
+    QFile f(ui);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY2(text.contains("[RecentFiles]") && text.contains("File1=/tmp/a.txt"), text.constData());
+    QVERIFY2(text.contains("fmParaMag="), text.constData());
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    QCOMPARE(app.uiState().lastFolder(QStringLiteral("dat")), folder);
+    app.fmParaMag()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.fmParaMag()));
+    QCOMPARE(app.fmParaMag()->size(), QSize(730, 540));
+    app.fmParaMag()->hide();
+}
+
+// The main toolbar's buttons open the Tool menu's windows in the menu's order, and each names its window
+// in a tooltip, in the chosen language.
+void TstApp::mainToolbarFollowsToolMenu() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    TfmMain *m = app.fmMain();
+    m->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+    const QList<QAction *> tools = {m->mnLv2CmdSeq, m->mnLv2CmdSgl, m->mnLv2Scope, m->mnLv2ParaMan};
+    QCOMPARE(m->findChild<QMenu *>(QStringLiteral("mnLv1Tool"))->actions(), tools);
+    const QList<QToolButton *> buttons = {m->ToolButton1, m->ToolButton3, m->ToolButton5, m->ToolButton7};
+    for (int i = 0; i < buttons.size(); ++i) {
+        QToolButton *b = buttons.at(i);
+        if (i > 0) QVERIFY(b->x() > buttons.at(i - 1)->x());
+        QCOMPARE(b->text(), tools.at(i)->text());
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), b->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(b, &help);
+        QCOMPARE(QToolTip::text(), tools.at(i)->text());
+    }
+    m->hide();
+}

@@ -69,6 +69,17 @@ class TestDriveSim : public QObject {
 
     void buildWords() { QCOMPARE(readWords(255, 0x241E, 2), (QList<quint16>{0x2405, 0x1702})); }
 
+    // Command Single's default request (hexadecimal 2400, up to ten registers) gets an answer: the
+    // status block mirrors the first monitor variables.
+    void statusBlockAtCommandSingleDefault() {
+        drive->setReg(0x2410, 0x1234);
+        drive->setReg(0x2419, 0xBEEF);
+        const QList<quint16> block = readWords(1, 0x2400, 10);
+        QCOMPARE(block.size(), 10);
+        QCOMPARE(block.first(), quint16(0x1234));
+        QCOMPARE(block.last(), quint16(0xBEEF));
+    }
+
     void descriptor_data() {
         QTest::addColumn<int>("address");
         QTest::addColumn<QString>("description");

@@ -72,7 +72,8 @@ class TestCmdSequenceWindow : public QObject {
         QTest::addColumn<QString>("color");
         QTest::newRow("none chosen") << "01 03 00 00 00 01" << false << false << "No Command Chosen"
                                      << "";
-        QTest::newRow("bad row") << "01 03 00 00 00" << true << false << "Command Error"
+        QTest::newRow("bad row") << "01 03 00 00 00" << true << false
+                                 << "Command Error in row 3: Wrong Command Length (Length = 6)"
                                  << "color: red;";
         QTest::newRow("bad port") << "01 03 00 00 00 01" << true << true << "COM Port Can't Be Opened"
                                   << "color: red;";
@@ -143,9 +144,10 @@ class TestCmdSequenceWindow : public QObject {
         QTest::newRow("none") << "01 03 00 00 00 01"
                               << "100" << false << "[Save Err] No Commands Chosen";
         QTest::newRow("length") << "01 03"
-                                << "100" << true << "[Save Err] Wrong Command Length (Length = 6)";
+                                << "100" << true << "[Save Err] Row 4: Wrong Command Length (Length = 6)";
         QTest::newRow("range") << "01 03 00 00 00 01"
-                               << "5" << true << "[Save Err] Delay Time Out Of Range (20ms < Delay < 12hour)";
+                               << "5" << true
+                               << "[Save Err] Row 4: Delay Time Out Of Range (20ms < Delay < 12hour)";
     }
     void saveRefusals() {
         QFETCH(QString, command);

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -243,6 +244,8 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY2(line.contains(QStringLiteral("Receive ") + hexBytes({1, 0x83, 2})) &&
                      line.endsWith(QStringLiteral(" (Modbus Error) 02 Illegal data address")),
                  qPrintable(line));
+        // The exception's name is in view without scrolling the log sideways.
+        QCOMPARE(w_->Memo1->horizontalScrollBar()->maximum(), 0);
     }
 
     void silentDriveTimesOut() {
