@@ -105,3 +105,15 @@ QString describeOpenError(const QString &device, QSerialPort::SerialPortError er
     }
     return text;
 }
+
+QString lineSettingsText(const TStSwPr &s) {
+    const QSerialPort::Parity parity = parityOf(s.ENPARITY);
+    const QChar parityLetter = parity == QSerialPort::OddParity    ? QLatin1Char('O')
+                               : parity == QSerialPort::EvenParity ? QLatin1Char('E')
+                                                                   : QLatin1Char('N');
+    return QStringLiteral("%1 %2%3%4")
+        .arg(baudRateOf(s.ENBAUDRATE))
+        .arg(int(dataBitsOf(s.ENDATABITS)))
+        .arg(parityLetter)
+        .arg(stopBitsOf(s.ENSTOPBITS) == QSerialPort::TwoStop ? 2 : 1);
+}

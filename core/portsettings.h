@@ -19,6 +19,9 @@ QSerialPort::Parity parityOf(SLONG code);
 QSerialPort::DataBits dataBitsOf(SLONG code);
 QSerialPort::StopBits stopBitsOf(SLONG code);
 
+// "9600 8N2": baud rate, data bits, parity (N, O, E) and stop bits of `s`.
+QString lineSettingsText(const TStSwPr &s);
+
 // The device a port name stands for, links resolved ("/dev/serial/by-id/usb-...-port0" gives
 // "/dev/ttyUSB0"); the name itself when it names nothing.
 QString canonicalDevice(const QString &device);

@@ -1,5 +1,6 @@
 #include "params/drivesession.h"
 
+#include "core/portsettings.h"
 #include "params/driveident.h"
 #include "params/parafile_reader.h"
 
@@ -26,6 +27,7 @@ PortError DriveSession::connectDrive(const TStSwPr &settings) {
     // Connected again only once this drive is identified.
     identified_ = false;
     logic_.setDriveConnected(false);
+    lineText_ = settings.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(settings);
     const PortError e = link_.connectDrive(settings);
     emit changed();
     return e;
@@ -128,4 +130,11 @@ std::array<QString, 8> DriveSession::driveLabels(UBYTE langId) const {
 QString DriveSession::progressLabel(const QString &prNo, UBYTE langId) {
     return langId == 0 ? QStringLiteral("Pr[%1] 已读取.").arg(prNo)
                        : QStringLiteral("Pr[%1] Read.").arg(prNo);
+}
+
+QString DriveSession::statusText() const {
+    if (!link_.isOpen()) return QStringLiteral("Not connected");
+    if (!identified_) return QStringLiteral("Connecting: %1").arg(lineText_);
+    const DriveIdentity &id = link_.identity();
+    return QStringLiteral("Connected: %1, %2").arg(lineText_, driveModelText(id.DriveType, id.DriveModel));
 }

@@ -49,6 +49,10 @@ class DriveSession : public QObject {
     // Values of the Drive panel, lblDrB1..lblDrB5 then lblDrD1..lblDrD3: from the Drive table once
     // read, else from the identification alone (version and rated current need the table: "...").
     std::array<QString, 8> driveLabels(UBYTE langId) const;
+    // The status bar's words for the link: "Not connected"; "Connecting: <port> <line>" until the
+    // drive is identified; "Connected: <port> <line>, <model>" afterwards.
+    QString statusText() const;
+
     // The progress window's label for parameter "gg-ff" in language langId (0 Chinese).
     static QString progressLabel(const QString &prNo, UBYTE langId);
 
@@ -74,4 +78,5 @@ class DriveSession : public QObject {
     DriveLink link_;
     Op op_ = Op::None;
     bool identified_ = false;
+    QString lineText_;  // port and line settings of the last connect
 };

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -45,7 +46,13 @@ const QStringList kMsgFallback = {QStringLiteral("The com port cannot be opened.
                                   QStringLiteral("The file cannot be read."),
                                   QStringLiteral("File saved."),
                                   QStringLiteral("Both file slots are in use."),
-                                  QStringLiteral("This file is already loaded.")};
+                                  QStringLiteral("This file is already loaded."),
+                                  QStringLiteral("%1 has changes that are not saved. Save them to a file?"),
+                                  QStringLiteral("%1 has changes that are not saved: reading the drive "
+                                                 "replaces them. Save them to a file first?"),
+                                  QStringLiteral("No parameter matches \"%1\"."),
+                                  QStringLiteral("Find a parameter by its Pr.No (e.g. 01-02) or by words of its "
+                                                 "description:")};
 
 }  // namespace
 
@@ -115,7 +122,18 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
                                                                                  : QString();
     };
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    askSaveChanges = [this](const QString &text) {
+        const auto b = QMessageBox::question(this, windowTitle(), text,
+                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                             QMessageBox::Save);
+        return b == QMessageBox::Save      ? ChangesAnswer::Save
+               : b == QMessageBox::Discard ? ChangesAnswer::Discard
+                                           : ChangesAnswer::Cancel;
+    };
     execDialog = [](QDialog *dialog) { return dialog->exec(); };
+    askFind = [this] {
+        return QInputDialog::getText(this, windowTitle(), msgText(kMsgFindPrompt), QLineEdit::Normal, lastFind_);
+    };
     openDocument = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     wireDrive();
@@ -190,6 +208,12 @@ QWidget *TfmParaMag::buildButtonColumn() {
     }
     for (QPushButton *b : {btnCloseFile, btnSaveFile, btnCloseCom, btnRdDr, btnCompare, btnWrDr})
         b->setEnabled(false);
+    // Enter edits in a grid; no button of the window is pressed by it.
+    for (QPushButton *b :
+         {btnOpenFile, btnCloseFile, btnSaveFile, btnConnDrv, btnCloseCom, btnRdDr, btnCompare, btnWrDr}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     lay->addSpacing(8);
     tvGpDesp = new QTreeWidget(col);
     tvGpDesp->setObjectName(QStringLiteral("tvGpDesp"));
@@ -317,7 +341,12 @@ void TfmParaMag::PrdTmrTimer() {
     const bool busy = session_ && (session_->reading() || session_->writing());
     btnRdDr->setEnabled(b.rdDr && !busy);
     btnCloseCom->setEnabled(b.closeCom || (session_ && session_->link().isOpen()));
-    StatusPanel0->setText(logic_.driveConnected() ? QStringLiteral("On") : QStringLiteral("Off"));
+    StatusPanel0->setText(session_ ? session_->statusText() : QString());
+    syncPageTitles();
+}
+
+void TfmParaMag::reject() {
+    if (mayClose()) QDialog::reject();
 }
 
 QString TfmParaMag::msgText(int i) const {

@@ -39,6 +39,15 @@ class TFmWrSet;
 class TfmPublic;
 class DriveSession;
 
+// Messages this window adds to the language file's Msg table; kMsgFallback in fmparamag.cpp holds
+// their English texts for a language file without them.
+enum ParaMagMsg : int {
+    kMsgFileChanged = 7,   // %1 names the page: "File1 was changed ... save?"
+    kMsgDriveChanged = 8,  // the Drive table would be replaced by the read
+    kMsgNotFound = 9,      // Ctrl+F found nothing; %1 is what was looked for
+    kMsgFindPrompt = 10,   // the question of Ctrl+F
+};
+
 class TfmParaMag : public QDialog {
     Q_OBJECT
   public:
@@ -66,6 +75,9 @@ class TfmParaMag : public QDialog {
     void btnSaveFileClick();
     void btnCompareClick();
     void StrGridF1DblClick(UBYTE t);
+    // Ctrl+F: asks for a Pr.No or words of a description and selects the next match in the
+    // table on screen.
+    void findClick();
     // The user clicked the check box of grid row gridRow (title row 0) of grid t; 3 is StrGridComp.
     void checkboxClicked(int t, int gridRow);
     void PrdTmrTimer();
@@ -76,12 +88,27 @@ class TfmParaMag : public QDialog {
     void btnWrDrClick();
     void mnLv2HelpClick();
 
+    // Asks, for each table that is changed since it was loaded, read or saved, whether to save it,
+    // discard it or cancel; true when the caller may go on (every changed table was saved or
+    // discarded). `which` are table indexes; a table discarded before at the same state is not asked
+    // again (closing the window, then the program).
+    bool keepChanges(std::initializer_list<UBYTE> which);
+    // Closing the window or the program: keepChanges for every table.
+    bool mayClose() { return keepChanges({TABLE_F1, TABLE_F2, TABLE_DR}); }
+
+    // Answers of askSaveChanges.
+    enum class ChangesAnswer { Save, Discard, Cancel };
+
     // Base name of the user manual in the current directory.
     static const QString kManualName;
 
     // askFile(save) returns the chosen path or an empty string.
     std::function<QString(bool save)> askFile;
     std::function<void(const QString &text)> showMessage;
+    // Asks what to find (Ctrl+F); empty: nothing.
+    std::function<QString()> askFind;
+    // Asks whether to save the changes of a table; `text` names it.
+    std::function<ChangesAnswer(const QString &text)> askSaveChanges;
     // Shows a dialog modally and returns its result (kMrOk, kMrCancel, 0 for the close box).
     std::function<int(QDialog *dialog)> execDialog;
     // Opens a document with the desktop's associated program; false when none could be started.
@@ -105,7 +132,13 @@ class TfmParaMag : public QDialog {
     QAction *mnLv3SpCn, *mnLv3Eng, *mnLv2Setting, *mnLv2About, *mnLv2Help;
     QTimer *PrdTmr;
 
+  public slots:
+    // Escape and the close box (which rejects) ask about unsaved changes first.
+    void reject() override;
+
   protected:
+    // The grids' keys: Enter and F2 edit the current row, Space switches its box.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -117,6 +150,7 @@ class TfmParaMag : public QDialog {
                             QCheckBox **selAll, QTableView **grid, int columns, int valueRows, UBYTE t);
     void connectControls();
     QString msgText(int i) const;
+    QString lastFind_;
     // The language's texts with the built-in ones for messages the language file lacks.
     LangTables textsWithFallback() const;
     QTableView *grid(UBYTE t) const;
@@ -126,7 +160,10 @@ class TfmParaMag : public QDialog {
     void fillFileLabels(UBYTE slot);
     void clearFileLabels(UBYTE slot);
     void resetSelectAll(UBYTE t);
-    void SaveFile(int src);
+    // Saves table src to a file the user chooses; true when it was written.
+    bool SaveFile(int src);
+    // "File1", "File1 *": the page tab of table t with its changed mark.
+    void syncPageTitles();
 
     // Tree, pages and parameter grids (fmparamag_grids.cpp).
     void wireGrids();
@@ -168,4 +205,6 @@ class TfmParaMag : public QDialog {
     QDialog *FmAbout_ = nullptr;
     DriveSession *session_ = nullptr;
     std::vector<int> writeRows_;  // table row of each line of the write-selection grid
+    // tableVersion of each table when its changes were last discarded by the user (not asked again).
+    std::array<quint64, 3> discardedAt_{~quint64(0), ~quint64(0), ~quint64(0)};
 };

@@ -86,6 +86,7 @@ void TfmParaMag::btnCloseComClick() {
 }
 
 void TfmParaMag::btnSendClick() {
+    if (!logic_.driveConnected() || !keepChanges({TABLE_DR})) return;
     if (!session_->readAll(ckbFastRead->isChecked())) return;
     logic_.setPage(TABLE_DR);
     sync();
@@ -170,6 +171,9 @@ void TfmParaMag::writeEnded(bool ok) {
     if (!FmWrSel_) return;
     FmWrSel_->pgb1->hide();
     FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false);
+    // Every ticked row of the Drive table is now in the drive: its changes are not lost by the
+    // read that follows.
+    if (ok && FmWrSel_->SRCNUM == TABLE_DR) logic_.markSaved(TABLE_DR);
     sync();
     if (!ok) return;
     FmWrSel_->hide();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "params/choicedialogs.h"
 #include "params/fmparamag.h"
@@ -64,7 +65,11 @@ void TfmParaMag::clearFileLabels(UBYTE slot) {
 void TfmParaMag::btnCloseFileClick() {
     if (!FmClsFl_ || execDialog(FmClsFl_) != kMrOk) return;
     const bool f1 = logic_.readFlag(TABLE_F1), f2 = logic_.readFlag(TABLE_F2);
-    logic_.CloseFile(FmClsFl_->itemIndex());
+    const int which = FmClsFl_->itemIndex();
+    if (which == 0 && !keepChanges({TABLE_F1})) return;
+    if (which == 1 && !keepChanges({TABLE_F2})) return;
+    if (which == 2 && !keepChanges({TABLE_F1, TABLE_F2})) return;
+    logic_.CloseFile(which);
     for (UBYTE slot : {TABLE_F1, TABLE_F2}) {
         if (!(slot == TABLE_F1 ? f1 : f2) || logic_.readFlag(slot)) continue;
         clearFileLabels(slot);
@@ -80,13 +85,48 @@ void TfmParaMag::btnSaveFileClick() {
     SaveFile(FmSave_->itemIndex());
 }
 
-void TfmParaMag::SaveFile(int src) {
-    if (src < 0 || src > TABLE_DR || !logic_.readFlag(UBYTE(src))) return;
+bool TfmParaMag::SaveFile(int src) {
+    if (src < 0 || src > TABLE_DR || !logic_.readFlag(UBYTE(src))) return false;
     const QString chosen = askFile(true);
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     const QString templatePath = paraTemplatePath(QDir(g_.DataDir).filePath(kParaTemplatePath));
-    if (const std::optional<ParaFileSave> saved = saveTable(logic_.tables(), src, chosen, templatePath))
-        showMessage(saved->ok ? msgText(4) : saved->error);
+    const std::optional<ParaFileSave> saved = saveTable(logic_.tables(), src, chosen, templatePath);
+    if (!saved) return false;
+    if (saved->ok) logic_.markSaved(UBYTE(src));
+    sync();
+    showMessage(saved->ok ? msgText(4) : saved->error);
+    return saved->ok;
+}
+
+bool TfmParaMag::keepChanges(std::initializer_list<UBYTE> which) {
+    for (UBYTE t : which) {
+        if (!logic_.changed(t) || discardedAt_[t] == logic_.tableVersion(t)) continue;
+        logic_.setPage(t);
+        sync();
+        switch (askSaveChanges(msgText(t == TABLE_DR ? kMsgDriveChanged : kMsgFileChanged)
+                                   .arg(PageControl->tabText(t).remove(QStringLiteral(" *"))))) {
+            case ChangesAnswer::Save:
+                if (!SaveFile(t)) return false;
+                break;
+            case ChangesAnswer::Discard:
+                discardedAt_[t] = logic_.tableVersion(t);
+                break;
+            case ChangesAnswer::Cancel:
+                return false;
+        }
+    }
+    return true;
+}
+
+void TfmParaMag::syncPageTitles() {
+    static const std::array<QString, 3> names = {QStringLiteral("File1"), QStringLiteral("File2"),
+                                                 QStringLiteral("Drive")};
+    for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t) {
+        QString title = PageControl->tabText(t);
+        if (title.endsWith(QStringLiteral(" *"))) title.chop(2);
+        if (title.isEmpty()) title = names[t];
+        PageControl->setTabText(t, logic_.changed(t) ? title + QStringLiteral(" *") : title);
+    }
 }
 
 void TfmParaMag::SetBtnCap() {

@@ -2,6 +2,8 @@
 // nodes and pages, the cells' colours, the check boxes, "Select All" and editing a value.
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -46,6 +48,9 @@ void TfmParaMag::wireGrids() {
         });
         connect(grid(t), &QTableView::doubleClicked, this, [this, t] { StrGridF1DblClick(t); });
     }
+    for (QTableView *view : {StrGridF1, StrGridF2, StrGridDr, StrGridComp}) view->installEventFilter(this);
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &TfmParaMag::findClick);
     const std::array<QCheckBox *, 3> selAll{ckbSelAllF1, ckbSelAllF2, ckbSelAllDr};
     for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t)
         connect(selAll[t], &QCheckBox::toggled, this, [this, t](bool checked) {
@@ -105,6 +110,43 @@ void TfmParaMag::StrGridF1DblClick(UBYTE t) {
     sync();
     raise();
     activateWindow();
+}
+
+bool TfmParaMag::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const bool edit = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2;
+    if (!edit && key != Qt::Key_Space) return QDialog::eventFilter(watched, event);
+    for (int t = TABLE_F1; t <= PAGE_COMPARE; ++t) {
+        QTableView *view = t == PAGE_COMPARE ? StrGridComp : grid(UBYTE(t));
+        if (watched != view) continue;
+        const QModelIndex current = view->currentIndex();
+        // Enter never reaches the window's default button from a grid.
+        if (edit && t != PAGE_COMPARE && current.isValid()) StrGridF1DblClick(UBYTE(t));
+        if (key == Qt::Key_Space && current.isValid()) checkboxClicked(t, current.row() + 1);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmParaMag::findClick() {
+    const int t = logic_.page();
+    if (t > TABLE_DR || !logic_.readFlag(UBYTE(t)) || !askFind) return;
+    const QString query = askFind();
+    if (query.trimmed().isEmpty()) return;
+    QTableView *view = grid(UBYTE(t));
+    const int from = query == lastFind_ && view->currentIndex().isValid() ? view->currentIndex().row() + 1 : 0;
+    lastFind_ = query;
+    const int found = logic_.findRow(UBYTE(t), query, from);
+    sync();
+    if (found < 0) {
+        showMessage(msgText(kMsgNotFound).arg(query));
+        return;
+    }
+    const QModelIndex index = view->model()->index(found - 1, COL_PRNO);
+    view->setCurrentIndex(index);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    view->setFocus();
 }
 
 void TfmParaMag::syncTree() {

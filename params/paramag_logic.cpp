@@ -29,7 +29,9 @@ ButtonStates ParaMagLogic::buttonStates() const {
     b.saveFile = b.compare = f1 || f2 || dr;
     b.connDrv = !DriveConnectedFlag;
     b.closeCom = b.rdDr = DriveConnectedFlag;
-    b.wrDr = dr || (DriveConnectedFlag && (f1 || f2));
+    // Writing needs a drive: without one the source and selection dialogs would come first and
+    // only then "not connected".
+    b.wrDr = DriveConnectedFlag && (f1 || f2 || dr);
     b.selAll = {f1, f2, dr};
     return b;
 }
@@ -187,6 +189,40 @@ void ParaMagLogic::setTick(UBYTE t, int row, bool ticked) {
     rowsChanged(t);
 }
 
+// --- finding ---
+
+namespace {
+
+bool matchesQuery(const ParaRecord &p, const QString &query) {
+    const std::optional<std::pair<int, int>> want = parsePrNo(query.trimmed()), have = parsePrNo(p.PR_NO);
+    if (want && have && *want == *have) return true;
+    const QStringList words = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return false;
+    for (const QString &w : words)
+        if (!p.PR_DESP.contains(w, Qt::CaseInsensitive)) return false;
+    return true;
+}
+
+}  // namespace
+
+int ParaMagLogic::findRow(UBYTE t, const QString &query, int gridRow) {
+    if (t > TABLE_DR || !readFlag(t) || query.trimmed().isEmpty()) return -1;
+    const auto search = [&](int after) {
+        const int n = int(grids_[t].lines.size());
+        for (int k = 1; k <= n; ++k) {
+            const int r = (std::max(after, 0) + k - 1) % n + 1;  // grid rows after `after`, wrapping
+            const GridLine *l = line(t, r);
+            if (l && !l->isHeader() && matchesQuery(tables_.table(t)->ParaArray[size_t(l->row)], query))
+                return r;
+        }
+        return -1;
+    };
+    const int found = search(gridRow);
+    if (found >= 0 || selected_ == TreeNode{t, 0}) return found;
+    selectNode({t, 0});
+    return search(0);
+}
+
 // --- editing ---
 
 EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow) {
@@ -265,6 +301,7 @@ SlotLoad ParaMagLogic::openFile(UBYTE slot, const QString &path, const LangTable
     const SlotLoad load = loadFileIntoSlot(tables_, slot, path, texts);
     if (load.status == SlotLoad::Status::Loaded) {
         rowsChanged(slot);
+        markSaved(slot);
         showLoadedTable(slot);
     }
     return load;
@@ -274,6 +311,7 @@ void ParaMagLogic::loadTable(UBYTE t, ParaTable table) {
     if (t > TABLE_DR) return;
     tables_.load(t, std::move(table));
     rowsChanged(t);
+    markSaved(t);
     showLoadedTable(t);
 }
 
@@ -299,6 +337,7 @@ void ParaMagLogic::CloseFile(int src) {
 void ParaMagLogic::closeSlot(UBYTE t) {
     tables_.close(t);
     rowsChanged(t);
+    markSaved(t);
     selectNode({t, -1});  // the tree rule does nothing: the flag is clear
     treeChildren_[t].clear();
     ++treeVersion_;

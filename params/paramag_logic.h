@@ -115,12 +115,19 @@ class ParaMagLogic {
     // Changes with every change of table t's rows (a tick, a value, "Select All", a load or a
     // close); the one counter a "changed since loaded or saved" mark needs.
     quint64 tableVersion(UBYTE t) const { return tableVersion_[t]; }
+    // Table t is loaded and was edited or ticked since it was loaded, read or saved.
+    bool changed(UBYTE t) const { return t <= TABLE_DR && readFlag(t) && tableVersion_[t] != cleanVersion_[t]; }
 
     // Caption of "Open File" (SetBtnCap): ConstStr[0] while slot 1 is free, ConstStr[1] while only
     // slot 2 is free, empty when both are full. A language without the entry keeps `designText`,
     // so a missing language file never leaves the button blank.
     QString openFileCaption(const LangTables &texts, const QString &designText) const;
     ButtonStates buttonStates() const;
+
+    // Table t was saved as it stands: it is no longer changed.
+    void markSaved(UBYTE t) {
+        if (t <= TABLE_DR) cleanVersion_[t] = tableVersion_[t];
+    }
 
     // --- drive and compare mode ---
     // DriveConnectedFlag: a drive is connected and identified.
@@ -152,6 +159,13 @@ class ParaMagLogic {
     // dialog lists ticked read-only rows too). The grids read their cells from the table; their
     // group header boxes follow on the next display, as after a toggle in the grid itself.
     void setTick(UBYTE t, int row, bool ticked);
+
+    // --- finding ---
+    // The first grid row of grid t after gridRow (wrapping round) whose parameter matches `query`:
+    // its Pr.No equals the query ("1-2" finds "01-02"), or every word of the query is in its
+    // description (case ignored). When the grid shows one group and nothing in it matches, "All
+    // Parameters" of t is selected (rebuilding the grid) and searched. -1: no parameter matches.
+    int findRow(UBYTE t, const QString &query, int gridRow);
 
     // --- editing ---
     EditStart beginEdit(UBYTE t, int gridRow);
@@ -205,4 +219,5 @@ class ParaMagLogic {
     quint64 treeVersion_ = 0;
     quint64 compareVersion_ = 0;
     std::array<quint64, 3> tableVersion_{};
+    std::array<quint64, 3> cleanVersion_{};  // tableVersion_ when the table was loaded or saved
 };

@@ -6,6 +6,7 @@
 #include "core/appdirs.h"
 #include "core/tfmpublic.h"
 #include "params/choicedialogs.h"
+#include "params/drivesession.h"
 #include "params/fminput.h"
 #include "params/fmparamag.h"
 #include "params/fmprogress.h"
@@ -83,6 +84,9 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     markToolDataTexts();
     language_->setForms(translatedWindows());
     language_->setBtnCapHandler([this] { fmParaMag_->SetBtnCap(); });
+    fmMain_->mayClose = [this] { return fmParaMag_->mayClose(); };
+    connect(&fmParaMag_->session(), &DriveSession::changed, status_.get(),
+            [this] { status_->setDriveLink(fmParaMag_->session().statusText()); });
     fmMain_->setWindows({fmCmdSequence_.get(), fmCmdSingle_.get(), fmScope_.get(), fmParaMag_.get(),
                          fmOption_.get(), FmAbout_.get()});
     // Maximised the first time; afterwards as the user left it (its stored geometry holds the state).
@@ -121,7 +125,7 @@ void App::markToolDataTexts() {
              fmCmdSingle_->staPanel0, fmCmdSingle_->staPanel1, fmCmdSequence_->lblSta,
              fmCmdSequence_->lblSendCt, fmCmdSequence_->lblModErrCt, fmCmdSequence_->lblCrcErrCt,
              fmCmdSequence_->lblTmOutCt, fmCmdSequence_->lblOverlap, fmMain_->staPort, fmMain_->staDrive,
-             fmMain_->staLink})
+             fmMain_->staLink, fmMain_->staParaLink})
         markAsDataText(w);
 }
 

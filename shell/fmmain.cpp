@@ -180,7 +180,8 @@ void TfmMain::buildStatusBar() {
     };
     staPort = panel("staPort", 0);
     staDrive = panel("staDrive", 0);
-    staLink = panel("staLink", 1);
+    staLink = panel("staLink", 0);
+    staParaLink = panel("staParaLink", 1);
 }
 
 void TfmMain::setStatus(const MainStatus &status) {
@@ -194,6 +195,8 @@ void TfmMain::showStatus(const MainStatus &status) {
     staDrive->setVisible(!status.driveText().isEmpty());
     staLink->setText(status.linkText());
     staLink->setToolTip(status.lostReason());
+    staParaLink->setText(status.driveLinkText());
+    staParaLink->setVisible(!status.driveLinkText().isEmpty());
     staLink->setStyleSheet(status.link() == MainStatus::Link::Lost ? QStringLiteral("color: #b00020;")
                                                                    : QString());
 }
@@ -222,6 +225,10 @@ void TfmMain::FormShow() {
 }
 
 void TfmMain::closeEvent(QCloseEvent *event) {
+    if (mayClose && !mayClose()) {
+        event->ignore();
+        return;
+    }
     const QString path = config2Path(g_.CurDir);
     if (const FileResult stored = writeLanguageId(path, g_.UbLangId); !stored.message.isEmpty())
         emit fileMessage(stored.message);

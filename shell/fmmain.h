@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QToolButton>
 
+#include <functional>
+
 #include "core/globals.h"
 
 class LanguageService;
@@ -46,6 +48,10 @@ class TfmMain : public QMainWindow {
     // prcMnSetLangClick with the item of `LANG_ID`: selects and applies that language.
     void prcMnSetLang(UBYTE LANG_ID);
 
+    // Asked before the program ends; false keeps the main window open (a window with unsaved
+    // changes whose user chose Cancel). Unset: closing always goes on.
+    std::function<bool()> mayClose;
+
     QAction *mnLv2Open, *mnLv2Save, *mnLv2Divider1, *mnLv2Exit;
     QAction *mnLv2CmdSeq, *mnLv2CmdSgl, *mnLv2Scope, *mnLv2ParaMan;
     QAction *mnLv3SpCn, *mnLv3Eng, *mnLv2Setting, *mnLv2About;
@@ -53,7 +59,8 @@ class TfmMain : public QMainWindow {
     PictureToolButton *ToolButton1, *ToolButton3, *ToolButton5, *ToolButton7;
     QFrame *ToolButton2, *ToolButton4, *ToolButton6;
     // Status bar panels: port and line settings, "simulated drive", link state.
-    QLabel *staPort, *staDrive, *staLink;
+    // staParaLink: Parameters Manage's own drive link while it is connected.
+    QLabel *staPort, *staDrive, *staLink, *staParaLink;
 
   signals:
     // The main window was closed and the language stored: the program ends.

@@ -2,18 +2,6 @@
 
 #include "core/portsettings.h"
 
-QString lineSettingsText(const TStSwPr &s) {
-    const QSerialPort::Parity parity = parityOf(s.ENPARITY);
-    const QChar parityLetter = parity == QSerialPort::OddParity    ? QLatin1Char('O')
-                               : parity == QSerialPort::EvenParity ? QLatin1Char('E')
-                                                                   : QLatin1Char('N');
-    return QStringLiteral("%1 %2%3%4")
-        .arg(baudRateOf(s.ENBAUDRATE))
-        .arg(int(dataBitsOf(s.ENDATABITS)))
-        .arg(parityLetter)
-        .arg(stopBitsOf(s.ENSTOPBITS) == QSerialPort::TwoStop ? 2 : 1);
-}
-
 void MainStatus::setSettings(const TStSwPr &s) {
     const QString text = s.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(s);
     if (text == portText_) return;
@@ -41,6 +29,18 @@ void MainStatus::portLost(const QString &message) {
     link_ = Link::Lost;
     lostReason_ = message;
     emit changed();
+}
+
+void MainStatus::setDriveLink(const QString &text) {
+    if (text == driveLink_) return;
+    driveLink_ = text;
+    emit changed();
+}
+
+QString MainStatus::driveLinkText() const {
+    return driveLink_.isEmpty() || driveLink_ == QStringLiteral("Not connected")
+               ? QString()
+               : QStringLiteral("Parameters Manage: ") + driveLink_;
 }
 
 QString MainStatus::driveText() const {

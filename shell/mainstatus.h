@@ -7,9 +7,7 @@
 #include <QString>
 
 #include "core/globals.h"
-
-// "9600 8N2": baud rate, data bits, parity (N, O, E) and stop bits of `s`.
-QString lineSettingsText(const TStSwPr &s);
+#include "core/portsettings.h"
 
 class MainStatus : public QObject {
     Q_OBJECT
@@ -26,6 +24,10 @@ class MainStatus : public QObject {
     // The shared port was opened (true) or closed (false) on request. A close or a failed open
     // after a loss keeps "lost": the device is gone until an open succeeds.
     void openChanged(bool open);
+    // The state of Parameters Manage's own drive link, as that window words it ("Not connected",
+    // "Connected: <port> <line>, <model>"); it holds the port while the shared port is closed.
+    void setDriveLink(const QString &text);
+
     // The open port failed under us (adapter unplugged, I/O error); `message` names the device.
     void portLost(const QString &message);
 
@@ -36,6 +38,8 @@ class MainStatus : public QObject {
     QString driveText() const;
     // "Port open", "Port closed" or "Port lost".
     QString linkText() const;
+    // "Parameters Manage: Connected: ...", or empty while that window's link is not connected.
+    QString driveLinkText() const;
     // Why the port was lost (device and the system's words); empty unless lost.
     QString lostReason() const { return lostReason_; }
 
@@ -48,4 +52,5 @@ class MainStatus : public QObject {
     bool simulated_ = false;
     Link link_ = Link::Closed;
     QString lostReason_;
+    QString driveLink_;
 };

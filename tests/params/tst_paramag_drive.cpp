@@ -75,6 +75,10 @@ struct Window : ParaMagParts {
         w->setDialogs(&input, &closeFile, &compareMode, &save);
         w->setDriveDialogs(&writeSet, &writeSel, &writeFin, &progress, &about);
         w->showMessage = [this](const QString &text) { messages << text; };
+        w->askSaveChanges = [this](const QString &text) {
+            messages << text;
+            return TfmParaMag::ChangesAnswer::Cancel;
+        };
         w->openDocument = [this](const QUrl &url) {
             opened << url;
             return true;
@@ -170,10 +174,12 @@ void TestParaMagDrive::connectAndReadAll() {
     Window win;
     win.g.UbLangId = UBYTE(langId);
     QVERIFY(win.start());
-    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Off"));
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Not connected"));
     QVERIFY(!win.w->btnRdDr->isEnabled());
     QVERIFY(win.connectDrive());
-    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("On"));
+    // The port, its line settings and the drive's model.
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Connected: %1 115200 8N1, %2")
+                                              .arg(win.sim.slavePath(), expectedTable().DrInfo.MODEL));
     QVERIFY(win.w->btnRdDr->isEnabled());
     QVERIFY(!win.w->btnConnDrv->isEnabled());
     const ParaTable want = expectedTable();
@@ -215,6 +221,16 @@ void TestParaMagDrive::connectAndReadAll() {
     QVERIFY(win.label("lblDrB3").endsWith(u'A'));
     QCOMPARE(win.label("lblDrD3"), QStringLiteral("%1").arg(want.DriveModel, 2, 10, QLatin1Char('0')));
     QVERIFY(win.w->btnWrDr->isEnabled() && win.w->btnSaveFile->isEnabled());
+    // A tick marks the Drive table changed: Read Drive asks first, and Cancel reads nothing.
+    QCOMPARE(win.w->PageControl->tabText(TABLE_DR), QStringLiteral("Drive"));
+    win.w->logic().setTick(TABLE_DR, want.rowOf(1, 0), true);
+    win.w->sync();
+    QCOMPARE(win.w->PageControl->tabText(TABLE_DR), QStringLiteral("Drive *"));
+    win.w->btnRdDr->click();
+    QCOMPARE(win.messages.size(), 1);
+    QVERIFY(win.messages.first().startsWith(QStringLiteral("Drive has changes")));
+    QVERIFY(!win.w->session().reading());
+    QVERIFY(!win.progress.isVisible());
 }
 
 void TestParaMagDrive::cancelRead() {
@@ -355,7 +371,7 @@ void TestParaMagDrive::hideDisconnects() {
     QVERIFY(!win.w->session().link().isOpen());
     QCOMPARE(win.comSetupStored, 1);
     win.w->show();
-    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Off"));
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Not connected"));
     QVERIFY(win.w->btnConnDrv->isEnabled());
     QVERIFY(!win.w->btnRdDr->isEnabled());
 }
@@ -422,7 +438,7 @@ void TestParaMagDrive::connectFails() {
     QVERIFY(!win.w->session().link().isOpen());
     QVERIFY(win.w->btnConnDrv->isEnabled());
     QVERIFY(!win.w->btnRdDr->isEnabled());
-    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Off"));
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Not connected"));
 }
 
 void TestParaMagDrive::writeRefused_data() {
@@ -431,7 +447,7 @@ void TestParaMagDrive::writeRefused_data() {
     QTest::addColumn<int>("fileType");  // File1: 0 a small file of other groups, else the drive's
                                         // own table under this drive type
     QTest::addColumn<QString>("says");
-    QTest::newRow("Drive table, drive disconnected")
+    QTest::newRow("Drive table, drive disconnected meanwhile")
         << false << int(TABLE_DR) << 0 << QStringLiteral("not connected");
     QTest::newRow("file of other groups") << true << int(TABLE_F1) << 0 << QStringLiteral("parameter groups");
     QTest::newRow("file of another drive type")
@@ -460,13 +476,15 @@ void TestParaMagDrive::writeRefused() {
     QCOMPARE(win.drive().ParaArray[size_t(writable)].PR_ATT, kWritable);
     win.w->logic().setTick(TABLE_DR, writable, true);
     win.w->sync();
-    if (!connected) win.w->btnCloseCom->click();
-    const quint64 served = win.sim.requestsServed();
 
     win.source = source;
     QVERIFY(win.w->btnWrDr->isEnabled());
     win.w->btnWrDr->click();
     QVERIFY(win.writeSel.isVisible());
+    // The link went while the selection was on screen; without a drive Write Drive is disabled.
+    if (!connected) win.w->btnCloseCom->click();
+    QCOMPARE(win.w->btnWrDr->isEnabled(), connected);
+    const quint64 served = win.sim.requestsServed();
     win.writeSel.btnOk->click();
     QCOMPARE(win.messages.size(), 1);
     QVERIFY2(win.messages.at(0).contains(says), qPrintable(win.messages.at(0)));

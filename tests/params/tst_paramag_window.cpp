@@ -39,6 +39,9 @@ struct Window : ParaMagParts {
     std::deque<int> choices;
     std::deque<QString> files;
     QStringList messages;
+    // Answers to "save the changes?" (Cancel when none is left) and the questions asked.
+    std::deque<TfmParaMag::ChangesAnswer> answers;
+    QStringList asked;
     int inputShown = 0;
 
     Window() {
@@ -50,6 +53,13 @@ struct Window : ParaMagParts {
             return f;
         };
         w.showMessage = [this](const QString &text) { messages << text; };
+        w.askSaveChanges = [this](const QString &text) {
+            asked << text;
+            if (answers.empty()) return TfmParaMag::ChangesAnswer::Cancel;
+            const TfmParaMag::ChangesAnswer a = answers.front();
+            answers.pop_front();
+            return a;
+        };
         w.execDialog = [this](QDialog *d) {
             if (d == &input) {
                 ++inputShown;
@@ -504,6 +514,115 @@ class TestParaMagWindow : public QObject {
         win.w.btnSaveFile->click();
         QCOMPARE(win.files.size(), size_t(1));
         QCOMPARE(win.messages.size(), 1);
+    }
+
+    // An edit or a tick marks the page tab; closing the window, closing the file or saving asks or
+    // clears the mark; a table discarded once is not asked about again at the same state.
+    void unsavedChangesAreMarkedAndAsked() {
+        using A = TfmParaMag::ChangesAnswer;
+        Window win;
+        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));  // the template is found from here
+        win.open("a.xml", fourGroups());
+        win.open("b.xml", table({1, 1}));
+        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1"));
+        win.w.PageControl->setCurrentIndex(0);
+        win.inputs = {QStringLiteral("3")};
+        win.doubleClickRow(win.grid(0), 2);
+        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1 *"));
+        QCOMPARE(win.w.PageControl->tabText(1), QStringLiteral("File2"));
+        win.w.PageControl->setCurrentIndex(1);
+        win.clickCell(win.grid(1), 2, COL_CHK);
+        QCOMPARE(win.w.PageControl->tabText(1), QStringLiteral("File2 *"));
+
+        // Escape: Cancel keeps the window open, nothing else is asked.
+        QTest::keyClick(&win.w, Qt::Key_Escape);
+        QVERIFY(win.w.isVisible());
+        QCOMPARE(win.asked.size(), 1);
+        QVERIFY(win.asked.first().startsWith(QStringLiteral("File1 has changes")));
+        QCOMPARE(win.w.PageControl->currentIndex(), 0);  // the page in question is shown
+
+        // Save File1 (the name is asked), discard File2: the window closes.
+        win.answers = {A::Save, A::Discard};
+        win.files.push_back(win.dir.filePath("kept"));
+        win.w.close();
+        QVERIFY(!win.w.isVisible());
+        QCOMPARE(win.asked.size(), 3);
+        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1"));
+        QCOMPARE(readParaFile(win.dir.filePath("kept.xml")).table.ParaArray[0].PR_DATA,
+                 win.w.logic().tables().F1().ParaArray[0].PR_DATA);
+        // The program's end does not ask again about the table just discarded.
+        QVERIFY(win.w.mayClose());
+        QCOMPARE(win.asked.size(), 3);
+
+        // Closing a changed file asks too; Cancel keeps it.
+        win.w.show();
+        win.choices = {1};
+        win.w.btnCloseFile->click();  // File2's discarded state: not asked again
+        QVERIFY(!win.w.logic().readFlag(TABLE_F2));
+        win.w.PageControl->setCurrentIndex(0);
+        win.clickCell(win.grid(0), 2, COL_CHK);
+        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1 *"));
+        win.choices = {0};
+        win.w.btnCloseFile->click();
+        QCOMPARE(win.asked.size(), 4);
+        QVERIFY(win.w.logic().readFlag(TABLE_F1));
+        QVERIFY(!win.w.mayClose());
+    }
+
+    // Keys of a grid: Enter and F2 edit the current row (never "Open File"), Space switches its box,
+    // Ctrl+F finds by Pr.No or words of the description, going on from the current row.
+    void keyboardEditingAndFind() {
+        Window win;
+        QStringList finds;
+        win.w.askFind = [&finds] { return finds.isEmpty() ? QString() : finds.takeFirst(); };
+        win.open("a.xml", fourGroups());
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));  // Ctrl+F is a shortcut of the active window
+        QTableView *view = win.grid(0);
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(1, COL_DESP));  // 00-00
+        win.inputs = {QStringLiteral("4")};
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(win.inputShown, 1);
+        QCOMPARE(win.w.logic().tables().F1().ParaArray[0].PR_DATA, QStringLiteral("4.00"));
+        QVERIFY(win.files.empty());
+        QCOMPARE(win.w.logic().tables().F1().ParaArray[0].PR_CHK, kChecked);
+        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClick(view, Qt::Key_Enter);
+        QCOMPARE(win.inputShown, 3);
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(Window::cell(view, 2, COL_CHK), kUnchecked);
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(Window::cell(view, 2, COL_CHK), kChecked);
+
+        // Find shows "All Parameters" when the group on screen lacks the match.
+        win.node(0, 1)->setSelected(true);
+        win.w.tvGpDesp->setCurrentItem(win.node(0, 1));
+        QCOMPARE(Window::rows(view), 1 + 1 + 3);
+        finds = {QStringLiteral("2-1")};
+        QTest::keyClick(&win.w, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(Window::rows(view), 1 + 4 + 10);
+        QCOMPARE(Window::cell(view, view->currentIndex().row() + 1, COL_PRNO), QStringLiteral("02-01"));
+        const QString desp = win.w.logic().tables().F1().ParaArray[7].PR_DESP;
+        finds = {desp.toUpper()};
+        QTest::keyClick(&win.w, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(Window::cell(view, view->currentIndex().row() + 1, COL_DESP), desp);
+        finds = {QStringLiteral("no such words")};
+        QTest::keyClick(&win.w, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(win.messages.size(), 1);
+        QVERIFY(win.messages.first().contains(QStringLiteral("no such words")));
+    }
+
+    // Write Drive needs a connected drive, whatever is loaded.
+    void writeDriveNeedsADrive() {
+        Window win;
+        QVERIFY(!win.w.btnWrDr->isEnabled());
+        win.open("a.xml", fourGroups());
+        QVERIFY(!win.w.btnWrDr->isEnabled());
+        QCOMPARE(win.w.StatusPanel0->text(), QStringLiteral("Not connected"));
+        win.w.logic().setDriveConnected(true);
+        win.w.sync();
+        QVERIFY(win.w.btnWrDr->isEnabled());
     }
 
     void compareModes_data() {
