@@ -80,15 +80,10 @@ class ScopeAcquisition : public QObject {
     // created; the acquisition then stays connected.
     RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
     // btnStopClick: returns at once, also at "10s"; during initialise it also halts the schedule tick.
-    // The port was lost or closed during the connect: the connect has stopped; `why` names the port.
-    void connectFailed(const QString &why);
-    void runPhaseStarted();                   // lamps on; samples follow
-    void sampleAdded();                       // one or more samples were added to store()
-    void runStopped();                        // after Stop (the run's samples stay in store())
-    void runFailed(const QString &why);       // the run was stopped: port lost
-    // The recording files cannot be written (`why` names the file and the reason): the run goes on and
-    // its samples stay in store(). At most once per run, while it runs; Stop returns it too.
-    void recordingFailed(const QString &why);
+    // Waits for the recording files to be written out and closed (at most ScopeRecorder::kCloseWait)
+    // and returns the result: ok, or the first failure of the run's recording, naming the file and the
+    // reason. Ok when no run was active.
+    FileResult btnStopClick();
 
     // Gain of channel k (0..127) applied to the samples from now on; any thread.
     void setGain(int k, int gain);
@@ -130,6 +125,8 @@ class ScopeAcquisition : public QObject {
     void connectRefused(const QString &why);  // the drive's map is not usable; the connect has stopped
     // No complete connect within kConnectLimitMs: the connect has stopped; `why` names the port.
     void connectTimedOut(const QString &why);
+    // The port was lost or closed during the connect: the connect has stopped; `why` names the port.
+    void connectFailed(const QString &why);
     void runPhaseStarted();                   // lamps on; samples follow
     void sampleAdded();                       // one or more samples were added to store()
     void runStopped();                        // after Stop (the run's samples stay in store())
