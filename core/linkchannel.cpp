@@ -78,22 +78,21 @@ class LinkPort : public QObject {
     PortError open(const TStSwPr &s, std::chrono::milliseconds timeout) {
         close();
         tmCommTmOut_.setInterval(timeout);
+        transport_.reset();
         transport_ = makeTransport(endpointOf(s), s, timeout, this);
         transport_->readable = [this] { CommRxDatHandle(); };
         transport_->lost = [this](const QString &text) { lose(text); };
-        if (PortError e = transport_->open(); !e.ok()) {
-            transport_.reset();
-            return e;
-        }
+        if (PortError e = transport_->open(); !e.ok()) return e;
         channel_.open_ = true;
         return {};
     }
 
+    // The transport object stays until the next open(): close() may be called from inside one of
+    // its own signals (a lost port or connection).
     void close() {
         tmCommTmOut_.stop();
         inFlight_.reset();
         if (transport_) transport_->close();
-        transport_.reset();
         channel_.open_ = false;
     }
 
@@ -179,7 +178,8 @@ class LinkPort : public QObject {
     }
 
     // The link failed (device gone, connection closed or not to be had again): closed, and said so.
-    void lose(const QString &text) {
+    void lose(const QString &why) {
+        const QString text = why;  // `why` may live in the transport, which close() winds down
         close();
         emit channel_.portLost(text);
     }
