@@ -88,10 +88,9 @@ class LinkPort : public QObject {
     }
 
     // The transport object stays until the next open(): close() may be called from inside one of
-    // its own signals (a lost port or connection).
+    // its own signals (a lost port or connection). An exchange in flight still ends, at its time-out,
+    // so that the link is never left busy.
     void close() {
-        tmCommTmOut_.stop();
-        inFlight_.reset();
         if (transport_) transport_->close();
         channel_.open_ = false;
     }
@@ -106,11 +105,7 @@ class LinkPort : public QObject {
         link_.RxdCnt = 0;
         if (transport_ && transport_->isOpen()) {
             if (inFlight_) transport_->ended(false);  // overridden: its answer is nobody's now
-            if (const QString why = transport_->prepare(); !why.isEmpty()) {
-                inFlight_.reset();
-                lose(why);
-                return;
-            }
+            if (const QString why = transport_->prepare(); !why.isEmpty()) lose(why);  // ends at the time-out
         }
         inFlight_ = Exchange{number, task, frame};
         sent_ = std::chrono::steady_clock::now();
