@@ -6,6 +6,7 @@
 #include <array>
 
 #include <cmath>
+#include "core/linktransport.h"
 #include "core/portsettings.h"
 
 namespace {
@@ -21,7 +22,13 @@ bool parseInt(const QString &text, int *out) {
 
 PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QString *error) {
     if (a == QLatin1String("--port")) {
-        port.STRCOMPORT = v;
+        // A device server or gateway by its address; anything else names a serial device.
+        if (v.contains(QLatin1String("://"))) {
+            if (!parseLinkUrl(v, port, error)) return PortOption::Bad;
+        } else {
+            port.STRCOMPORT = v;
+            port.ENLINK = 0;
+        }
     } else if (a == QLatin1String("--baud")) {
         const auto it = std::find(kBaudRates.begin(), kBaudRates.end(), v.toInt());
         if (it == kBaudRates.end()) {
@@ -66,6 +73,8 @@ QString cliUsage() {
                "  velmora-cli scope record|export|recover ... (velmora-cli scope --help)\n"
                "port options: [--baud 4800|9600|19200|38400|57600|115200] [--parity none|odd|even]\n"
                "              [--data-bits 8|7] [--stop-bits 1|2]\n"
+               "DEV is a serial device, or a device server or gateway on the network: tcp://HOST:PORT\n"
+               "(Modbus TCP) or rtu-tcp://HOST:PORT (RTU frames over TCP).\n"
                "Port options not given come from config/config.ini in the working folder: --workdir DIR if\n"
                "given, else the current folder if it holds config/config.ini, else $XDG_DATA_HOME/velmora\n"
                "(~/.local/share/velmora). velmora-cli --version prints the version.\n") +

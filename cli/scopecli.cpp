@@ -12,6 +12,7 @@
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
 #include "cli/singlecommand.h"
+#include "core/linktransport.h"
 #include "core/safefile.h"
 #include "core/tfmpublic.h"
 #include "scope/acquisition.h"
@@ -266,7 +267,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     if (!connected) {
         acq.FormHide();
         if (sigint.interrupted()) return fail(err, QStringLiteral("interrupted while connecting"));
-        err << "velmora-cli: the drive does not answer at station 1 on " << o->port.STRCOMPORT << "\n";
+        err << "velmora-cli: the drive does not answer at station 1 on " << describeLink(o->port) << "\n";
         err.flush();
         return kExitNoAnswer;
     }

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <optional>
 
+#include "core/linktransport.h"
 #include "core/modbus.h"
-#include "core/portsettings.h"
 #include "core/threadpriority.h"
 
 namespace linkdetail {
@@ -60,46 +60,38 @@ bool LinkOwner::registered() const {
     return slot_ != nullptr;
 }
 
-QString PortError::message() const {
-    return describeOpenError(device, code, reason);
-}
-
 bool isCheckedRequest(std::span<const UBYTE> frame) {
     if (frame.size() != 8) return false;
     const UWORD crc = CrcCalc(5, frame.data());
     return frame[6] == (crc & 0xFF) && frame[7] == (crc >> 8);
 }
 
-// Lives on the link thread: the port, the answer time-out and the receive path.
+// Lives on the link thread: the transport, the answer time-out and the receive path.
 class LinkPort : public QObject {
   public:
     LinkPort(LinkChannel &channel, LinkState &link) : channel_(channel), link_(link) {
         tmCommTmOut_.setSingleShot(true);
         tmCommTmOut_.setTimerType(Qt::PreciseTimer);
-        tmCommTmOut_.setInterval(channel.answerTimeout());
         connect(&tmCommTmOut_, &QTimer::timeout, this, &LinkPort::tmCommTmOutTimer);
-        connect(&serial_, &QSerialPort::readyRead, this, &LinkPort::CommRxDatHandle);
-        connect(&serial_, &QSerialPort::errorOccurred, this, &LinkPort::onError);
     }
 
-    PortError open(const TStSwPr &s) {
+    PortError open(const TStSwPr &s, std::chrono::milliseconds timeout) {
         close();
-        applyPortSettings(serial_, s);
-        if (!serial_.open(QIODevice::ReadWrite)) {
-            PortError e{s.STRCOMPORT, serial_.error(), serial_.errorString()};
-            serial_.clearError();
-            if (e.code == QSerialPort::NoError) e.code = QSerialPort::UnknownError;
-            if (e.reason.isEmpty()) e.reason = QStringLiteral("unknown error");
-            return e;
-        }
-        serial_.clear();
-        device_ = s.STRCOMPORT;
+        tmCommTmOut_.setInterval(timeout);
+        transport_.reset();
+        transport_ = makeTransport(endpointOf(s), s, timeout, this);
+        transport_->readable = [this] { CommRxDatHandle(); };
+        transport_->lost = [this](const QString &text) { lose(text); };
+        if (PortError e = transport_->open(); !e.ok()) return e;
         channel_.open_ = true;
         return {};
     }
 
+    // The transport object stays until the next open(): close() may be called from inside one of
+    // its own signals (a lost port or connection). An exchange in flight still ends, at its time-out,
+    // so that the link is never left busy.
     void close() {
-        if (serial_.isOpen()) serial_.close();
+        if (transport_) transport_->close();
         channel_.open_ = false;
     }
 
@@ -111,26 +103,26 @@ class LinkPort : public QObject {
         std::copy(frame.begin(), frame.end(), link_.TxBuf.begin());
         link_.RxCntExpect = expectedAnswerLength(frame);
         link_.RxdCnt = 0;
-        serial_.readAll();  // noise that came since the last exchange belongs to no answer
+        if (transport_ && transport_->isOpen()) {
+            if (inFlight_) transport_->ended(false);  // overridden: its answer is nobody's now
+            if (const QString why = transport_->prepare(); !why.isEmpty()) lose(why);  // ends at the time-out
+        }
         inFlight_ = Exchange{number, task, frame};
+        sent_ = std::chrono::steady_clock::now();
         if (frame[0] == kBroadcastStation) {
             // Nobody answers a broadcast: the exchange ends once the frame is on its way.
-            if (serial_.isOpen()) write(frame);
+            if (transport_ && transport_->isOpen()) transport_->send(frame);
             CommRxDatOpe(RX_STA_READY);
             return;
         }
         tmCommTmOut_.start();
-        if (serial_.isOpen()) write(frame);
+        if (transport_ && transport_->isOpen()) transport_->send(frame);
     }
 
   private:
-    void write(const std::array<UBYTE, 8> &frame) {
-        serial_.write(reinterpret_cast<const char *>(frame.data()), qint64(frame.size()));
-        serial_.flush();
-    }
-
     void CommRxDatHandle() {
-        const QByteArray data = serial_.readAll();
+        bool foreign = false;
+        const QByteArray data = transport_->take(&foreign);
         if (!inFlight_) return;  // line noise between exchanges
         SLONG cnt = link_.RxdCnt.load();
         for (char c : data) {
@@ -138,6 +130,11 @@ class LinkPort : public QObject {
             link_.RxBuf[size_t(cnt++)] = UBYTE(c);
         }
         link_.RxdCnt = cnt;
+        if (foreign) {
+            tmCommTmOut_.stop();
+            CommRxDatOpe(RX_STA_READY, AnswerFault::Transaction);
+            return;
+        }
         // Judged per report: an answer that overruns its length in one report ends at the time-out.
         if (answerComplete(inFlight_->request, std::span<const UBYTE>(link_.RxBuf.data(), size_t(cnt)))) {
             tmCommTmOut_.stop();
@@ -151,10 +148,13 @@ class LinkPort : public QObject {
         CommRxDatOpe(RX_STA_OT);
     }
 
-    void CommRxDatOpe(SLONG RX_STA) {
+    void CommRxDatOpe(SLONG RX_STA, AnswerFault foreign = AnswerFault::None) {
         if (!inFlight_) return;
         const Exchange ended = *inFlight_;
         inFlight_.reset();
+        if (transport_) transport_->ended(RX_STA == RX_STA_OT);
+        if (RX_STA != RX_STA_OT && ended.request[0] != kBroadcastStation)
+            channel_.noteRoundTrip(std::chrono::steady_clock::now() - sent_);
         if (!link_.WorkFlag.load()) return;
         // Taken over while it was on the line: nobody waits for it, and it frees nothing.
         if (!channel_.current(ended.claim)) return;
@@ -164,25 +164,17 @@ class LinkPort : public QObject {
         answer.received = link_.RxdCnt.load();
         answer.RxCntExpect = link_.RxCntExpect.load();
         answer.request = ended.request;
-        const AnswerCheck check = classifyAnswer(ended.request, answer.answer(), RX_STA == RX_STA_OT);
+        AnswerCheck check = classifyAnswer(ended.request, answer.answer(), RX_STA == RX_STA_OT);
+        if (foreign != AnswerFault::None) check = AnswerCheck{kRxChkWrongAnswer, foreign, -1};
         answer.fault = check.fault;
         answer.exceptionCode = check.exceptionCode;
         link_.RxdCnt = 0;
         channel_.dispatch(ended.claim, ended.task, check.cls, answer);
     }
 
-    void onError(QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
-            error != QSerialPort::WriteError)
-            return;
-        if (!serial_.isOpen()) return;
-        // The system's reason for a vanished device is often a misleading one ("Inappropriate ioctl
-        // for device" for a pseudo-terminal whose other end closed): say what happened instead.
-        const QString text = QStringLiteral(
-                                 "The port %1 was lost or closed: the adapter was unplugged, or the "
-                                 "device was closed at its other end.")
-                                 .arg(device_);
-        serial_.clearError();
+    // The link failed (device gone, connection closed or not to be had again): closed, and said so.
+    void lose(const QString &why) {
+        const QString text = why;  // `why` may live in the transport, which close() winds down
         close();
         emit channel_.portLost(text);
     }
@@ -197,15 +189,19 @@ class LinkPort : public QObject {
     LinkChannel &channel_;
     LinkState &link_;
     std::optional<Exchange> inFlight_;  // from the send until the exchange ends
-    QString device_;  // as the settings name it (QSerialPort shortens "/dev/pts/3" to "pts/3")
-    // Children of this object, so that moveToThread takes them to the link thread.
-    QSerialPort serial_{this};
+    std::chrono::steady_clock::time_point sent_{};
+    std::unique_ptr<LinkTransport> transport_;  // created on this thread by open()
+    // A child of this object, so that moveToThread takes it to the link thread.
     QTimer tmCommTmOut_{this};
 };
 
 LinkChannel::LinkChannel(LinkState &state, std::chrono::milliseconds answerTimeout, const QString &threadName,
                          QObject *parent)
-    : QObject(parent), state_(state), timeout_(answerTimeout), owners_(std::make_shared<OwnerTable>()) {
+    : QObject(parent),
+      state_(state),
+      serialTimeout_(answerTimeout),
+      timeoutMs_(answerTimeout.count()),
+      owners_(std::make_shared<OwnerTable>()) {
     thread_.setObjectName(threadName);
     port_ = new LinkPort(*this, state_);
     port_->moveToThread(&thread_);
@@ -223,9 +219,21 @@ LinkChannel::~LinkChannel() {
 
 PortError LinkChannel::open(const TStSwPr &settings) {
     Q_ASSERT(QThread::currentThread() != &thread_);
+    const bool network = endpointOf(settings).kind != LinkKind::Serial;
+    const std::chrono::milliseconds timeout =
+        network ? std::chrono::milliseconds(settings.*networkTimeoutField_) : serialTimeout_;
+    timeoutMs_ = timeout.count();
+    network_ = network;
+    {
+        std::lock_guard lock(descriptionMutex_);
+        description_ = describeLink(settings);
+    }
+    lastRoundTripUs_ = 0;
+    meanRoundTripUs_ = 0;
+    roundTrips_ = 0;
     PortError error;
     QMetaObject::invokeMethod(
-        port_, [&] { error = port_->open(settings); }, Qt::BlockingQueuedConnection);
+        port_, [&] { error = port_->open(settings, timeout); }, Qt::BlockingQueuedConnection);
     emit openChanged(isOpen());
     return error;
 }
@@ -235,6 +243,23 @@ void LinkChannel::close() {
     QMetaObject::invokeMethod(
         port_, [p = port_] { p->close(); }, Qt::BlockingQueuedConnection);
     emit openChanged(false);
+}
+
+QString LinkChannel::describe() const {
+    std::lock_guard lock(descriptionMutex_);
+    return description_;
+}
+
+LinkChannel::RoundTrip LinkChannel::roundTrip() const {
+    return {std::chrono::microseconds(lastRoundTripUs_.load()), std::chrono::microseconds(meanRoundTripUs_.load()),
+            roundTrips_.load()};
+}
+
+void LinkChannel::noteRoundTrip(std::chrono::steady_clock::duration took) {
+    const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    const qint64 mean = meanRoundTripUs_.load();
+    lastRoundTripUs_ = us;
+    meanRoundTripUs_ = roundTrips_.fetch_add(1) == 0 ? us : mean + (us - mean) / 8;
 }
 
 LinkOwner LinkChannel::registerOwner(UBYTE task, OwnerRoutine routine, OwnerThread where) {

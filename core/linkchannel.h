@@ -21,7 +21,13 @@
 //    by answers; each step goes out whatever the link's state and abandons an exchange still open.
 // Nothing else marks the link idle.
 //
-// Threads. The QSerialPort, the answer time-out and the receive path live on a link thread of the
+// Transport. open() chooses it from the settings: the serial port, RTU over TCP or Modbus TCP
+// (core/linktransport.h); everything above the transport is the same for all three. On the serial
+// port the answer time-out is the one the channel was made with; on a network it is the setting the
+// channel was told (setNetworkTimeoutSetting), as a network's round trip has nothing to do with a
+// line's character times.
+//
+// Threads. The transport (QSerialPort or QTcpSocket), the answer time-out and the receive path live on a link thread of the
 // channel's own, so neither a send nor a time-out waits for the thread that created the channel
 // (its "home" thread: the UI thread in the program, the main thread in the CLI), whatever it is doing.
 //  - open()/close() are called on the home thread and block until the link thread has done them.
@@ -48,24 +54,16 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <utility>
 
 #include "core/globals.h"
+#include "core/linktransport.h"
 #include "core/modbus.h"
 #include "core/registers.h"
 
 class LinkPort;
-
-// Error value of LinkChannel::open: empty (ok()) on success.
-struct PortError {
-    QString device;
-    QSerialPort::SerialPortError code = QSerialPort::NoError;
-    QString reason;  // the system's words
-    bool ok() const { return code == QSerialPort::NoError; }
-    // A sentence for the user: device, the system's reason and what to do.
-    QString message() const;
-};
 
 // Error value of a send. Nothing was written unless it is None.
 enum class SendError {
@@ -180,13 +178,29 @@ class LinkChannel : public QObject {
                 QObject *parent = nullptr);
     ~LinkChannel() override;
 
-    // Closes the port if open, applies the five port fields of `settings` (device, baud rate,
-    // parity, data bits, stop bits), opens it. Home thread.
+    // Closes the link if open and opens it as `settings` say: the serial port's five fields (device,
+    // baud rate, parity, data bits, stop bits), or the network's host, port, protocol and unit id; a
+    // network link is connected before it returns (or fails in words a user can act on). Home thread.
     PortError open(const TStSwPr &settings);
+    // Which network time-out setting this channel's answers wait for (default SLNETTIMEOUT). Before open().
+    void setNetworkTimeoutSetting(SLONG TStSwPr::*field) { networkTimeoutField_ = field; }
+    // The link as the user names it ("/dev/ttyUSB0", "tcp://127.0.0.1:5020"), as last opened; any thread.
+    QString describe() const;
+    bool isNetwork() const { return network_.load(); }
+
+    // Measured time from a request leaving to its answer being complete, over the exchanges that
+    // were answered (time-outs and broadcasts are not counted). Any thread; updated by the link thread.
+    struct RoundTrip {
+        std::chrono::microseconds last{0};
+        std::chrono::microseconds mean{0};  // moving mean, each new exchange weighing 1/8
+        quint64 count = 0;
+    };
+    RoundTrip roundTrip() const;
     // Closes the port if open; otherwise does nothing. Home thread.
     void close();
     bool isOpen() const { return open_.load(); }
-    std::chrono::milliseconds answerTimeout() const { return timeout_; }
+    // The answer time-out in force: as made on a serial port, the setting on a network.
+    std::chrono::milliseconds answerTimeout() const { return std::chrono::milliseconds(timeoutMs_.load()); }
     LinkState &state() { return state_; }
 
     // Registers `routine` as the owner of `task` (any value but 0, which means "no owner") until
@@ -209,8 +223,9 @@ class LinkChannel : public QObject {
   signals:
     // Link thread: each time the answer time-out fires.
     void answerTimedOut();
-    // Link thread: the open port failed (adapter unplugged, I/O error) and has been closed.
-    // `message` is a sentence that names the device. Not followed by openChanged.
+    // Link thread: the open link failed (adapter unplugged, I/O error, network connection closed
+    // during an exchange or not to be had again) and has been closed. `message` is a sentence that
+    // names the device or address. Not followed by openChanged.
     void portLost(const QString &message);
     // Home thread, after each open() and close(): whether the port is open now.
     void openChanged(bool open);
@@ -228,9 +243,19 @@ class LinkChannel : public QObject {
     // Link thread: an exchange of claim `number` has been classified; calls the owner of `task`,
     // then releases the claim.
     void dispatch(quint64 number, UBYTE task, SLONG cls, const LinkAnswer &answer);
+    // Link thread: one answered exchange took `took`.
+    void noteRoundTrip(std::chrono::steady_clock::duration took);
 
     LinkState &state_;
-    const std::chrono::milliseconds timeout_;
+    const std::chrono::milliseconds serialTimeout_;
+    std::atomic<qint64> timeoutMs_;
+    SLONG TStSwPr::*networkTimeoutField_ = &TStSwPr::SLNETTIMEOUT;
+    std::atomic<bool> network_{false};
+    mutable std::mutex descriptionMutex_;
+    QString description_;  // guarded by descriptionMutex_
+    std::atomic<qint64> lastRoundTripUs_{0};
+    std::atomic<qint64> meanRoundTripUs_{0};
+    std::atomic<quint64> roundTrips_{0};
     QThread thread_;
     LinkPort *port_ = nullptr;
     std::atomic<bool> open_{false};

@@ -149,6 +149,8 @@ QString wrongAnswerText(AnswerFault fault, std::span<const UBYTE> request, std::
             if (answer.size() < 6) return {};
             return QStringLiteral("echo %1, request %2")
                 .arg(hex(answer.subspan(2, 4)), hex(request.subspan(2, 4)));
+        case AnswerFault::Transaction:
+            return QStringLiteral("the answer of another transaction");
         case AnswerFault::None:
             break;
     }

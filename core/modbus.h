@@ -36,7 +36,8 @@ void putCrc(std::span<UBYTE> frame);
 bool crcMatches(std::span<const UBYTE> frame);
 
 // Which check of a well-formed answer failed (kRxChkWrongAnswer), or which exception it carries.
-enum class AnswerFault { None, Station, Function, ByteCount, Echo };
+// Transaction: a Modbus TCP answer that carries another request's transaction id.
+enum class AnswerFault { None, Station, Function, ByteCount, Echo, Transaction };
 
 struct AnswerCheck {
     SLONG cls = RX_CHK_NULL;

@@ -8,7 +8,7 @@
 namespace {
 using Special = SettingKey::Special;
 
-const std::array<SettingKey, 16> kKeys{{
+const std::array<SettingKey, 23> kKeys{{
     {"COMMUNICATION", "ComPort", "ComPort", &TStSwPr::STRCOMPORT},
     {"COMMUNICATION", "BaudRate", "BaudRate", &TStSwPr::ENBAUDRATE, BDRT_4800, BDRT_115200},
     {"COMMUNICATION", "Parity", "Parity", &TStSwPr::ENPARITY, 0, 2},
@@ -27,6 +27,15 @@ const std::array<SettingKey, 16> kKeys{{
     {"SCOPE", "CommInterval", "CommInterval", &TStSwPr::SLCOMMINTERVAL, LONG_MIN, LONG_MAX,
      Special::WrittenAsText},
     {"PARAMETERS", "FastRead", "FastRead", &TStSwPr::BLFASTREAD},
+    // Files written before the network link have none of these: they load as the serial port.
+    {"NETWORK", "Link", "Link", &TStSwPr::ENLINK, 0, 1},
+    {"NETWORK", "Host", "Host", &TStSwPr::STRNETHOST},
+    {"NETWORK", "Port", "Port", &TStSwPr::SLNETPORT, 1, 65535},
+    {"NETWORK", "Protocol", "Protocol", &TStSwPr::ENNETPROTOCOL, 0, 1},
+    {"NETWORK", "UnitId", "UnitId", &TStSwPr::SLNETUNIT, 0, 255},
+    {"NETWORK", "Timeout", "Timeout", &TStSwPr::SLNETTIMEOUT, cfg::kNetTimeoutMin, cfg::kNetTimeoutMax},
+    {"NETWORK", "ParamsTimeout", "ParamsTimeout", &TStSwPr::SLNETPARATIMEOUT, cfg::kNetTimeoutMin,
+     cfg::kNetTimeoutMax},
 }};
 
 template <typename T>

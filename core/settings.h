@@ -22,6 +22,7 @@ inline const QString &DEFAULT_COM_PORT = kDefaultComPort;
 constexpr int kRetryTimeMin = 1, kRetryTimeMax = 5;
 constexpr int kFileSizeMin = 1, kFileSizeMax = 10;
 constexpr int kDiskSpaceMin = 0, kDiskSpaceMax = 2097152;
+constexpr int kNetTimeoutMin = 50, kNetTimeoutMax = 60000;  // ms
 }  // namespace cfg
 
 // One stored setting of config.ini: its place in the file, the record field it fills and its range.

@@ -66,6 +66,7 @@ QString DriveIdentity::mismatch(const ParaTable &t, const QString &name) const {
 DriveLink::DriveLink(QObject *parent) : QObject(parent) {
     state_.WorkFlag = true;
     channel_ = std::make_unique<LinkChannel>(state_, kAnswerTimeout, QStringLiteral("drive link"));
+    channel_->setNetworkTimeoutSetting(&TStSwPr::SLNETPARATIMEOUT);
     // The routine runs on this object's thread, and the link becomes idle when it returns. So that
     // nothing the answer leads to (a retry, the next request, a window's message box) runs inside the
     // link's call, everything it starts goes out from a later event: the next request from txTimer_,
@@ -146,6 +147,8 @@ void DriveLink::deliver(std::function<void()> emitIt) {
 
 std::chrono::microseconds DriveLink::pause() const {
     if (!fast_) return kTxPause;
+    // A network link has no line silence to keep: the gateway or device server keeps it.
+    if (channel_->isNetwork()) return std::chrono::microseconds(0);
     // Modbus inter-frame silence: 3.5 character times, at least 1.75 ms.
     const int bits =
         1 + (settings_.ENDATABITS ? 7 : 8) + (settings_.ENPARITY ? 1 : 0) + (settings_.ENSTOPBITS ? 2 : 1);

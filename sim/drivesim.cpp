@@ -10,8 +10,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -109,7 +111,8 @@ struct DriveSim::Impl {
     qint64 lastRxNs = 0;
     std::deque<Chunk> out;
     qint64 lastDue = 0;
-    std::mt19937 rng{20240517};
+    std::mt19937 rng{20240517};  // guarded by mutex
+    QByteArray late;        // a Fault::Late answer, held back until the next one
     int clients = 0;        // clients holding the slave open, once tracking
     bool tracking = false;  // an open has been seen, so `clients` is meaningful
 
@@ -122,6 +125,15 @@ struct DriveSim::Impl {
     void extractFrames(qint64 now);
     void onSilence();
     void handleFrame(const QByteArray &frame, qint64 arrivalEnd);
+    // The drive's answer to one RTU frame, faults applied; nothing when the drive stays silent.
+    struct Reply {
+        QByteArray answer;
+        Fault fault = Fault::None;
+        bool paced = false;
+        qint64 byteNs = 0;
+        qint64 turnaroundNs = 0;
+    };
+    std::optional<Reply> respond(const QByteArray &frame, qint64 arrivalEnd);
     void queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bool split, bool paced, qint64 byteNs,
                      qint64 turnaround);
     bool flush(qint64 now);
@@ -236,26 +248,36 @@ void DriveSim::Impl::onSilence() {
 }
 
 void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
+    const std::optional<Reply> reply = respond(frame, arrivalEnd);
+    if (!reply) return;
+    if (reply->fault == Fault::Late) {
+        late = reply->answer;  // goes out in front of the next answer
+        return;
+    }
+    QByteArray answer = std::exchange(late, {}) + reply->answer;
+    queueAnswer(answer, arrivalEnd, reply->fault == Fault::Split, reply->paced, reply->byteNs,
+                reply->turnaroundNs);
+}
+
+std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &frame, qint64 arrivalEnd) {
     if (!crcOk(frame)) {
         ignored.fetch_add(1);
-        return;
+        return std::nullopt;
     }
     const int station = quint8(frame[0]);
     const QByteArray pdu = frame.mid(1, frame.size() - 3);
-    QByteArray answer;
-    Fault active = Fault::None;
-    bool paced = false;
-    qint64 byteNs = 0;
-    qint64 turnaround = 0;
+    Reply reply;
+    QByteArray &answer = reply.answer;
+    Fault &active = reply.fault;
     {
         std::lock_guard lock(mutex);
         if (station == 0) {  // broadcast: writes are carried out, nobody answers
             if (!pdu.isEmpty() && pdu.at(0) == 6) regs->handle(pdu, seconds(arrivalEnd));
-            return;
+            return std::nullopt;
         }
         if (std::find(stations.begin(), stations.end(), station) == stations.end()) {
             ignored.fetch_add(1);
-            return;
+            return std::nullopt;
         }
         quint8 code = exceptionCode;
         const quint16 requestAddress =
@@ -276,15 +298,15 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
         }
         if (active == Fault::NoAnswer) {
             served.fetch_add(1);
-            return;
+            return std::nullopt;
         }
-        answer.append(char(station));
+        answer.append(char(active == Fault::WrongStation ? (station + 1) & 0xFF : station));
         answer.append(active == Fault::Exception ? exceptionPdu(quint8(pdu.isEmpty() ? 0 : pdu.at(0)), code)
                                                  : regs->handle(pdu, seconds(arrivalEnd)));
         appendFrameCrc(answer);
-        paced = pacing;
-        byteNs = byteTimeNs(line);
-        turnaround = turnaroundNs;
+        reply.paced = pacing;
+        reply.byteNs = byteTimeNs(line);
+        reply.turnaroundNs = turnaroundNs;
     }
     switch (active) {
         case Fault::BadCrc:
@@ -294,15 +316,17 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
         case Fault::ExtraBytes:
             answer.append("\x00\xFF\x55", 3);
             break;
-        case Fault::Garbage:
+        case Fault::Garbage: {
+            std::lock_guard lock(mutex);  // the network front answers from a thread of its own
             for (char &c : answer) c = char(rng() & 0xFF);
             if (crcOk(answer)) answer[answer.size() - 1] = char(~answer[answer.size() - 1]);
             break;
+        }
         default:
             break;
     }
     served.fetch_add(1);  // before the first byte leaves, so a client never sees an uncounted answer
-    queueAnswer(answer, arrivalEnd, active == Fault::Split, paced, byteNs, turnaround);
+    return reply;
 }
 
 void DriveSim::Impl::queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bool split, bool paced,
@@ -431,6 +455,17 @@ void DriveSim::stop() {
     closeFd(d->slaveFd);
     closeFd(d->wakeFd);
     closeFd(d->openWatchFd);
+}
+
+FrameAnswer DriveSim::answerFrame(const QByteArray &frame) {
+    if (!d->regs) return {};
+    const qint64 now = monoNs();
+    const std::optional<Impl::Reply> reply = d->respond(frame, now);
+    if (!reply) return {};
+    FrameAnswer out{reply->answer, reply->fault, 0};
+    if (reply->paced)
+        out.delayNs = (frame.size() + reply->answer.size()) * reply->byteNs + reply->turnaroundNs;
+    return out;
 }
 
 bool DriveSim::isRunning() const {

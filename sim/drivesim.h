@@ -18,7 +18,17 @@ enum class Fault {
     Split,       // answer written in three pieces with gaps shorter than 3.5 characters
     ExtraBytes,  // three bytes appended after the answer
     Garbage,     // random bytes (wrong CRC) of the answer's length instead of the answer
-    Exception    // exception answer with the given code, request not executed
+    Exception,   // exception answer with the given code, request not executed
+    WrongStation,  // the answer names the next station up (a wrong unit id on Modbus TCP)
+    Late,          // the answer is held back and goes out in front of the next one, in one piece
+    WrongTransaction  // Modbus TCP: the answer carries another transaction id (RTU: none)
+};
+
+// The drive's answer to one request, for a front other than the pty (sim/tcpfront.h).
+struct FrameAnswer {
+    QByteArray bytes;  // RTU frame, CRC included; empty when the drive stays silent
+    Fault fault = Fault::None;  // the fault that shaped it
+    qint64 delayNs = 0;  // with pacing: the request's and answer's time on the line plus the turnaround
 };
 
 // Serial line the simulated drive paces its answers by.
@@ -63,6 +73,10 @@ class DriveSim {
     // whatever its register; a repeat of that request is served normally. Several may be set.
     // Takes precedence over setFaultAt and setFault for that request.
     void setFaultOnRequest(int n, Fault fault, quint8 exceptionCode = 2);
+
+    // Answers one RTU request frame (`frame`, CRC included) as on the pty: faults, counters and
+    // pacing apply; for a network front. Needs no start().
+    FrameAnswer answerFrame(const QByteArray &frame);
 
     // Stored value: a parameter's value (for a map register the monitor address it holds), any
     // other register as a one-register read sees it; 0 for an unknown address.

@@ -1,5 +1,6 @@
 // velmora-drive-sim: serves the simulated drive on a pseudo-terminal until SIGINT or SIGTERM.
 #include "sim/drivesim.h"
+#include "sim/tcpfront.h"
 
 #include "core/appdirs.h"
 #include "core/version.h"
@@ -24,9 +25,11 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: velmora-drive-sim [--baud B] [--parity none|odd|even] [--stop-bits 1|2]\n"
     "                         [--link PATH] [--params FILE] [--pace] [--turnaround-us N]\n"
+    "                         [--listen [HOST:]PORT [--protocol tcp|rtu-tcp]]\n"
     "                         [--workdir DIR] | --version\n"
     "Prints the pty slave path as the first line of stdout and serves a simulated drive\n"
-    "(Modbus RTU stations 1 and 255) until SIGINT or SIGTERM.\n"
+    "(Modbus RTU stations 1 and 255) until SIGINT or SIGTERM. With --listen it serves the\n"
+    "same drive on TCP as well and prints \"tcp://HOST:PORT\" (or rtu-tcp://) as the second line.\n"
     "  --baud B           line speed for pacing (default 9600)\n"
     "  --parity P         none, odd or even (default none)\n"
     "  --stop-bits N      1 or 2 (default 1)\n"
@@ -35,6 +38,11 @@ const char kUsage[] =
     "                     as the program saves it (.xml) or a TSV set\n"
     "  --pace             answer at the pace of the line instead of at once\n"
     "  --turnaround-us N  with --pace: delay before an answer starts (default 0)\n"
+    "  --listen [HOST:]PORT  serve on TCP too; HOST defaults to 127.0.0.1 (the loopback address);\n"
+    "                     PORT 0 takes a free port\n"
+    "  --protocol P       tcp: Modbus TCP (default); rtu-tcp: RTU frames over the stream, as a\n"
+    "                     serial device server forwards them. --pace paces the answers as the\n"
+    "                     serial line behind such a server would\n"
     "  --workdir DIR      working folder, as for velmora and velmora-cli (default: the current\n"
     "                     folder if it holds config/config.ini, else ~/.local/share/velmora)\n";
 
@@ -46,6 +54,9 @@ struct Options {
     int turnaroundUs = 0;
     QString workdir;
     bool version = false;
+    QString listenHost;  // empty: no TCP front
+    quint16 listenPort = 0;
+    sim::NetProtocol protocol = sim::NetProtocol::ModbusTcp;
 };
 
 int usageError(const QString &message) {
@@ -84,7 +95,8 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
             continue;
         }
         static const QStringList kWithValue = {"--baud",   "--parity",        "--stop-bits", "--link",
-                                               "--params", "--turnaround-us", "--workdir"};
+                                               "--params", "--turnaround-us", "--workdir",
+                                               "--listen", "--protocol"};
         if (!kWithValue.contains(arg)) return QStringLiteral("unknown option '%1'").arg(arg);
         if (!hasValue) {
             if (i + 1 >= argc) return QStringLiteral("%1 needs a value").arg(arg);
@@ -114,6 +126,16 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
         } else if (arg == QLatin1String("--workdir")) {
             if (value.isEmpty()) return QStringLiteral("--workdir needs a folder");
             o.workdir = value;
+        } else if (arg == QLatin1String("--listen")) {
+            const qsizetype colon = value.lastIndexOf(u':');
+            const QString host = colon < 0 ? QStringLiteral("127.0.0.1") : value.left(colon);
+            const auto port = toInt(value.mid(colon + 1), 0, 65535);
+            if (host.isEmpty() || !port) return QStringLiteral("--listen needs [HOST:]PORT, not '%1'").arg(value);
+            o.listenHost = host.startsWith(u'[') && host.endsWith(u']') ? host.mid(1, host.size() - 2) : host;
+            o.listenPort = quint16(*port);
+        } else if (arg == QLatin1String("--protocol")) {
+            if (!sim::parseNetProtocol(value, &o.protocol))
+                return QStringLiteral("protocol must be tcp or rtu-tcp, not '%1'").arg(value);
         } else if (arg == QLatin1String("--params")) {
             if (value.isEmpty()) return QStringLiteral("--params needs a file");
             o.params = value;
@@ -200,10 +222,22 @@ int main(int argc, char **argv) {
         return kExitFailure;
     }
     std::printf("%s\n", slave.constData());
+    sim::TcpFront front(drive, o.protocol);
+    if (!o.listenHost.isEmpty()) {
+        if (!front.listen(o.listenHost, o.listenPort, &error)) {
+            std::fprintf(stderr, "velmora-drive-sim: %s\n", qPrintable(error));
+            if (!link.isEmpty()) removeLink(link, slave);
+            return kExitFailure;
+        }
+        const bool v6 = o.listenHost.contains(u':');
+        std::printf("%s://%s%s%s:%u\n", o.protocol == sim::NetProtocol::ModbusTcp ? "tcp" : "rtu-tcp",
+                    v6 ? "[" : "", qPrintable(o.listenHost), v6 ? "]" : "", unsigned(front.port()));
+    }
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    front.stop();
     drive.stop();
     if (!link.isEmpty()) removeLink(link, slave);
     return 0;

@@ -1,0 +1,75 @@
+#pragma once
+// The transports a LinkChannel talks through: the serial port, RTU frames over a TCP stream (a serial
+// device server that forwards the line's bytes unchanged), and Modbus TCP (a gateway: MBAP header,
+// no CRC). The link above them sees RTU frames only: a transport wraps each request for its wire and
+// hands back each answer as the RTU frame the drive sent, so framing, answer checks and
+// classification stay one code path (core/modbus.h). Link thread only.
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "core/globals.h"
+
+// Error value of LinkChannel::open: empty (ok()) on success.
+struct PortError {
+    QString device;
+    QSerialPort::SerialPortError code = QSerialPort::NoError;
+    QString reason;    // the system's words
+    QString sentence;  // a network link's whole message; empty for the serial port
+    bool ok() const { return code == QSerialPort::NoError; }
+    // A sentence for the user: device, the system's reason and what to do.
+    QString message() const;
+};
+
+// What a network link is, from the settings.
+enum class LinkKind { Serial, ModbusTcp, RtuOverTcp };
+
+struct LinkEndpoint {
+    LinkKind kind = LinkKind::Serial;
+    QString device;  // serial
+    QString host;    // network
+    quint16 port = 502;
+    UBYTE unitForAnyStation = 1;  // Modbus TCP: the unit id that requests to station 255 go to
+};
+
+LinkEndpoint endpointOf(const TStSwPr &s);
+// The link as the user names it: the device ("/dev/ttyUSB0"), or "tcp://HOST:PORT" (Modbus TCP) or
+// "rtu-tcp://HOST:PORT" (RTU over TCP).
+QString describeLink(const TStSwPr &s);
+// Reads "tcp://HOST:PORT" or "rtu-tcp://HOST:PORT" into the network fields of `s` (and selects the
+// network); false, with `s` unchanged, for a text of neither form. A device path is not read here.
+bool parseLinkUrl(const QString &text, TStSwPr &s, QString *error = nullptr);
+
+// One transport. Owned by the link's port object and used on the link thread only.
+class LinkTransport {
+  public:
+    virtual ~LinkTransport() = default;
+    virtual PortError open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Before each request: drops bytes that belong to no answer; a network link whose far end closed
+    // the connection while idle connects again, once. Empty, or why the request cannot go out.
+    virtual QString prepare() = 0;
+    virtual void send(const std::array<UBYTE, 8> &request) = 0;
+    // The answer bytes that came since the last call, as RTU bytes. `foreign`: a complete answer that
+    // belongs to another request (Modbus TCP: another transaction id).
+    virtual QByteArray take(bool *foreign) = 0;
+    // The exchange ended; `timedOut` when its answer did not come in time. Bytes of it still on the
+    // way are dropped from here on.
+    virtual void ended(bool timedOut) { (void)timedOut; }
+    virtual bool network() const { return false; }
+
+    // Set by the port object: bytes are ready to take(); the link was lost (a sentence).
+    std::function<void()> readable;
+    std::function<void(const QString &)> lost;
+};
+
+// A transport for `endpoint`; `parent` is the link's port object, on the link thread.
+std::unique_ptr<LinkTransport> makeTransport(const LinkEndpoint &endpoint, const TStSwPr &settings,
+                                             std::chrono::milliseconds connectTimeout, QObject *parent);

@@ -1,0 +1,185 @@
+// The link over a network, against the simulated drive on the loopback address: Modbus TCP and RTU
+// over TCP through the same LinkChannel, answers split over segments or merged with a late one, a
+// wrong transaction or unit id refused like a wrong station, and connections refused, dropped while
+// idle (connected again) and dropped during an exchange (the link is lost).
+#include <QtTest>
+
+#include "core/linkchannel.h"
+#include "core/modbus.h"
+#include "core/registers.h"
+#include "sim/drivesim.h"
+#include "sim/tcpfront.h"
+
+Q_DECLARE_METATYPE(sim::NetProtocol)
+
+namespace {
+
+constexpr std::chrono::milliseconds kTimeout{300};
+constexpr UBYTE kTask = 7;
+
+struct Rig {
+    sim::DriveSim drive;
+    sim::TcpFront front;
+    LinkState state;
+    std::unique_ptr<LinkChannel> channel;
+    std::vector<SLONG> results;
+    std::vector<LinkAnswer> answers;
+    LinkOwner owner;
+    TStSwPr settings;
+
+    explicit Rig(sim::NetProtocol protocol) : front(drive, protocol) {
+        state.WorkFlag = true;
+        channel = std::make_unique<LinkChannel>(state, std::chrono::milliseconds(100), QStringLiteral("net"));
+        owner = channel->registerOwner(kTask, [this](SLONG cls, const LinkAnswer &a) {
+            results.push_back(cls);
+            answers.push_back(a);
+        });
+        settings.ENLINK = 1;
+        settings.ENNETPROTOCOL = protocol == sim::NetProtocol::RtuOverTcp ? 1 : 0;
+        settings.STRNETHOST = QStringLiteral("127.0.0.1");
+        settings.SLNETTIMEOUT = int(kTimeout.count());
+    }
+    bool start() {
+        if (!front.listen(QStringLiteral("127.0.0.1"), 0)) return false;
+        settings.SLNETPORT = front.port();
+        const PortError e = channel->open(settings);
+        channel->takeOver();
+        return e.ok();
+    }
+    // Sends a one-register read and waits for its exchange to end; its class.
+    SLONG read(UBYTE station, UWORD address) {
+        const size_t before = results.size();
+        if (channel->sendIfIdle(kTask, buildRequest(station, reg::FN_READ_HOLDING, address, 1)) != SendError::None)
+            return -1;
+        if (!QTest::qWaitFor([&] { return results.size() > before; }, int(3 * kTimeout.count()))) return -2;
+        return results.back();
+    }
+};
+
+}  // namespace
+
+class TestNetLink : public QObject {
+    Q_OBJECT
+  private slots:
+    void exchangesOverBothProtocols_data() { protocols(); }
+    void exchangesOverBothProtocols() {
+        QFETCH(sim::NetProtocol, protocol);
+        Rig rig(protocol);
+        QVERIFY(rig.start());
+        QVERIFY(rig.channel->isNetwork());
+        QCOMPARE(rig.channel->answerTimeout(), kTimeout);
+        QVERIFY(rig.channel->describe().endsWith(QStringLiteral("://127.0.0.1:%1").arg(rig.front.port())));
+        rig.drive.setReg(reg::GROUP_COUNT, 0x0107);
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
+        QCOMPARE(rig.answers.back().word(0), UWORD(0x0107));
+        // Station 255 goes to the unit id of the settings (1) on Modbus TCP and is answered as itself.
+        QCOMPARE(rig.read(kAnyStation, reg::GROUP_COUNT), RX_CHK_PASS);
+        QCOMPARE(rig.channel->roundTrip().count, quint64(2));
+        QVERIFY(rig.channel->roundTrip().last.count() > 0);
+    }
+
+    void answerInPiecesIsReassembled_data() { protocols(); }
+    void answerInPiecesIsReassembled() {
+        QFETCH(sim::NetProtocol, protocol);
+        Rig rig(protocol);
+        QVERIFY(rig.start());
+        rig.drive.setFault(sim::Fault::Split, 1);
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
+    }
+
+    // The answer of a timed-out request comes in one segment with the next answer: it is dropped,
+    // never taken as the next one.
+    void lateAnswerIsNeverTheNextOne_data() { protocols(); }
+    void lateAnswerIsNeverTheNextOne() {
+        QFETCH(sim::NetProtocol, protocol);
+        Rig rig(protocol);
+        QVERIFY(rig.start());
+        rig.drive.setReg(reg::GROUP_COUNT, 0x0107);
+        rig.drive.setReg(reg::DRIVE_TYPE, 0x1234);
+        rig.drive.setFault(sim::Fault::Late, 1);
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_NULL);
+        // Modbus TCP drops the late answer by its transaction id; RTU over TCP opened a clean
+        // connection after the time-out, which the late answer never reaches.
+        QCOMPARE(rig.read(1, reg::DRIVE_TYPE), RX_CHK_PASS);
+        QCOMPARE(rig.answers.back().word(0), UWORD(0x1234));
+        QCOMPARE(rig.front.accepted(), quint64(protocol == sim::NetProtocol::ModbusTcp ? 1 : 2));
+    }
+
+    void wrongIdsAreRefused_data() {
+        QTest::addColumn<sim::NetProtocol>("protocol");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("found");
+        QTest::newRow("tcp, transaction") << sim::NetProtocol::ModbusTcp << int(sim::Fault::WrongTransaction)
+                                          << int(AnswerFault::Transaction);
+        QTest::newRow("tcp, unit") << sim::NetProtocol::ModbusTcp << int(sim::Fault::WrongStation)
+                                   << int(AnswerFault::Station);
+        QTest::newRow("rtu-tcp, station") << sim::NetProtocol::RtuOverTcp << int(sim::Fault::WrongStation)
+                                          << int(AnswerFault::Station);
+    }
+    void wrongIdsAreRefused() {
+        QFETCH(sim::NetProtocol, protocol);
+        QFETCH(int, fault);
+        QFETCH(int, found);
+        Rig rig(protocol);
+        QVERIFY(rig.start());
+        rig.drive.setFault(sim::Fault(fault), 1);
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), kRxChkWrongAnswer);
+        QCOMPARE(int(rig.answers.back().fault), found);
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
+    }
+
+    void refusedHostIsSaidInWords() {
+        sim::DriveSim drive;
+        quint16 freePort = 0;
+        {
+            sim::TcpFront probe(drive, sim::NetProtocol::ModbusTcp);
+            QVERIFY(probe.listen(QStringLiteral("127.0.0.1"), 0));
+            freePort = probe.port();
+        }
+        Rig rig(sim::NetProtocol::ModbusTcp);
+        rig.settings.SLNETPORT = freePort;
+        const PortError e = rig.channel->open(rig.settings);
+        QVERIFY(!e.ok());
+        QVERIFY2(e.message().contains(QLatin1String("refused")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("tcp://127.0.0.1:%1").arg(freePort)), qPrintable(e.message()));
+        QVERIFY(!rig.channel->isOpen());
+    }
+
+    void idleDropIsConnectedAgain_data() { protocols(); }
+    void idleDropIsConnectedAgain() {
+        QFETCH(sim::NetProtocol, protocol);
+        Rig rig(protocol);
+        QVERIFY(rig.start());
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
+        rig.front.dropClients();
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
+        QCOMPARE(rig.front.accepted(), quint64(2));
+    }
+
+    void dropDuringAnExchangeLosesTheLink_data() { protocols(); }
+    void dropDuringAnExchangeLosesTheLink() {
+        QFETCH(sim::NetProtocol, protocol);
+        Rig rig(protocol);
+        // Long enough that the closes, not the time-out, end the exchange on a loaded machine.
+        constexpr std::chrono::milliseconds kLongTimeout{5000};
+        rig.settings.SLNETTIMEOUT = int(kLongTimeout.count());
+        QVERIFY(rig.start());
+        QSignalSpy lost(rig.channel.get(), &LinkChannel::portLost);
+        rig.front.dropRequests(2);  // the request, and again on the new connection
+        QVERIFY(rig.channel->sendIfIdle(kTask, buildRequest(1, 3, reg::GROUP_COUNT, 1)) == SendError::None);
+        QVERIFY(lost.wait(int(kLongTimeout.count())));
+        QVERIFY2(lost.at(0).at(0).toString().contains(QLatin1String("closed by the other end")),
+                 qPrintable(lost.at(0).at(0).toString()));
+        QVERIFY(!rig.channel->isOpen());
+    }
+
+  private:
+    static void protocols() {
+        QTest::addColumn<sim::NetProtocol>("protocol");
+        QTest::newRow("tcp") << sim::NetProtocol::ModbusTcp;
+        QTest::newRow("rtu-tcp") << sim::NetProtocol::RtuOverTcp;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetLink)
+#include "tst_netlink.moc"
