@@ -264,7 +264,10 @@ class TestDriveSim : public QObject {
                     QCOMPARE(a.left(3), QByteArray::fromHex("018304"));
                     break;
                 case Fault::None:
-                    break;
+                case Fault::WrongStation:
+                case Fault::Late:
+                case Fault::WrongTransaction:
+                    break;  // not in this table: see the network front's tests
             }
             QCOMPARE(drive->requestsServed(), quint64(round + 1));
         }
