@@ -167,7 +167,8 @@ class TestNetLink : public QObject {
         QSignalSpy lost(rig.channel.get(), &LinkChannel::portLost);
         rig.front.dropRequests(2);  // the request, and again on the new connection
         QVERIFY(rig.channel->sendIfIdle(kTask, buildRequest(1, 3, reg::GROUP_COUNT, 1)) == SendError::None);
-        QVERIFY(lost.wait(int(kLongTimeout.count())));
+        // Emitted on the link thread, possibly before this thread gets to wait: counted, not waited for.
+        QTRY_VERIFY_WITH_TIMEOUT(lost.size() > 0, int(kLongTimeout.count()));
         QVERIFY2(lost.at(0).at(0).toString().contains(QLatin1String("closed by the other end")),
                  qPrintable(lost.at(0).at(0).toString()));
         QVERIFY(!rig.channel->isOpen());
