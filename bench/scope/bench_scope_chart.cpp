@@ -37,9 +37,15 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 500;
 UWORD kItv = 100;  // --interval
 constexpr int kFrameMs = 16;
-// Samples the window draws with one repaint.
-int samplesPerFrame() {
-    return std::max(1, kFrameMs / int(kItv));
+// Samples the window draws with one repaint (1.6 at 10 ms), at least one.
+double samplesPerFrame() {
+    return std::max(1.0, double(kFrameMs) / kItv);
+}
+// Whether the window repaints after live sample i: once a frame, or after every sample when the
+// interval is longer than a frame.
+bool frameEndsAt(int i) {
+    return qint64(i + 1) * kItv / std::max(int(kItv), kFrameMs) >
+           qint64(i) * kItv / std::max(int(kItv), kFrameMs);
 }
 
 // One sample of a plausible drive: slow waves with noise on every channel.
@@ -126,12 +132,13 @@ Figures measure(qint64 samples, int liveSamples) {
     Figures f;
     Stopwatch w;
     for (int i = 0; i < liveSamples; ++i) {
+        // Every sample goes to the store; the X window (visible points, series replace) and the
+        // paint follow once a frame, as in the window.
         w.start();
         store.append(sampleAt(samples + i), gains);
-        const XExtent e = liveExtent(store.statusCount(), kItv);
-        c.view.setXExtent(e);
+        if (frameEndsAt(i)) c.view.setXExtent(liveExtent(store.statusCount(), kItv));
         f.update += w;
-        if ((i + 1) % samplesPerFrame() != 0) continue;
+        if (!frameEndsAt(i)) continue;
         w.start();
         c.paint();
         f.paint += w;
@@ -202,7 +209,7 @@ int main(int argc, char *argv[]) {
     const int minutes = std::max(2, parser.value(minutesOpt).toInt());
     const int liveSamples = std::max(1, parser.value(samplesOpt).toInt());
     QTextStream out(stdout);
-    out << "interval " << kItv << " ms, " << samplesPerFrame()
+    out << "interval " << kItv << " ms, " << QString::number(samplesPerFrame(), 'f', 1)
         << " sample(s) per repaint; goals: per-sample <= " << (kItv < 100 ? 2 : 5)
         << " ms, full-zoom long/short <= 1.5 (60 min / 1 min), memory <= " << (kItv < 100 ? 20 : 10)
         << " MB per hour\n";
