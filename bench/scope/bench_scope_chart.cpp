@@ -6,8 +6,9 @@
 // (decimated points of the whole run, replace, repaint), each with the chart fed from the sample
 // store's decimated view, through the Scope window's chart (ScopeChart); for reference, the full-zoom
 // redraw of a plain series holding every point. Also the memory the store holds per hour of
-// recording. Goals: 1 h / 1 min ratio ≤ 1.5, per-sample ≤ 5 ms at 100 ms and ≤ 2 ms at 10 ms (the UI
-// thread then handles input within 50 ms), memory ≤ 20 MB per hour at 10 ms.
+// recording. Goals: 1 h / 1 min ratio ≤ 1.5, per-sample ≤ 5 ms (a frame's work stays far below the
+// 50 ms within which the UI thread must handle input), memory ≤ 10 MB per hour at 100 ms and ≤ 20 MB
+// at 10 ms.
 //
 // Each figure is given as wall time and as the UI thread's own CPU time: on a machine loaded by other
 // work the wall time includes waiting for a core, the CPU time is what the chart itself costs.
@@ -210,9 +211,9 @@ int main(int argc, char *argv[]) {
     const int liveSamples = std::max(1, parser.value(samplesOpt).toInt());
     QTextStream out(stdout);
     out << "interval " << kItv << " ms, " << QString::number(samplesPerFrame(), 'f', 1)
-        << " sample(s) per repaint; goals: per-sample <= " << (kItv < 100 ? 2 : 5)
-        << " ms, full-zoom long/short <= 1.5 (60 min / 1 min), memory <= " << (kItv < 100 ? 20 : 10)
-        << " MB per hour\n";
+        << " sample(s) per repaint; goals: per-sample <= 5 ms and long/short <= 1.5, full-zoom long/short <= "
+           "1.5 (60 min / 1 min), memory <= "
+        << (kItv < 100 ? 20 : 10) << " MB per hour\n";
     const qint64 perMinute = 60000 / kItv;
     const Figures shortRun = measure(perMinute, liveSamples);
     const Figures longRun = measure(perMinute * minutes, liveSamples);
