@@ -17,6 +17,7 @@
 #include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "scope/datfile.h"
+#include "scope/datparts.h"
 #include "scope/recorder.h"
 
 namespace {
@@ -66,6 +67,11 @@ bool outputRefused(QTextStream &err, const QString &path) {
     return !r;
 }
 
+// Prints where a recording longer than one data file went.
+void reportParts(QTextStream &err, const DatRecording &rec, const QStringList &written) {
+    if (written.size() > 1) err << "velmora-cli: " << partsSavedMessage(rec, written) << "\n";
+}
+
 int runExport(const Words &w, QTextStream &out, QTextStream &err) {
     QString csv;
     for (const auto &[name, value] : w.options) {
@@ -73,10 +79,13 @@ int runExport(const Words &w, QTextStream &out, QTextStream &err) {
             return usageError(err, QStringLiteral("unknown option '%1'").arg(name));
         csv = value;
     }
-    if (w.plain.size() != 1 || csv.isEmpty())
-        return usageError(err, QStringLiteral("give FILE.dat and --csv OUT.csv"));
+    if (w.plain.isEmpty() || csv.isEmpty())
+        return usageError(err,
+                          QStringLiteral("give FILE.dat (or the parts of one recording) and --csv OUT.csv"));
+    // The parts of one recording, in order: named one by one, or found from the first part.
+    const QStringList files = w.plain.size() == 1 ? datPartFiles(w.plain[0]) : w.plain;
     QString error;
-    const auto rec = loadDat(w.plain[0], &error);
+    const auto rec = loadDatParts(files, &error);
     if (!rec) return fail(err, error, kExitUsage);
     // Raw-scaled values, as a loaded file is drawn: the file holds no gain.
     if (!saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
@@ -102,13 +111,17 @@ int runRecover(const Words &w, QTextStream &out, QTextStream &err) {
     qint64 recorded = 0;
     const auto rec = ScopeRecorder::recover(dir, &error, &recorded);
     if (!rec) return fail(err, error, kExitUsage);
-    if (!saveDat(w.plain[0], *rec, &error)) return fail(err, error, kExitSave);
-    if (recorded > kDatMaxSamples) err << "velmora-cli: " << truncatedSaveMessage(recorded) << "\n";
+    QStringList written;
+    if (!saveDatParts(w.plain[0], *rec, &error, &written)) return fail(err, error, kExitSave);
+    if (recorded > ScopeRecorder::kRecoverMaxSamples)
+        err << "velmora-cli: " << ScopeRecorder::olderSamplesLeftOutMessage(recorded) << "\n";
+    reportParts(err, *rec, written);
     if (!csv.isEmpty() && !saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
     ScopeRecorder::markRecovered(dir, nullptr);
     size_t saved = rec->status.size();
     for (const auto &c : rec->ch) saved = std::max(saved, c.size());
-    out << "recovered " << saved << " samples at " << rec->interval << " ms to " << w.plain[0] << "\n";
+    out << "recovered " << saved << " samples at " << rec->interval << " ms to "
+        << written.join(QStringLiteral(", ")) << "\n";
     out.flush();
     return kExitPass;
 }
@@ -131,6 +144,13 @@ class InterruptWatch {
     SignalWatch signals_;
     bool interrupted_ = false;
 };
+
+// "10ms|20ms|50ms|100ms|1s|10s"
+QString intervalChoices() {
+    QStringList items;
+    for (const QString &item : kIntervalItems) items << item;
+    return items.join(QLatin1Char('|'));
+}
 
 // Connect and initialise have no limit of their own in the window; the command line gives up.
 constexpr int kConnectLimitMs = 10000;
@@ -175,12 +195,13 @@ std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults
             }
             haveVars = true;
         } else if (name == QLatin1String("--interval")) {
-            const auto it = std::find(kIntervalItems.begin(), kIntervalItems.end(), value);
-            if (it == kIntervalItems.end()) {
-                *error = QStringLiteral("--interval must be 100ms, 1s or 10s");
+            const std::optional<UWORD> ms = intervalOfText(value);
+            if (!ms) {
+                *error = QStringLiteral("--interval must be one of %1").arg(intervalChoices());
                 return std::nullopt;
             }
-            o.interval = intervalOfItem(int(it - kIntervalItems.begin()));
+            // Whether the line allows it is checked with the final port settings, below.
+            o.interval = *ms;
             haveInterval = true;
         } else if (name == QLatin1String("--duration")) {
             bool ok = false;
@@ -206,11 +227,15 @@ std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults
     else if (!haveVars)
         *error = QStringLiteral("give --vars I,J,...");
     else if (!haveInterval)
-        *error = QStringLiteral("give --interval 100ms|1s|10s");
+        *error = QStringLiteral("give --interval %1").arg(intervalChoices());
     else if (!haveDuration)
         *error = QStringLiteral("give --duration SECONDS");
     else if (o.out.isEmpty())
         *error = QStringLiteral("give --out FILE.dat");
+    else if (const QString why =
+                 intervalRefusal(o.interval, lineFrameOf(o.port), exchangeTimeOf(lineFrameOf(o.port)));
+             !why.isEmpty())
+        *error = why;
     else
         return o;
     return std::nullopt;
@@ -314,15 +339,15 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
                                    "and %1 was not written.")
                         .arg(o->out),
                     portLost ? kExitPortLost : kExitNoAnswer);
-    bool truncated = false;
-    if (!saveDat(o->out, rec, &error, &truncated)) return fail(err, error, kExitSave);
-    if (truncated) err << "velmora-cli: " << truncatedSaveMessage(rec) << "\n";
+    QStringList written;
+    if (!saveDatParts(o->out, rec, &error, &written)) return fail(err, error, kExitSave);
+    reportParts(err, rec, written);
     if (!o->csv.isEmpty() && !saveCsv(o->csv, rec, &error, acq.store().csvGains()))
         return fail(err, error, kExitSave);
     err.flush();
     out << "samples=" << rec.status.size() << " failed=" << acq.failedSamples()
-        << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval << " file=" << o->out
-        << "\n";
+        << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval
+        << " file=" << written.join(QLatin1Char(',')) << "\n";
     out.flush();
     if (!failure.isEmpty()) return portLost ? kExitPortLost : kExitOther;
     return recording ? kExitPass : kExitSave;
@@ -333,9 +358,10 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
 QString scopeCliUsage() {
     return QStringLiteral(
         "  velmora-cli scope record --port DEV [port options] --vars I,J,... (up to 8 of 0..63)\n"
-        "                    --interval 100ms|1s|10s --duration SECONDS --out FILE.dat [--csv FILE.csv]\n"
+        "                    --interval 10ms|20ms|50ms|100ms|1s|10s --duration SECONDS --out FILE.dat [--csv "
+        "FILE.csv]\n"
         "                    [--record-dir dat/temp]\n"
-        "  velmora-cli scope export FILE.dat --csv OUT.csv\n"
+        "  velmora-cli scope export FILE.dat [PART2.dat ...] --csv OUT.csv\n"
         "  velmora-cli scope recover OUT.dat [--dir dat/temp] [--csv OUT.csv]\n");
 }
 

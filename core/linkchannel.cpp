@@ -97,7 +97,7 @@ class LinkPort : public QObject {
 
     // Sends `frame` for `task` under claim `number`; a claim abandoned before its request left is
     // not sent at all.
-    void doSend(quint64 number, UBYTE task, std::array<UBYTE, 8> frame) {
+    void doSend(quint64 number, UBYTE task, std::array<UBYTE, 8> frame, std::chrono::milliseconds timeout) {
         if (!channel_.current(number)) return;
         link_.CommTask = task;
         std::copy(frame.begin(), frame.end(), link_.TxBuf.begin());
@@ -115,7 +115,7 @@ class LinkPort : public QObject {
             CommRxDatOpe(RX_STA_READY);
             return;
         }
-        tmCommTmOut_.start();
+        tmCommTmOut_.start(timeout > std::chrono::milliseconds::zero() ? timeout : channel_.answerTimeout());
         if (transport_ && transport_->isOpen()) transport_->send(frame);
     }
 
@@ -331,7 +331,8 @@ SendError LinkChannel::sendIfIdle(UBYTE task, std::span<const UBYTE> frame) {
     return claim.send(task, frame);
 }
 
-SendError LinkChannel::sendClaimed(quint64 number, UBYTE task, std::span<const UBYTE> frame) {
+SendError LinkChannel::sendClaimed(quint64 number, UBYTE task, std::span<const UBYTE> frame,
+                                   std::chrono::milliseconds answerTimeout) {
     const SendError e = !isCheckedRequest(frame) ? SendError::BadFrame
                         : !isOpen()              ? SendError::NotOpen
                                                  : SendError::None;
@@ -342,14 +343,15 @@ SendError LinkChannel::sendClaimed(quint64 number, UBYTE task, std::span<const U
     std::array<UBYTE, 8> f{};
     std::copy(frame.begin(), frame.end(), f.begin());
     QMetaObject::invokeMethod(
-        port_, [p = port_, number, task, f] { p->doSend(number, task, f); }, Qt::QueuedConnection);
+        port_, [p = port_, number, task, f, answerTimeout] { p->doSend(number, task, f, answerTimeout); },
+        Qt::QueuedConnection);
     return SendError::None;
 }
 
-SendError LinkClaim::send(UBYTE task, std::span<const UBYTE> frame) {
+SendError LinkClaim::send(UBYTE task, std::span<const UBYTE> frame, std::chrono::milliseconds answerTimeout) {
     if (!channel_) return SendError::Busy;
     LinkChannel *channel = std::exchange(channel_, nullptr);
-    return channel->sendClaimed(number_, task, frame);
+    return channel->sendClaimed(number_, task, frame, answerTimeout);
 }
 
 void LinkClaim::release() {

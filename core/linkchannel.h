@@ -155,8 +155,10 @@ class LinkClaim {
     explicit operator bool() const { return channel_ != nullptr; }
 
     // Sends the 8-byte request `frame` for owner `task` and uses the claim up, whatever the result.
-    // Anything but None: nothing was written and the link is idle again. Any thread.
-    SendError send(UBYTE task, std::span<const UBYTE> frame);
+    // Anything but None: nothing was written and the link is idle again. `answerTimeout`: how long
+    // this exchange waits for its answer; zero: the channel's own time-out. Any thread.
+    SendError send(UBYTE task, std::span<const UBYTE> frame,
+                   std::chrono::milliseconds answerTimeout = std::chrono::milliseconds::zero());
 
   private:
     friend class LinkChannel;
@@ -235,7 +237,8 @@ class LinkChannel : public QObject {
     friend class LinkClaim;
     // Checks `frame` and the port, then hands the request to the link thread. On an error the claim
     // `number` is given back.
-    SendError sendClaimed(quint64 number, UBYTE task, std::span<const UBYTE> frame);
+    SendError sendClaimed(quint64 number, UBYTE task, std::span<const UBYTE> frame,
+                          std::chrono::milliseconds answerTimeout = std::chrono::milliseconds::zero());
     // Makes the link idle if claim `number` still holds it; a later claim or a take-over keeps it.
     void release(quint64 number);
     // Whether claim `number` is the link's latest: its exchange has not been abandoned.

@@ -11,10 +11,6 @@ namespace {
 constexpr int kDrGpsNumMin = 14;
 constexpr int kDrGpsNumMax = 21;
 constexpr UBYTE kRunReadBytes = 2 * reg::MAP_COUNT;
-// The worker keeps its core for the last stretch before each tick, so that the request leaves within
-// microseconds of its due time rather than after the system's wake-up latency (up to a few ms on a
-// virtual machine). 2 ms per tick is 2 % of one core at 100 ms.
-constexpr std::chrono::microseconds kSpinAhead{2000};
 
 }  // namespace
 
@@ -92,6 +88,24 @@ QString ScopeAcquisition::portDescription() const {
         .arg(int(dataBitsOf(s.ENDATABITS)))
         .arg(p)
         .arg(int(stopBitsOf(s.ENSTOPBITS)));
+}
+
+LineFrame ScopeAcquisition::lineFrame() const {
+    return lineFrameOf(g_.StSwPr);
+}
+
+std::chrono::microseconds ScopeAcquisition::exchangeTime() const {
+    // A serial line: its wire time. A network transport passes its measured round trip here
+    // (exchangeTimeOf's second form) once the link reports one.
+    return exchangeTimeOf(lineFrame(), std::nullopt);
+}
+
+bool ScopeAcquisition::intervalAllowed(UWORD intervalMs) const {
+    return ::intervalAllowed(intervalMs, exchangeTime());
+}
+
+QString ScopeAcquisition::fastestIntervalText() const {
+    return ::fastestIntervalText(lineFrame(), exchangeTime());
 }
 
 void ScopeAcquisition::stopConnect() {
@@ -280,6 +294,8 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
                         .arg(cs.UBSTAIDXARY[size_t(k)])
                         .arg(UwChnsNumMax)};
     }
+    if (const QString why = intervalRefusal(intervalMs, lineFrame(), exchangeTime()); !why.isEmpty())
+        return {RunStart::IntervalTooFast, why};
     QString error;
     if (!recorder_.start(cs, intervalMs, &error)) return {RunStart::FilesFailed, error};
 
@@ -287,7 +303,7 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
     for (int k = 0; k < kScopeChannels; ++k)
         ChnMapCommAddr[size_t(k)] = UWORD(reg::MONITOR_BASE + cs.UBSTAIDXARY[size_t(k)]);
     ChnMapCommAddr[kScopeChannels] = reg::RUN_STATUS;
-    UwItvSet = intervalMs == 0 ? 100 : intervalMs;
+    UwItvSet = intervalMs == 0 ? kDefaultIntervalMs : intervalMs;
     {
         std::lock_guard lock(sampleMutex_);
         RxDat.fill(0);  // a failed first answer must not repeat the previous run's values
@@ -356,6 +372,7 @@ void ScopeAcquisition::startRunPhase() {
     const Clock::time_point origin = Clock::now();
     // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
     const std::chrono::milliseconds period(UwItvSet);
+    runTimeout_ = answerTimeoutFor(UwItvSet);
     firstClaim_ = std::move(claim);
     worker_.start(
         origin,
@@ -365,7 +382,7 @@ void ScopeAcquisition::startRunPhase() {
             ++n;
             return origin + n * period;
         },
-        kSpinAhead);
+        spinAheadFor(UwItvSet));
     emit runPhaseStarted();
 }
 
@@ -376,7 +393,7 @@ void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due, LinkClaim first
     ++outstanding_;  // before the send: its answer may be processed before the send returns
     LinkClaim claim = first ? std::move(first) : pub_.link().tryClaim();
     // A busy link, or a port gone in between (the claim is then given back).
-    const bool sent = claim.send(TASK_SCOPE, frame) == SendError::None;
+    const bool sent = claim.send(TASK_SCOPE, frame, runTimeout_) == SendError::None;
     if (!sent) {
         --outstanding_;
         // Recorded as a repeat once the exchange in flight has been processed.

@@ -28,6 +28,7 @@
 #include "core/registers.h"
 #include "scope/recorder.h"
 #include "scope/samplestore.h"
+#include "scope/scopepace.h"
 
 class TfmPublic;
 
@@ -44,7 +45,7 @@ class ScopeAcquisition : public QObject {
     // ScopeShdNu
     enum Phase : UWORD { PhaseIdle = 0, PhaseConnect = 1, PhaseInitialise = 2, PhaseRun = 3 };
     enum class ConnectStart { Started, Resumed, PortError };
-    enum class RunStart { Started, AlreadyRunning, NotConnected, IndexTooHigh, FilesFailed };
+    enum class RunStart { Started, AlreadyRunning, NotConnected, IndexTooHigh, IntervalTooFast, FilesFailed };
     struct RunOutcome {
         RunStart result = RunStart::Started;
         QString message;  // for the refusals: what to tell the user
@@ -75,9 +76,16 @@ class ScopeAcquisition : public QObject {
     const PortError &portError() const { return portError_; }
     // The port and its line settings, as the user set them: "/dev/ttyUSB0 at 9600 baud, 8N2".
     QString portDescription() const;
-    // btnRunClick with the channel set read from the grid and the interval (100, 1000 or 10000 ms).
-    // Refused when a channel names a variable above UwChnsNumMax or the recording files cannot be
-    // created; the acquisition then stays connected.
+    // The character frame of the port settings, and the time one run poll takes on it (scopepace.h).
+    LineFrame lineFrame() const;
+    std::chrono::microseconds exchangeTime() const;
+    // Intervals of kScopeIntervals the line allows, and the text shown beside the list.
+    bool intervalAllowed(UWORD intervalMs) const;
+    QString fastestIntervalText() const;
+    // btnRunClick with the channel set read from the grid and the interval (one of kScopeIntervals).
+    // Refused when a channel names a variable above UwChnsNumMax, the interval is faster than the
+    // line allows (intervalRefusal, scopepace.h) or the recording files cannot be created; the
+    // acquisition then stays connected.
     RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
     // btnStopClick: returns at once, also at "10s"; during initialise it also halts the schedule tick.
     // Waits for the recording files to be written out and closed (at most ScopeRecorder::kCloseWait)
@@ -127,10 +135,10 @@ class ScopeAcquisition : public QObject {
     void connectTimedOut(const QString &why);
     // The port was lost or closed during the connect: the connect has stopped; `why` names the port.
     void connectFailed(const QString &why);
-    void runPhaseStarted();                   // lamps on; samples follow
-    void sampleAdded();                       // one or more samples were added to store()
-    void runStopped();                        // after Stop (the run's samples stay in store())
-    void runFailed(const QString &why);       // the run was stopped: port lost
+    void runPhaseStarted();              // lamps on; samples follow
+    void sampleAdded();                  // one or more samples were added to store()
+    void runStopped();                   // after Stop (the run's samples stay in store())
+    void runFailed(const QString &why);  // the run was stopped: port lost
     // The recording files cannot be written (`why` names the file and the reason): the run goes on and
     // its samples stay in store(). At most once per run, while it runs; Stop returns it too.
     void recordingFailed(const QString &why);
@@ -192,6 +200,8 @@ class ScopeAcquisition : public QObject {
     // the worker is stopped, taken by the worker while it runs.
     LinkClaim firstClaim_;
     std::atomic<int> outstanding_{0};  // run requests sent and not yet processed
+    // The answer time-out of the run polls; set before the worker starts.
+    std::chrono::milliseconds runTimeout_{100};
     std::atomic<quint64> FailedCt{0};
     std::atomic<quint64> SkippedCt{0};
 };

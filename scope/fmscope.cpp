@@ -13,6 +13,8 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -104,6 +106,8 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
     tmTest2.setSingleShot(true);
     tmTest2.setInterval(50);
     connect(&tmTest2, &QTimer::timeout, this, &TfmScope::tmTest2Timer);
+    frameTimer_.setSingleShot(true);
+    connect(&frameTimer_, &QTimer::timeout, this, &TfmScope::onSamples);
 
     askFile = [this](bool save, const QString &kind) {
         const QString filter = kind == QLatin1String("dat")   ? kDatFilter
@@ -302,9 +306,13 @@ QWidget *TfmScope::buildSidePanel() {
     intervalRow->addWidget(namedLabel(QStringLiteral("lblInterval"), QStringLiteral("Interval"), side));
     cbbInterval = new QComboBox(side);
     cbbInterval->setObjectName(QStringLiteral("cbbInterval"));
-    cbbInterval->addItems({QStringLiteral("100ms"), QStringLiteral("1s"), QStringLiteral("10s")});
+    for (const QString &item : kIntervalItems) cbbInterval->addItem(item);
+    cbbInterval->setCurrentIndex(itemOfInterval(kDefaultIntervalMs));
     intervalRow->addWidget(cbbInterval, 1);
     lay->addLayout(intervalRow);
+    lblFastest = namedLabel(QStringLiteral("lblFastest"), QString(), side);
+    lblFastest->setWordWrap(true);
+    lay->addWidget(lblFastest);
 
     grpStatus = new QGroupBox(QStringLiteral("Status"), side);
     grpStatus->setObjectName(QStringLiteral("grpStatus"));
@@ -442,8 +450,29 @@ void TfmScope::cbbStatusChange(int i) {
     setGridRow(row, enabled, UBYTE(i));
 }
 
+int TfmScope::frameIntervalMs() const {
+    const QScreen *sc = screen();
+    const double hz = sc && sc->refreshRate() > 1 ? sc->refreshRate() : 60.0;
+    return std::max(1, int(1000.0 / hz));
+}
+
 UWORD TfmScope::intervalOfList() const {
     return intervalOfItem(cbbInterval->currentIndex());
+}
+
+void TfmScope::offerIntervals() {
+    // Intervals the line cannot carry stay in the list, disabled, so that a loaded file's interval
+    // can still be shown; a selection that became too fast falls back to the fastest allowed.
+    auto *model = qobject_cast<QStandardItemModel *>(cbbInterval->model());
+    int fastestAllowed = -1;
+    for (int i = 0; i < cbbInterval->count(); ++i) {
+        const bool allowed = acq_->intervalAllowed(intervalOfItem(i));
+        if (model) model->item(i)->setEnabled(allowed);
+        if (allowed && fastestAllowed < 0) fastestAllowed = i;
+    }
+    if (!acq_->intervalAllowed(intervalOfList()) && fastestAllowed >= 0 && !LoadDatFlag_)
+        cbbInterval->setCurrentIndex(fastestAllowed);
+    lblFastest->setText(acq_->fastestIntervalText());
 }
 
 void TfmScope::commitGridEdit() {

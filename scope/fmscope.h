@@ -58,11 +58,13 @@ class TfmScope : public QDialog {
     QGroupBox *grpStatus, *grpCursor;
     QList<QFrame *> StaLampList;  // spRunSta, spStopSta, spFwdSta, spRevSta, spErrSta, spWarnSta
     QLabel *lblSampleFaults;      // failed and skipped samples of the run
+    QLabel *lblFastest;           // the fastest interval the line allows
     QLabel *lblCurCh, *lblCurFunc, *lblCurVal, *lblCurTime;
     QList<QFrame *> CurList;  // pnVerLine, pnPrdLine1, pnPrdLine2, pnPPLine1, pnPPLine2
     QStatusBar *staBar;
     QLabel *staPanel0, *staPanel1;
     QTimer tmTest2;
+    QTimer frameTimer_;  // one chart redraw per screen frame during a run
 
     // Swappable so that tests meet no modal box. askFile: kind "dat", "csv" or "png"; empty = cancelled.
     std::function<QString(bool save, const QString &kind)> askFile;
@@ -114,6 +116,8 @@ class TfmScope : public QDialog {
     void showPortState(const PortError &error);
     void onRunPhaseStarted();
     void onSamples();
+    // The screen's frame period in ms (16 at 60 Hz).
+    int frameIntervalMs() const;
     void onRunStopped();
     void setRunningUi(bool running);
     void showFaults();
@@ -130,6 +134,8 @@ class TfmScope : public QDialog {
     void gridCellSelected(int row, int column);
     void cbbStatusChange(int i);
     UWORD intervalOfList() const;
+    // Enables the intervals the port's line settings allow and says which is the fastest.
+    void offerIntervals();
     void commitGridEdit();  // ends an open gain edit so that its rule applies first
 
     // Lamps and cursors.
@@ -171,7 +177,7 @@ class TfmScope : public QDialog {
         Qt::ItemFlags gainFlags;
     };
     std::array<UserRow, kScopeChannels> userRows_;
-    int userInterval_ = 0;
+    int userInterval_ = itemOfInterval(kDefaultIntervalMs);
     StaLamps lamps_;
     int CurChnIdx_ = 0;
     bool fillingGrid_ = false;

@@ -19,6 +19,7 @@
 #include "scope/acquisition.h"
 #include "scope/cursors.h"
 #include "scope/datfile.h"
+#include "scope/datparts.h"
 #include "scope/fmscope.h"
 #include "scope/recorder.h"
 #include "scope/scopechart.h"
@@ -39,7 +40,14 @@ void TfmScope::wireAcquisition() {
         connectEnded(QStringLiteral("Connect stopped: the port is gone."), why);
     });
     connect(acq_.get(), &ScopeAcquisition::runPhaseStarted, this, &TfmScope::onRunPhaseStarted);
-    connect(acq_.get(), &ScopeAcquisition::sampleAdded, this, &TfmScope::onSamples, Qt::QueuedConnection);
+    // Samples come up to 100 a second; the chart is redrawn at most once a screen frame, with all the
+    // samples that came in it.
+    connect(
+        acq_.get(), &ScopeAcquisition::sampleAdded, this,
+        [this] {
+            if (!frameTimer_.isActive()) frameTimer_.start(frameIntervalMs());
+        },
+        Qt::QueuedConnection);
     connect(acq_.get(), &ScopeAcquisition::runStopped, this, &TfmScope::onRunStopped);
     connect(acq_.get(), &ScopeAcquisition::runFailed, this, [this](const QString &why) {
         showMessage(
@@ -63,6 +71,7 @@ void TfmScope::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;  // restored from minimised: not a new activation
     showPortState(acq_->FormActivate());
+    offerIntervals();
     if (!recoveryOffered_) {
         recoveryOffered_ = true;
         QTimer::singleShot(0, this, [this] { offerRecovery(); });
@@ -264,12 +273,13 @@ void TfmScope::btnSaveClick() {
     // What the chart holds: the file being viewed, or else the last run (header and blocks agree).
     const DatRecording rec = store.recording();
     QString error;
-    bool truncated = false;
-    if (!saveDat(path, rec, &error, &truncated)) {
+    QStringList written;
+    if (!saveDatParts(path, rec, &error, &written)) {
         showMessage(error);
         return;
     }
-    if (truncated) showMessage(truncatedSaveMessage(rec));
+    // Longer than one data file holds: every sample kept, in consecutive parts.
+    if (written.size() > 1) showMessage(partsSavedMessage(rec, written));
 }
 
 void TfmScope::btnLoadClick() {
@@ -304,7 +314,7 @@ bool TfmScope::loadFile(const QString &path) {
     cbbStatus->hide();
     setChartBackground(kFileViewBackground);
     UwItvDat = rec->interval;
-    const int item = UwItvDat == 100 ? 0 : UwItvDat == 1000 ? 1 : UwItvDat == 10000 ? 2 : -1;
+    const int item = itemOfInterval(UwItvDat);
     if (item >= 0) cbbInterval->setCurrentIndex(item);
     cbbInterval->setEnabled(false);
     // The file has a store of its own: the last run stays in the acquisition's, to be saved later.
@@ -434,11 +444,14 @@ bool TfmScope::offerRecovery() {
     }
     const QString path = askFile(true, QStringLiteral("dat"));
     if (path.isEmpty()) return false;  // offered again at the next start
-    if (!saveDat(path, *rec, &error)) {
+    QStringList written;
+    if (!saveDatParts(path, *rec, &error, &written)) {
         showMessage(error);
         return false;
     }
-    if (recorded > kDatMaxSamples) showMessage(truncatedSaveMessage(recorded));
+    if (recorded > ScopeRecorder::kRecoverMaxSamples)
+        showMessage(ScopeRecorder::olderSamplesLeftOutMessage(recorded));
+    if (written.size() > 1) showMessage(partsSavedMessage(*rec, written));
     ScopeRecorder::markRecovered(recordDir_, &error);
     return true;
 }

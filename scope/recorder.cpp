@@ -172,11 +172,11 @@ std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *
         return damaged(QStringLiteral("Interval is not a number of milliseconds 1 to 65535"));
     DatRecording rec;
     rec.interval = UWORD(interval);
-    // A file holds at most the most recent kDatMaxSamples words of a block, so only those are read,
-    // however long the run (or whatever the file) has grown.
+    // Every sample is recovered (saved in parts when longer than a data file holds), up to
+    // kRecoverMaxSamples of the most recent ones, however long the run (or whatever the file) has grown.
     auto readWords = [&](int n, std::vector<UWORD> &out) {
         qint64 words = 0;
-        const FileData file = readRegularFileTail(fileName(dir, n), 2 * qint64(kDatMaxSamples), 2, &words);
+        const FileData file = readRegularFileTail(fileName(dir, n), 2 * kRecoverMaxSamples, 2, &words);
         if (!file.result) {
             if (error) *error = file.result.message + QStringLiteral(" The recording cannot be recovered.");
             return false;
@@ -195,6 +195,12 @@ std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *
     }
     if (!readWords(kRecordFiles, rec.status)) return std::nullopt;
     return rec;
+}
+
+QString ScopeRecorder::olderSamplesLeftOutMessage(qint64 recorded) {
+    return QStringLiteral("The interrupted run recorded %1 samples; the most recent %2 were recovered.")
+        .arg(recorded)
+        .arg(kRecoverMaxSamples);
 }
 
 bool ScopeRecorder::markRecovered(const QString &dir, QString *error) {

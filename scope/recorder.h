@@ -74,13 +74,18 @@ class ScopeRecorder {
 
     // The run left in `dir` by a run that never reached close() (RunInfo.ini still says running).
     static bool interruptedRunPresent(const QString &dir = defaultDir());
-    // The recording in `dir`, from RunInfo.ini and the nine files, as Save would write it: of each
-    // file its most recent kDatMaxSamples words, a trailing odd byte (a word cut by the crash)
-    // dropped. `recorded` (may be null) gets the longest file's number of words, so that a caller can
-    // tell that older samples were left out. Refused: a RunInfo.ini that is not the program's, or a
+    // The most samples recover() reads of one file: 8,388,608, 23 hours at 10 ms (16 MiB a file).
+    static constexpr qint64 kRecoverMaxSamples = qint64(8) << 20;
+    // The recording in `dir`, from RunInfo.ini and the nine files, every sample of it (saveDatParts
+    // writes it as parts when it is longer than a data file holds): of each file its most recent
+    // kRecoverMaxSamples words, a trailing odd byte (a word cut by the crash) dropped. `recorded` (may
+    // be null) gets the longest file's number of words, so that a caller can tell that older samples
+    // were left out. Refused: a RunInfo.ini that is not the program's, or a
     // file that is not a regular file.
     static std::optional<DatRecording> recover(const QString &dir, QString *error,
                                                qint64 *recorded = nullptr);
+    // Text for a recovery that had to leave the oldest samples out; `recorded` from recover().
+    static QString olderSamplesLeftOutMessage(qint64 recorded);
     // Marks the run in `dir` as dealt with, so that it is not offered again.
     static bool markRecovered(const QString &dir, QString *error);
 

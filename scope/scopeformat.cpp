@@ -44,14 +44,8 @@ QString formatReadout(qint64 value, UBYTE SIGN, UBYTE DOT) {
 }
 
 UWORD intervalOfItem(int index) {
-    switch (index) {
-        case 1:
-            return 1000;
-        case 2:
-            return 10000;
-        default:
-            return 100;
-    }
+    if (index < 0 || index >= int(kScopeIntervals.size())) return kDefaultIntervalMs;
+    return kScopeIntervals[size_t(index)];
 }
 
 int itemOfInterval(UWORD ms) {

@@ -10,6 +10,7 @@
 #include "core/fixedpoint.h"
 #include "core/types.h"
 #include "scope/scopeconst.h"
+#include "scope/scopepace.h"
 
 // Channel configuration of the current run or of the loaded file.
 struct TChSet {
@@ -48,10 +49,13 @@ inline double plotValue(UWORD raw, UBYTE SIGN, UBYTE DOT, int gain) {
     return scaledToDouble(qint64(signedValue(raw, SIGN)) * gain, DOT);
 }
 
-// Items of the interval list cbbInterval, in order.
-inline const std::array<QString, 3> kIntervalItems = {QStringLiteral("100ms"), QStringLiteral("1s"),
-                                                      QStringLiteral("10s")};
-// Sampling interval in ms of item `index` of cbbInterval: 100, 1000, 10000; any other index → 100.
+// Items of the interval list cbbInterval, in order: intervalText() of kScopeIntervals (scopepace.h).
+inline const std::array<QString, kScopeIntervals.size()> kIntervalItems = [] {
+    std::array<QString, kScopeIntervals.size()> items;
+    for (size_t i = 0; i < items.size(); ++i) items[i] = intervalText(kScopeIntervals[i]);
+    return items;
+}();
+// Sampling interval in ms of item `index` of cbbInterval (kScopeIntervals); any other index → 100.
 UWORD intervalOfItem(int index);
 // The item showing `ms`, or -1 for any other interval (a loaded file then leaves the selection).
 int itemOfInterval(UWORD ms);

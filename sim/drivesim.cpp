@@ -68,9 +68,12 @@ qint64 byteTimeNs(const LineOptions &line) {
 
 struct DriveSim::Impl {
     // A piece of answer written to the master side once `due` (CLOCK_MONOTONIC ns) has passed.
+    // `gapBefore`: an answer starts with it, or a pause of a split answer comes before it; no write
+    // runs into it ahead of its time.
     struct Chunk {
         QByteArray bytes;
         qint64 due;
+        bool gapBefore = false;
     };
 
     // Guarded by mutex: everything the API and the serving thread share that is not atomic.
@@ -338,10 +341,11 @@ void DriveSim::Impl::queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bo
     const qint64 now = monoNs();
     qint64 due = std::max(lastDue, paced ? arrivalEnd + turnaround : now);
     for (int i = 0; i < answer.size(); ++i) {
-        if (split && (i == cut1 || i == cut2)) due += gap;
+        const bool gapHere = split && (i == cut1 || i == cut2);
+        if (gapHere) due += gap;
         if (paced) due += byteNs;
-        if (out.empty() || out.back().due != due || i == 0)
-            out.push_back({QByteArray(1, answer[i]), due});
+        if (out.empty() || out.back().due != due || i == 0 || gapHere)
+            out.push_back({QByteArray(1, answer[i]), due, gapHere || i == 0});
         else
             out.back().bytes.append(answer[i]);
     }
@@ -349,8 +353,13 @@ void DriveSim::Impl::queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bo
     flush(now);
 }
 
-// Writes every chunk that is due; false when the pty would block.
+// Writes every chunk that is due, and with it the bytes of the same piece due within kWriteAheadNs:
+// one wake-up per millisecond of answer instead of one per character (87 µs at 115200 baud), so that
+// a loaded machine's wake-up latency does not add up over the 23 characters of a scope answer. A
+// piece still never starts before its due time, and a split answer's pauses stay. False when the pty
+// would block.
 bool DriveSim::Impl::flush(qint64 now) {
+    constexpr qint64 kWriteAheadNs = 1'000'000;
     if (tracking && clients == 0) {
         out.clear();  // nobody listens: the bytes would only linger for the next client
         return true;
@@ -358,7 +367,9 @@ bool DriveSim::Impl::flush(qint64 now) {
     while (!out.empty() && out.front().due <= now) {
         QByteArray bytes;
         auto it = out.begin();
-        while (it != out.end() && it->due <= now) bytes.append((it++)->bytes);
+        bytes.append((it++)->bytes);
+        while (it != out.end() && !it->gapBefore && it->due <= now + kWriteAheadNs)
+            bytes.append((it++)->bytes);
         const ssize_t n = ::write(masterFd, bytes.constData(), size_t(bytes.size()));
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return false;

@@ -1,15 +1,20 @@
-// Chart cost of the Scope for 1-minute and 1-hour runs of 8 channels at 100 ms: the per-sample update
-// of the live chart (append, visible points of the 10 s window, series replace, repaint) and a full-zoom
-// redraw (decimated points of the whole run, replace, repaint), each with the chart fed from the sample
-// store's decimated view, through the Scope window's chart (ScopeChart); for reference, the full-zoom redraw
-// of a plain series holding every point. Also the memory the store holds per hour of recording. Goals: 1 h /
-// 1 min ratio ≤ 1.5, per-sample ≤ 5 ms, memory ≤ 10 MB per hour.
+// Chart cost of the Scope for 1-minute and 1-hour runs of 8 channels at one sampling interval
+// (--interval, default 100 ms; 10 ms is 100 samples a second): the live chart's update per sample
+// (append, X window) and its repaint (visible points of the 10 s window, series replace, paint), which
+// the window does once a screen frame (16 ms) for all the samples of that frame, so that a sample's
+// share is the update plus the paint divided by the samples per frame; and a full-zoom redraw
+// (decimated points of the whole run, replace, repaint), each with the chart fed from the sample
+// store's decimated view, through the Scope window's chart (ScopeChart); for reference, the full-zoom
+// redraw of a plain series holding every point. Also the memory the store holds per hour of
+// recording. Goals: 1 h / 1 min ratio ≤ 1.5, per-sample ≤ 5 ms (a frame's work stays far below the
+// 50 ms within which the UI thread must handle input), memory ≤ 10 MB per hour at 100 ms and ≤ 20 MB
+// at 10 ms.
 //
 // Each figure is given as wall time and as the UI thread's own CPU time: on a machine loaded by other
-// work the wall time includes waiting for a core, the CPU time is what the chart itself costs. The
-// per-sample figure is split into the update (store, X window, series, axes) and the paint.
+// work the wall time includes waiting for a core, the CPU time is what the chart itself costs.
 //
-// usage: bench_scope_chart [--minutes N] [--samples N]   (runs offscreen; defaults 60 and 100)
+// usage: bench_scope_chart [--interval MS] [--minutes N] [--samples N]   (runs offscreen; defaults
+// 100, 60 and 100)
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -20,6 +25,7 @@
 #include <QTextStream>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -30,7 +36,18 @@ namespace {
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 500;
-constexpr UWORD kItv = 100;
+UWORD kItv = 100;  // --interval
+constexpr int kFrameMs = 16;
+// Samples the window draws with one repaint (1.6 at 10 ms), at least one.
+double samplesPerFrame() {
+    return std::max(1.0, double(kFrameMs) / kItv);
+}
+// Whether the window repaints after live sample i: once a frame, or after every sample when the
+// interval is longer than a frame.
+bool frameEndsAt(int i) {
+    return qint64(i + 1) * kItv / std::max(int(kItv), kFrameMs) >
+           qint64(i) * kItv / std::max(int(kItv), kFrameMs);
+}
 
 // One sample of a plausible drive: slow waves with noise on every channel.
 std::array<UWORD, kScopeChannels + 1> sampleAt(qint64 n) {
@@ -116,11 +133,13 @@ Figures measure(qint64 samples, int liveSamples) {
     Figures f;
     Stopwatch w;
     for (int i = 0; i < liveSamples; ++i) {
+        // Every sample goes to the store; the X window (visible points, series replace) and the
+        // paint follow once a frame, as in the window.
         w.start();
         store.append(sampleAt(samples + i), gains);
-        const XExtent e = liveExtent(store.statusCount(), kItv);
-        c.view.setXExtent(e);
+        if (frameEndsAt(i)) c.view.setXExtent(liveExtent(store.statusCount(), kItv));
         f.update += w;
+        if (!frameEndsAt(i)) continue;
         w.start();
         c.paint();
         f.paint += w;
@@ -182,13 +201,19 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption samplesOpt(QStringLiteral("samples"),
                                         QStringLiteral("Live samples timed per run (per-sample figure)."),
                                         QStringLiteral("N"), QStringLiteral("100"));
-    parser.addOptions({minutesOpt, samplesOpt});
+    const QCommandLineOption intervalOpt(QStringLiteral("interval"),
+                                         QStringLiteral("Sampling interval in ms."), QStringLiteral("MS"),
+                                         QStringLiteral("100"));
+    parser.addOptions({minutesOpt, samplesOpt, intervalOpt});
     parser.process(app);
+    kItv = UWORD(std::clamp(parser.value(intervalOpt).toInt(), 10, 10000));
     const int minutes = std::max(2, parser.value(minutesOpt).toInt());
     const int liveSamples = std::max(1, parser.value(samplesOpt).toInt());
     QTextStream out(stdout);
-    out << "goals: per-sample <= 5 ms, full-zoom long/short <= 1.5 (60 min / 1 min), memory <= 10 MB per "
-           "hour\n";
+    out << "interval " << kItv << " ms, " << QString::number(samplesPerFrame(), 'f', 1)
+        << " sample(s) per repaint; goals: per-sample <= 5 ms and long/short <= 1.5, full-zoom long/short <= "
+           "1.5 (60 min / 1 min), memory <= "
+        << (kItv < 100 ? 20 : 10) << " MB per hour\n";
     const qint64 perMinute = 60000 / kItv;
     const Figures shortRun = measure(perMinute, liveSamples);
     const Figures longRun = measure(perMinute * minutes, liveSamples);

@@ -1,14 +1,16 @@
-// Scope run at 100 ms against the paced drive simulator, at 9600 8N2 and at 115200 8N1, while the
-// main (UI) thread is blocked for 50 ms every 200 ms. Prints per line speed: samples, missed samples
-// (failed answers + ticks that found the link busy; goal 0), the lateness of each send against its
-// absolute due time and the jitter of the send period (|period − 100 ms|), p50/p99/max (goal p99 ≤ 2 ms),
-// and the answer time (send to sample processed on the link thread), which shows whether a miss came
-// from the drive's side (an answer near the 100 ms time-out) or from the scope's. Beside the scope,
-// a reference paced worker that does nothing but sleep to each due time (no polling stretch before
-// it) prints its own lateness and jitter: this machine's wake-up latency, which the scope's worker
-// hides by polling the clock for the last 2 ms before each tick.
+// Scope run against the paced drive simulator while the main (UI) thread is blocked for 50 ms every
+// 200 ms, at one sampling interval (--interval, default 100 ms) on each line speed that allows it
+// (9600 8N2 and 115200 8N1). Prints per line speed: ticks and samples, counted apart as missed (a tick
+// with no sample recorded; goal 0), skipped (a tick that found the link busy and recorded a repeat)
+// and failed (an answer that did not pass); the lateness of each send against its absolute due time
+// and the jitter of the send period (|period − interval|), p50/p99/max; and the answer time (send to
+// sample processed on the link thread), which shows whether a miss came from the drive's side (an
+// answer near the time-out) or from the scope's. Beside the scope, a reference paced worker that does
+// nothing but sleep to each due time (no polling stretch before it) prints its own lateness and
+// jitter: this machine's wake-up latency, which the scope's worker hides by polling the clock for
+// the last stretch before each tick (spinAheadFor).
 //
-// usage: bench_scope_timing [--seconds N | --minutes N]   (per line speed; default 30 seconds)
+// usage: bench_scope_timing [--interval MS] [--seconds N | --minutes N]   (per line speed; default 30 s)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -25,6 +27,7 @@
 #include "core/pacedworker.h"
 #include "core/tfmpublic.h"
 #include "scope/acquisition.h"
+#include "scope/scopepace.h"
 #include "sim/drivesim.h"
 
 namespace {
@@ -47,7 +50,7 @@ struct LineCase {
     int stopBits;
 };
 
-void runCase(const LineCase &line, int seconds, QTextStream &out) {
+void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out) {
     sim::DriveSim drive;
     QString error;
     if (!drive.start(&error)) {
@@ -96,22 +99,28 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
     {
         QEventLoop initialising;
         QObject::connect(&acq, &ScopeAcquisition::runPhaseStarted, &initialising, &QEventLoop::quit);
-        acq.btnRunClick(TChSet::defaults(), 100);
+        const ScopeAcquisition::RunOutcome run = acq.btnRunClick(TChSet::defaults(), interval);
+        if (run.result != ScopeAcquisition::RunStart::Started) {
+            out << line.name << ": " << run.message << "\n";
+            return;
+        }
         initialising.exec();
     }
+    const double period = double(interval);
 
     // The reference: a paced worker of the same priority and core, sleeping to each due time every
-    // 100 ms (50 ms after the scope's), doing nothing else.
+    // interval (half an interval after the scope's), doing nothing else.
     std::vector<Clock::time_point> refDue, refAt;
-    refDue.reserve(size_t(seconds) * 10 + 16);
-    refAt.reserve(size_t(seconds) * 10 + 16);
+    const size_t ticks = size_t(seconds) * 1000 / interval + 16;
+    refDue.reserve(ticks);
+    refAt.reserve(ticks);
     PacedWorker reference;
-    const Clock::time_point refOrigin = Clock::now() + std::chrono::milliseconds(50);
+    const Clock::time_point refOrigin = Clock::now() + std::chrono::milliseconds(interval / 2);
     reference.start(refOrigin,
                     [&, n = qint64(0)](Clock::time_point due) mutable -> std::optional<Clock::time_point> {
                         refAt.push_back(Clock::now());
                         refDue.push_back(due);
-                        return refOrigin + ++n * std::chrono::milliseconds(100);
+                        return refOrigin + ++n * std::chrono::milliseconds(interval);
                     });
 
     // The UI thread stalls 50 ms every 200 ms for the whole run.
@@ -128,7 +137,7 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
     std::vector<double> refLate, refJitter;
     for (size_t i = 0; i < refAt.size(); ++i) {
         refLate.push_back(ms(refAt[i] - refDue[i]));
-        if (i > 0) refJitter.push_back(std::abs(ms(refAt[i] - refAt[i - 1]) - 100.0));
+        if (i > 0) refJitter.push_back(std::abs(ms(refAt[i] - refAt[i - 1]) - period));
     }
 
     std::vector<double> periodJitter;
@@ -136,22 +145,28 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
     {
         std::lock_guard lock(mutex);
         for (size_t i = 1; i < sends.size(); ++i)
-            periodJitter.push_back(std::abs(ms(sends[i] - sends[i - 1]) - 100.0));
+            periodJitter.push_back(std::abs(ms(sends[i] - sends[i - 1]) - period));
         // One processed sample per request sent, in order.
         for (size_t i = 0; i < std::min(sends.size(), processed.size()); ++i)
             answerTime.push_back(ms(processed[i] - sends[i]));
     }
+    // An answer this late came close to its time-out.
+    const double lateAnswer = 0.9 * double(answerTimeoutFor(interval).count());
     const auto lateAnswers =
-        std::count_if(answerTime.begin(), answerTime.end(), [](double t) { return t > 90.0; });
+        std::count_if(answerTime.begin(), answerTime.end(), [&](double t) { return t > lateAnswer; });
     const quint64 samples = quint64(acq.store().statusCount());
-    out << line.name << ": seconds=" << seconds << " ticks=" << lateness.size() << " samples=" << samples
-        << " missed=" << acq.failedSamples() + acq.skippedSamples() << " (failed=" << acq.failedSamples()
-        << " skipped=" << acq.skippedSamples() << ")"
+    const qint64 missed = qint64(lateness.size()) - qint64(samples);
+    out << line.name << " at " << interval << " ms: seconds=" << seconds << " ticks=" << lateness.size()
+        << " samples=" << samples << " missed=" << missed << " skipped=" << acq.skippedSamples()
+        << QString::asprintf(
+               " (%.3f %%)",
+               lateness.empty() ? 0.0 : 100.0 * double(acq.skippedSamples()) / double(lateness.size()))
+        << " failed=" << acq.failedSamples()
         << QString::asprintf(" send_late_ms p50=%.3f p99=%.3f max=%.3f", percentile(lateness, 0.5),
                              percentile(lateness, 0.99), percentile(lateness, 1.0))
         << QString::asprintf(" period_jitter_ms p50=%.3f p99=%.3f max=%.3f", percentile(periodJitter, 0.5),
                              percentile(periodJitter, 0.99), percentile(periodJitter, 1.0))
-        << QString::asprintf(" answer_ms p50=%.3f p99=%.3f max=%.3f over_90ms=%d",
+        << QString::asprintf(" answer_ms p50=%.3f p99=%.3f max=%.3f near_timeout=%d",
                              percentile(answerTime, 0.5), percentile(answerTime, 0.99),
                              percentile(answerTime, 1.0), int(lateAnswers))
         << "\n"
@@ -170,21 +185,40 @@ void runCase(const LineCase &line, int seconds, QTextStream &out) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Scope run timing at 100 ms under a stalled UI thread."));
+    parser.setApplicationDescription(QStringLiteral("Scope run timing under a stalled UI thread."));
     parser.addHelpOption();
+    const QCommandLineOption intervalOpt(QStringLiteral("interval"),
+                                         QStringLiteral("Sampling interval in ms."), QStringLiteral("MS"),
+                                         QStringLiteral("100"));
     const QCommandLineOption secondsOpt(QStringLiteral("seconds"),
                                         QStringLiteral("Run length per line speed."), QStringLiteral("N"),
                                         QStringLiteral("30"));
     const QCommandLineOption minutesOpt(QStringLiteral("minutes"),
                                         QStringLiteral("Run length per line speed (overrides --seconds)."),
                                         QStringLiteral("N"));
-    parser.addOptions({secondsOpt, minutesOpt});
+    parser.addOptions({intervalOpt, secondsOpt, minutesOpt});
     parser.process(app);
     const int seconds = std::max(1, parser.isSet(minutesOpt) ? 60 * parser.value(minutesOpt).toInt()
                                                              : parser.value(secondsOpt).toInt());
     QTextStream out(stdout);
-    out << "goals: missed=0, period_jitter_ms p99 <= 2 (10-minute runs on an idle machine)\n";
+    const std::optional<UWORD> interval = intervalOfText(parser.value(intervalOpt));
+    if (!interval) {
+        out << "--interval must be one of 10, 20, 50, 100, 1000, 10000\n";
+        return 2;
+    }
+    out << "goals at " << *interval << " ms: missed=0, failed=0, "
+        << (*interval <= 10   ? "skipped <= 0.1 %, period_jitter_ms p99 <= 1"
+            : *interval < 100 ? "skipped=0, period_jitter_ms p99 <= 1"
+                              : "skipped=0, period_jitter_ms p99 <= 2")
+        << " (10-minute runs on an idle machine)\n";
     const LineCase cases[] = {{"9600 8N2", 9600, BDRT_9600, 2}, {"115200 8N1", 115200, BDRT_115200, 1}};
-    for (const LineCase &c : cases) runCase(c, seconds, out);
+    for (const LineCase &c : cases) {
+        const LineFrame frame{c.baud, 8, 'N', c.stopBits};
+        if (!intervalAllowed(*interval, exchangeTimeOf(frame))) {
+            out << c.name << ": " << intervalRefusal(*interval, frame, exchangeTimeOf(frame)) << "\n";
+            continue;
+        }
+        runCase(c, *interval, seconds, out);
+    }
     return 0;
 }

@@ -224,9 +224,9 @@ class TestCliFiles : public QObject {
         QVERIFY2(childPeakRssKb() < kChildPeakBoundKb, qPrintable(QString::number(childPeakRssKb())));
     }
 
-    // A channel file longer than a data file holds is no refusal: its end is recovered, and the
-    // user is told that the older samples were left out.
-    void recoverOfALongRunSavesItsEnd() {
+    // A channel file longer than a data file holds is no refusal: every sample is recovered, saved as
+    // consecutive parts, and the user is told which files hold them.
+    void recoverOfALongRunSavesEverySample() {
         constexpr qint64 kWords = 100000;
         QFile ch1(path(QStringLiteral("rec/Ch1Dat.tmp")));
         QVERIFY(ch1.open(QIODevice::WriteOnly) && ch1.resize(2 * kWords));
@@ -234,14 +234,17 @@ class TestCliFiles : public QObject {
         const clitest::Run r =
             run(QStringLiteral("cli"), {"scope", "recover", "%/out.dat", "--dir", "%/rec"}, {}, kRefusalMs);
         QVERIFY2(r.code == kExitPass, qPrintable(r.err));
-        QVERIFY2(r.err.contains(QString::number(kWords)) && r.err.contains(QString::number(kDatMaxSamples)),
+        QVERIFY2(r.err.contains(QString::number(kWords)) && r.err.contains(QStringLiteral("out.part2.dat")),
                  qPrintable(r.err));
-        QVERIFY2(r.out.startsWith(QStringLiteral("recovered %1 samples").arg(kDatMaxSamples)),
-                 qPrintable(r.out));
+        QVERIFY2(r.out.startsWith(QStringLiteral("recovered %1 samples").arg(kWords)), qPrintable(r.out));
         QString error;
-        const auto rec = loadDat(path(QStringLiteral("out.dat")), &error);
-        QVERIFY2(rec, qPrintable(error));
-        QCOMPARE(rec->ch[0].size(), size_t(kDatMaxSamples));
+        const auto first = loadDat(path(QStringLiteral("out.part1.dat")), &error);
+        QVERIFY2(first, qPrintable(error));
+        QCOMPARE(first->ch[0].size(), size_t(kDatMaxSamples));
+        const auto second = loadDat(path(QStringLiteral("out.part2.dat")), &error);
+        QVERIFY2(second, qPrintable(error));
+        QCOMPARE(second->ch[0].size(), size_t(kWords - kDatMaxSamples));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("out.dat"))));
     }
 
     // Every output path against a device node, a FIFO, a folder and a link to a device: refused,

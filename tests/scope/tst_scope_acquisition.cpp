@@ -220,6 +220,20 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(!rig.acq->running());
     }
 
+    // 10 ms on the default line (9600 8N2) is refused with the reason; 100 ms is not.
+    void runRefusesAnIntervalTooFastForTheLine() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        const auto out = rig.acq->btnRunClick(TChSet::defaults(), 10);
+        QCOMPARE(out.result, ScopeAcquisition::RunStart::IntervalTooFast);
+        QVERIFY2(
+            out.message.contains(QStringLiteral("9600 8N2")) && out.message.contains(QStringLiteral("100ms")),
+            qPrintable(out.message));
+        QVERIFY(!rig.acq->running());
+        QVERIFY(rig.acq->intervalAllowed(100) && !rig.acq->intervalAllowed(50));
+    }
+
     void runWithoutRecordingFilesStaysConnected() {
         ScopeRig rig;
         QVERIFY(rig.start());
@@ -394,11 +408,19 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(encodeDat(rig.acq->store().recording()).bytes.size() > kDatHeaderBytes);
     }
 
+    void interruptedRunCanBeRecovered_data() {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("100 ms") << 100;
+        QTest::newRow("10 ms") << 10;
+    }
     void interruptedRunCanBeRecovered() {
+        QFETCH(int, interval);
         ScopeRig rig;
         QVERIFY(rig.start());
+        rig.link.g->StSwPr.ENBAUDRATE = BDRT_115200;  // the line that allows 10 ms
+        rig.link.g->StSwPr.ENSTOPBITS = 0;
         QVERIFY(rig.connect());
-        QVERIFY(rig.run(TChSet::defaults(), 100));
+        QVERIFY(rig.run(TChSet::defaults(), UWORD(interval)));
         const QString dir = rig.dir.filePath(QStringLiteral("dat/temp"));
         // While the run goes on, the files on disk are at most a second behind.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ScopeRecorder::fileName(dir, 9)).size() >= 10, 40 * kTickMs);
@@ -407,7 +429,7 @@ class TstScopeAcquisition : public QObject {
         const auto rec = ScopeRecorder::recover(dir, &error);
         QVERIFY2(rec, qPrintable(error));
         QVERIFY(rec->status.size() >= 5);
-        QCOMPARE(rec->interval, UWORD(100));
+        QCOMPARE(rec->interval, UWORD(interval));
         for (int k = 0; k < kScopeChannels; ++k) QVERIFY(rec->ch[size_t(k)].size() + 1 >= rec->status.size());
         rig.acq->btnStopClick();
         QVERIFY(!ScopeRecorder::interruptedRunPresent(dir));

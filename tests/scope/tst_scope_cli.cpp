@@ -6,6 +6,7 @@
 #include "cli/exitcodes.h"
 #include "core/registers.h"
 #include "scope/datfile.h"
+#include "scope/datparts.h"
 #include "scope/recorder.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
@@ -56,6 +57,58 @@ class TstScopeCli : public QObject {
         QFile csv(path(QStringLiteral("rec.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readAll().count('\n'), qsizetype(rec->status.size() + 1));
+    }
+
+    // 115200 8N1 allows 10 ms; every tick of the run is a sample at n × 10 ms.
+    void recordAtTenMs() {
+        const Run r =
+            run(QStringList{"scope", "record"} + portArgs() +
+                QStringList{"--vars", "0", "--interval", "10ms", "--duration", "1", "--out", "fast.dat"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QString error;
+        const auto rec = loadDat(path(QStringLiteral("fast.dat")), &error);
+        QVERIFY2(rec, qPrintable(error));
+        QCOMPARE(rec->interval, UWORD(10));
+        QVERIFY(rec->status.size() >= 50);
+    }
+
+    // The line is named with the reason, and the fastest interval it allows.
+    void tenMsRefusedOnASlowLine() {
+        const Run r = run({"scope", "record", "--port", drive_.slavePath(), "--baud", "9600", "--parity",
+                           "none", "--stop-bits", "1", "--vars", "0", "--interval", "10ms", "--duration", "1",
+                           "--out", "slow.dat"});
+        QCOMPARE(r.code, int(kExitUsage));
+        QVERIFY2(r.err.contains(QStringLiteral("9600 8N1")) && r.err.contains(QStringLiteral("100ms")),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(path(QStringLiteral("slow.dat"))));
+    }
+
+    // A recording saved in parts exports as one CSV, found from its first part or named part by part.
+    void exportOfParts() {
+        DatRecording rec;
+        rec.interval = 10;
+        rec.chset.BLCHENARY[0] = true;
+        const int total = kDatMaxSamples + 3;
+        for (int n = 0; n < total; ++n) {
+            rec.ch[0].push_back(UWORD(n));
+            rec.status.push_back(0);
+        }
+        QStringList written;
+        QVERIFY(saveDatParts(path(QStringLiteral("long.dat")), rec, nullptr, &written));
+        QCOMPARE(written.size(), 2);
+        for (const QStringList &files :
+             {QStringList{"long.part1.dat"}, QStringList{"long.part1.dat", "long.part2.dat"}}) {
+            const Run r = run(QStringList{"scope", "export"} + files + QStringList{"--csv", "long.csv"});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QVERIFY2(r.out.contains(QStringLiteral("exported %1 samples").arg(total)), qPrintable(r.out));
+            QFile f(path(QStringLiteral("long.csv")));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+            QCOMPARE(lines.size(), total + 1);
+            // Variable 0 has 2 decimals; the raw word is 16 bits.
+            QCOMPARE(lines.back(), QByteArray::number(qint64(total - 1) * 10) + "," +
+                                       QByteArray::number(UWORD(total - 1) / 100.0, 'f', 2) + ",0x0000");
+        }
     }
 
     // Recording files that cannot be written (a full disk) do not end the run: the .dat holds every
@@ -201,6 +254,7 @@ class TstScopeCli : public QObject {
         QTest::newRow("nine variables") << QStringList{"--vars", "0,1,2,3,4,5,6,7,8"};
         QTest::newRow("variable 64") << QStringList{"--vars", "64"};
         QTest::newRow("interval 2s") << QStringList{"--vars", "0", "--interval", "2s"};
+        QTest::newRow("interval 5ms") << QStringList{"--vars", "0", "--interval", "5ms"};
     }
     void badArguments() {
         QFETCH(QStringList, args);

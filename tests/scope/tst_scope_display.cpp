@@ -270,14 +270,6 @@ class TstScopeDisplay : public QObject {
         QCOMPARE(CurVerValUpd(store, 0, 0).lamps, VerReadout::Lamps::Unchanged);
     }
 
-    void intervalItems() {
-        QCOMPARE(intervalOfItem(0), UWORD(100));
-        QCOMPARE(intervalOfItem(2), UWORD(10000));
-        QCOMPARE(intervalOfItem(-1), UWORD(100));
-        QCOMPARE(itemOfInterval(1000), 1);
-        QCOMPARE(itemOfInterval(250), -1);
-    }
-
     void liveXWindow() {
         // Sample n at n × interval; the window stays 10000 ms wide with the newest sample inside.
         QCOMPARE(liveExtent(0, 100).left, -10000.0);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "scope/datfile.h"
+#include "scope/datparts.h"
 #include "scope/recorder.h"
 #include "scope/samplestore.h"
 #include "tests/core/fullvolume.h"
@@ -307,13 +308,13 @@ class TstScopeFiles : public QObject {
         QVERIFY2(error.contains(QStringLiteral("RunInfo.ini")) && error.contains(reason), qPrintable(error));
     }
 
-    // A run longer than a data file holds: recovery reads only the most recent samples of each file,
-    // and tells how many the run recorded.
-    void recoverReadsTheEndOfALongRun() {
+    // A run longer than a data file holds, cut short at 10 ms: recovery reads every sample (the words
+    // the crash cut in half dropped) and saves them as consecutive parts.
+    void recoverReadsAllOfALongRun() {
         QTemporaryDir dir;
         QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(dir.path()),
                                     "[Run]\nState=running\nEnabled=1,0,0,0,0,0,0,0\nIndexes=5,1,2,3,4,5,6,7\n"
-                                    "Interval=100\n",
+                                    "Interval=10\n",
                                     nullptr));
         constexpr int kWords = 3 * kDatMaxSamples + 10;
         QByteArray words(2 * kWords + 1, '\0');  // and half a word the crash cut
@@ -322,18 +323,104 @@ class TstScopeFiles : public QObject {
             words[2 * n + 1] = char((n >> 8) & 0xFF);
         }
         QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir.path(), 1), words, nullptr));
-        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir.path(), 9), words.left(2000), nullptr));
+        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir.path(), 9), words.left(2 * kWords), nullptr));
         QString error;
         qint64 recorded = 0;
         const auto rec = ScopeRecorder::recover(dir.path(), &error, &recorded);
         QVERIFY2(rec, qPrintable(error));
         QCOMPARE(recorded, qint64(kWords));
-        QCOMPARE(rec->ch[0].size(), size_t(kDatMaxSamples));
-        QCOMPARE(rec->ch[0].front(), UWORD((kWords - kDatMaxSamples) & 0xFFFF));
+        QCOMPARE(rec->interval, UWORD(10));
+        QCOMPARE(rec->ch[0].size(), size_t(kWords));
         QCOMPARE(rec->ch[0].back(), UWORD((kWords - 1) & 0xFFFF));
-        QCOMPARE(rec->status.size(), size_t(1000));
-        QVERIFY(!encodeDat(*rec).truncated);
-        QVERIFY(truncatedSaveMessage(recorded).contains(QString::number(kWords)));
+        QStringList written;
+        QVERIFY2(saveDatParts(dir.filePath(QStringLiteral("crash.dat")), *rec, &error, &written),
+                 qPrintable(error));
+        QCOMPARE(written.size(), 4);
+        const auto back = loadDatParts(datPartFiles(written[0]), &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->ch[0], rec->ch[0]);
+        QCOMPARE(back->status, rec->status);
+    }
+
+    // At 10 ms the recording files trail the run by at most the writer's drain period: what a crash
+    // would leave is readable while the run is still open.
+    void recoverWhileRunningAtTenMs() {
+        QTemporaryDir dir;
+        TChSet cs;
+        cs.BLCHENARY[0] = true;
+        ScopeRecorder rec(dir.path());
+        QString error;
+        QVERIFY2(rec.start(cs, 10, &error), qPrintable(error));
+        constexpr int kSamples = 500;  // 5 s of samples
+        for (int n = 0; n < kSamples; ++n) QVERIFY(rec.append(wordsOf(n)));
+        QVERIFY(ScopeRecorder::interruptedRunPresent(dir.path()));
+        std::optional<DatRecording> seen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (seen = ScopeRecorder::recover(dir.path(), &error)) && seen->status.size() == kSamples,
+            kWriterWaitMs);
+        QCOMPARE(seen->interval, UWORD(10));
+        QCOMPARE(seen->ch[0].size(), size_t(kSamples));
+        QCOMPARE(seen->ch[0].back(), wordsOf(kSamples - 1)[0]);
+        QVERIFY(rec.close());
+    }
+
+    // A recording longer than a data file holds is saved as parts, each a .dat file of its own, under
+    // names that overwrite nothing; the parts export as one CSV with every sample at n × interval.
+    void splitRecordingExportsEverySample() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.dat"));
+        // A part name already in use (an earlier recording's) moves the whole set to new names.
+        QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("run.part2.dat")),
+                                    encodeDat(sample648()).bytes, nullptr));
+        DatRecording rec;
+        rec.interval = 10;
+        rec.chset.BLCHENARY[0] = rec.chset.BLCHENARY[2] = true;
+        rec.chset.setIndex(2, 16);
+        const int total = 2 * kDatMaxSamples + 7;
+        for (int n = 0; n < total; ++n) {
+            rec.ch[0].push_back(UWORD(n));
+            rec.ch[2].push_back(UWORD(~n));
+            rec.status.push_back(UWORD(n % 2));
+        }
+        QString error;
+        QStringList written;
+        QVERIFY2(saveDatParts(path, rec, &error, &written), qPrintable(error));
+        QCOMPARE(written, (QStringList{dir.filePath(QStringLiteral("run-2.part1.dat")),
+                                       dir.filePath(QStringLiteral("run-2.part2.dat")),
+                                       dir.filePath(QStringLiteral("run-2.part3.dat"))}));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(loadDat(dir.filePath(QStringLiteral("run.part2.dat")), &error)->interval, UWORD(100));
+        const std::vector<int> sizes = {kDatMaxSamples, kDatMaxSamples, 7};
+        for (int i = 0; i < 3; ++i) {
+            const auto part = loadDat(written[i], &error);
+            QVERIFY2(part, qPrintable(error));
+            QCOMPARE(part->ch[2].size(), size_t(sizes[size_t(i)]));
+            QCOMPARE(part->ch[0].front(), UWORD(i * kDatMaxSamples));
+        }
+        QVERIFY(partsSavedMessage(rec, written).contains(QStringLiteral("run-2.part3.dat")));
+        QCOMPARE(datPartFiles(written[0]), written);
+        const auto all = loadDatParts(datPartFiles(written[0]), &error);
+        QVERIFY2(all, qPrintable(error));
+        const QList<QByteArray> lines = csvText(*all).trimmed().split('\n');
+        QCOMPARE(lines.size(), total + 1);
+        QVERIFY(lines[1].startsWith("0,"));
+        QVERIFY2(lines.back().startsWith(QByteArray::number(qint64(total - 1) * 10) + ','),
+                 lines.back().constData());
+        // Parts of different recordings are not joined.
+        const auto other = loadDatParts({written[0], dir.filePath(QStringLiteral("run.part2.dat"))}, &error);
+        QVERIFY(!other);
+        QVERIFY2(error.contains(QStringLiteral("Part 2")), qPrintable(error));
+    }
+
+    // A recording that fits stays one file under the chosen name.
+    void shortRecordingIsOneFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("one.dat"));
+        QStringList written;
+        QVERIFY(saveDatParts(path, sample648(), nullptr, &written));
+        QCOMPARE(written, QStringList{path});
+        QCOMPARE(QFileInfo(path).size(), 648);
+        QCOMPARE(datPartFiles(path), QStringList{path});
     }
 
     // A recording file that is a FIFO or a device is refused when the run starts, without blocking,

@@ -153,7 +153,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
         const QString userInterval = w_->cbbInterval->currentText();
         // Channels 1 and 3, recorded at 1 s: while the file is shown, channel 2 stays locked off.
         QVERIFY(w_->loadFile(saveRecording(sampleRecording(1000), QStringLiteral("rec.dat"))));
-        QCOMPARE(w_->cbbInterval->currentText(), kIntervalItems[1]);
+        QCOMPARE(w_->cbbInterval->currentText(), intervalText(1000));
         clickEnableBox(1);
         QCOMPARE(enableBox(1), Qt::Unchecked);
 
