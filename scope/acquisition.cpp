@@ -95,9 +95,13 @@ LineFrame ScopeAcquisition::lineFrame() const {
 }
 
 std::chrono::microseconds ScopeAcquisition::exchangeTime() const {
-    // A serial line: its wire time. A network transport passes its measured round trip here
-    // (exchangeTimeOf's second form) once the link reports one.
-    return exchangeTimeOf(lineFrame(), std::nullopt);
+    // A serial line: its wire time. A network link: its measured round trip, once it has one.
+    std::optional<std::chrono::microseconds> measured;
+    if (pub_.link().isNetwork()) {
+        const LinkChannel::RoundTrip trip = pub_.link().roundTrip();
+        if (trip.count > 0) measured = trip.mean;
+    }
+    return exchangeTimeOf(lineFrame(), measured);
 }
 
 bool ScopeAcquisition::intervalAllowed(UWORD intervalMs) const {
