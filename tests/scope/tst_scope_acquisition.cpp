@@ -220,10 +220,13 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(!rig.acq->running());
     }
 
-    // 10 ms on the default line (9600 8N2) is refused with the reason; 100 ms is not.
+    // 10 ms on the default line (9600 8N2) is refused with the reason; 100 ms is not. (The rig's
+    // line is 115200 8N1; the simulator answers unpaced whatever the port's settings.)
     void runRefusesAnIntervalTooFastForTheLine() {
         ScopeRig rig;
         QVERIFY(rig.start());
+        rig.link.g->StSwPr.ENBAUDRATE = BDRT_9600;
+        rig.link.g->StSwPr.ENSTOPBITS = 1;  // 2
         QVERIFY(rig.connect());
         const auto out = rig.acq->btnRunClick(TChSet::defaults(), 10);
         QCOMPARE(out.result, ScopeAcquisition::RunStart::IntervalTooFast);
