@@ -270,7 +270,8 @@ QWidget *TfmParaMag::buildTablePage(const QString &pageName, const QString &pref
                        [this, t](int r, int c, int role) { return cellStyle(t, r + 1, c, role); }});
     *grid = makeGridView(QStringLiteral("StrGrid") + prefix, gridModels_[t], page);
     (*grid)->setColumnWidth(0, 32);
-    (*grid)->setColumnWidth(3, 128);
+    (*grid)->setColumnWidth(COL_DESP, 128);
+    fitColumnsToTexts(*grid, {COL_DESP, COL_MAX});
     if (columns > 11) (*grid)->setColumnWidth(11, 24);
     (*grid)->hide();
     lay->addWidget(*grid, 1);

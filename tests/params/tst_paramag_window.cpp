@@ -3,6 +3,7 @@
 // dialog, check boxes of rows and groups, "Select All", Close File, and the compare page. Dialogs
 // and message boxes are answered through the window's execDialog/askFile/showMessage hooks.
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,7 +148,7 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(Window::cell(win.grid(0), 6, COL_PRNO), QStringLiteral("01-00"));  // 01-01 hidden
         QCOMPARE(Window::cell(win.grid(0), 7, COL_DESP), groupName(2));
         QCOMPARE(win.grid(0)->columnWidth(COL_CHK), 32);
-        QCOMPARE(win.grid(0)->columnWidth(COL_DESP), 128);
+        QVERIFY(win.grid(0)->columnWidth(COL_DESP) >= 128);
         QCOMPARE(win.grid(2)->model()->columnCount(), 13);
         QCOMPARE(win.grid(2)->columnWidth(11), 24);
         QCOMPARE(win.w.findChild<QLabel *>("lblF1B1")->text(), QStringLiteral("VLT-B-40075"));
@@ -173,6 +174,42 @@ class TestParaMagWindow : public QObject {
         QVERIFY(!win.w.btnOpenFile->isEnabled());
         win.w.btnOpenFileClick();
         QCOMPARE(win.messages.last(), QStringLiteral("Msg5"));
+    }
+
+    // Description and Max are as wide as their widest text, whatever the file holds; the last
+    // column takes the rest of the window's width and follows it when the window grows.
+    void columnsFitTheirTexts() {
+        Window win;
+        ParaTable t = fourGroups();
+        const QString longDesp = QStringLiteral("Acceleration time of the second ramp for jogging");
+        const QString longMax = QStringLiteral("6553500.000");
+        t.ParaArray[7].PR_DESP = longDesp;
+        t.ParaArray[8].PR_MAX = longMax;
+        win.open("a.xml", t);
+        QTableView *view = win.grid(0);
+        const auto textFits = [view](int col, const QString &text) {
+            const int row = view->model()->match(view->model()->index(0, col), Qt::DisplayRole, text, 1,
+                                                 Qt::MatchExactly)
+                                .value(0)
+                                .row();
+            const QModelIndex at = view->model()->index(row, col);
+            QVERIFY(at.data().toString() == text);
+            QVERIFY2(view->columnWidth(col) >= view->fontMetrics().horizontalAdvance(text),
+                     qPrintable(QStringLiteral("column %1 is %2 wide").arg(col).arg(view->columnWidth(col))));
+        };
+        textFits(COL_DESP, longDesp);
+        textFits(COL_MAX, longMax);
+
+        const auto lastColumnReachesTheRightEdge = [view] {
+            const QHeaderView *h = view->horizontalHeader();
+            const int last = view->model()->columnCount() - 1;
+            return h->sectionViewportPosition(last) + h->sectionSize(last) >= view->viewport()->width();
+        };
+        QVERIFY(lastColumnReachesTheRightEdge());
+        const int lastWidth = view->columnWidth(COL_ATT);
+        win.w.resize(win.w.width() + 300, win.w.height());
+        QTRY_VERIFY(view->columnWidth(COL_ATT) > lastWidth);
+        QVERIFY(lastColumnReachesTheRightEdge());
     }
 
     // A group whose parameters are all hidden shows only its header, ticked; the next group's
