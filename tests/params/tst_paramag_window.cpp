@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QSplitter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -23,6 +25,8 @@
 #include "params/fminput.h"
 #include "params/fmparamag.h"
 #include "params/parafile_reader.h"
+#include "params/parafilenames.h"
+#include "widgets/uistate.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
 
@@ -40,6 +44,7 @@ struct Window : ParaMagParts {
     std::deque<int> choices;
     std::deque<QString> files;
     QStringList messages;
+    QStringList suggestions;  // what each file dialog offered
     // Answers to "save the changes?" (Cancel when none is left) and the questions asked.
     std::deque<TfmParaMag::ChangesAnswer> answers;
     QStringList asked;
@@ -47,7 +52,8 @@ struct Window : ParaMagParts {
 
     Window() {
         w.setDialogs(&input, &closeFile, &compareMode, &save);
-        w.askFile = [this](bool) {
+        w.askFile = [this](bool, const QString &suggested) {
+            suggestions << suggested;
             if (files.empty()) return QString();
             const QString f = files.front();
             files.pop_front();
@@ -206,6 +212,9 @@ class TestParaMagWindow : public QObject {
             return h->sectionViewportPosition(last) + h->sectionSize(last) >= view->viewport()->width();
         };
         QVERIFY(lastColumnReachesTheRightEdge());
+        // Wide enough that the columns leave room to the right.
+        win.w.resize(1800, win.w.height());
+        QTRY_VERIFY(view->viewport()->width() > view->columnViewportPosition(COL_ATT) + 100);
         const int lastWidth = view->columnWidth(COL_ATT);
         win.w.resize(win.w.width() + 300, win.w.height());
         QTRY_VERIFY(view->columnWidth(COL_ATT) > lastWidth);
@@ -551,6 +560,95 @@ class TestParaMagWindow : public QObject {
         win.w.btnSaveFile->click();
         QCOMPARE(win.files.size(), size_t(1));
         QCOMPARE(win.messages.size(), 1);
+    }
+
+    // Save As offers the file's own name; opening offers none. (A read-all's offer of model and day
+    // is in tst_paramag_drive.)
+    void saveDialogOffersTheFileName() {
+        Window win;
+        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));  // the template is found from here
+        win.open("pump 7.xml", fourGroups());
+        QCOMPARE(win.suggestions, QStringList{QString()});
+        win.choices = {0};
+        win.w.btnSaveFile->click();  // cancelled: no file given
+        QCOMPARE(win.suggestions.last(), QStringLiteral("pump 7.xml"));
+    }
+
+    // The File menu lists the files opened and saved, newest first, kept in ui.ini; choosing one
+    // opens it into the free slot; one that is gone leaves the list with a message.
+    void recentFilesMenu() {
+        Window win;
+        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));
+        const QString ini = win.dir.filePath("ui.ini");
+        win.w.useRecentFiles(ini);
+        QMenu *menu = win.w.findChild<QMenu *>("mnLv1File");
+        QVERIFY(menu);
+        const auto recentEntries = [menu] {
+            QStringList out;
+            for (QAction *a : menu->actions())
+                if (a->objectName().startsWith("mnRecent") && a->isEnabled()) out << a->text();
+            return out;
+        };
+        QVERIFY(recentEntries().isEmpty());
+        const QString a = win.write("a.xml", fourGroups()), b = win.write("b.xml", table({1}));
+        win.open("a.xml", fourGroups());
+        win.choices = {0};
+        win.files.push_back(win.dir.filePath("c"));
+        win.w.btnSaveFile->click();
+        const QString c = win.dir.filePath("c.xml");
+        QCOMPARE(win.w.recentFiles().files(), (QStringList{c, a}));
+        QCOMPARE(recentEntries().size(), 2);
+        QVERIFY(recentEntries().first().contains(QDir::toNativeSeparators(c)));
+        QCOMPARE(RecentFiles(ini).files(), win.w.recentFiles().files());
+
+        // Chosen from the menu: b is opened into File2 without a dialog and comes first.
+        RecentFiles stored(ini);
+        stored.add(b);
+        QVERIFY(stored.save());
+        win.w.useRecentFiles(ini);
+        const int dialogs = win.suggestions.size();
+        menu->findChild<QAction *>("mnRecent1")->trigger();
+        QVERIFY(win.w.logic().readFlag(TABLE_F2));
+        QCOMPARE(win.w.logic().tables().F2().FileDir, b);
+        QCOMPARE(win.suggestions.size(), dialogs);
+
+        // A file that is gone: a message naming it, and it leaves the menu and ui.ini.
+        QVERIFY(QFile::remove(c));
+        win.choices = {1};
+        win.w.btnCloseFile->click();
+        QAction *gone = nullptr;
+        for (QAction *act : menu->actions())
+            if (act->text().contains(QDir::toNativeSeparators(c))) gone = act;
+        QVERIFY(gone);
+        gone->trigger();
+        QVERIFY(win.messages.last().contains(QDir::toNativeSeparators(c)));
+        QVERIFY(!win.w.recentFiles().files().contains(c));
+        QVERIFY(!RecentFiles(ini).files().contains(c));
+        QCOMPARE(recentEntries().size(), 2);
+        QVERIFY(!win.w.logic().readFlag(TABLE_F2));
+    }
+
+    // The splitter between the group tree and the pages is kept in ui.ini with the window.
+    void uiStateKeepsTheSplitter() {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("ui.ini");
+        int treeWidth = 0;
+        {
+            Window win;
+            UiState state(ini);
+            state.track(&win.w);
+            auto *split = win.w.findChild<QSplitter *>("splParaMag");
+            QVERIFY(split);
+            const int total = split->sizes().value(0) + split->sizes().value(1);
+            split->setSizes({360, total - 360});
+            treeWidth = split->sizes().value(0);
+            QVERIFY(treeWidth != 200);
+            win.w.hide();
+        }
+        Window again;
+        const UiState state(ini);
+        state.restore(&again.w);
+        QCOMPARE(again.w.findChild<QSplitter *>("splParaMag")->sizes().value(0), treeWidth);
     }
 
     // An edit or a tick marks the page tab; closing the window, closing the file or saving asks or
