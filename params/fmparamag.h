@@ -223,6 +223,8 @@ class TfmParaMag : public QDialog {
     RecentFiles recent_;
     QMenu *mnLv1File_ = nullptr;
     QList<QAction *> recentActions_;
+    int rereadRow_ = -1;  // Drive grid row (below the title) current when a read-all started; -1 none
+    int rereadScroll_ = 0;
     std::vector<int> writeRows_;  // table row of each line of the write-selection grid
     // tableVersion of each table when its changes were last discarded by the user (not asked again).
     std::array<quint64, 3> discardedAt_{~quint64(0), ~quint64(0), ~quint64(0)};
