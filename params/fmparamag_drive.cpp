@@ -89,7 +89,8 @@ void TfmParaMag::btnCloseComClick() {
 void TfmParaMag::btnSendClick() {
     if (!logic_.driveConnected() || !keepChanges({TABLE_DR})) return;
     // A re-read of the table on screen comes back to the same row and scroll position.
-    rereadRow_ = logic_.readFlag(TABLE_DR) && logic_.page() == TABLE_DR ? StrGridDr->currentIndex().row() : -1;
+    rereadRow_ =
+        logic_.readFlag(TABLE_DR) && logic_.page() == TABLE_DR ? StrGridDr->currentIndex().row() : -1;
     rereadScroll_ = StrGridDr->verticalScrollBar()->value();
     if (!session_->readAll(ckbFastRead->isChecked())) return;
     logic_.setPage(TABLE_DR);
@@ -110,7 +111,8 @@ void TfmParaMag::readEnded(bool ok) {
     fillDriveLabels();
     sync();
     if (rereadRow_ >= 0 && rereadRow_ < StrGridDr->model()->rowCount()) {
-        StrGridDr->setCurrentIndex(StrGridDr->model()->index(rereadRow_, std::max(0, StrGridDr->currentIndex().column())));
+        StrGridDr->setCurrentIndex(
+            StrGridDr->model()->index(rereadRow_, std::max(0, StrGridDr->currentIndex().column())));
         StrGridDr->verticalScrollBar()->setValue(rereadScroll_);
     }
     rereadRow_ = -1;

@@ -78,6 +78,9 @@ void TfmParaMag::buildFileMenu(QMenuBar *bar) {
     mnLv1File_ = bar->addMenu(fileText("fileMenu"));
     mnLv1File_->setObjectName(QStringLiteral("mnLv1File"));
     mnLv1File_->menuAction()->setObjectName(QStringLiteral("mnLv1File"));
+    // The texts of this area come from kFileTexts, not from the language files.
+    mnLv1File_->setProperty(kDataTextProperty, true);
+    mnLv1File_->menuAction()->setProperty(kDataTextProperty, true);
     syncRecentMenu();
 }
 
@@ -98,9 +101,10 @@ void TfmParaMag::syncRecentMenu() {
     const QStringList &files = recent_.files();
     for (int i = 0; i < files.size(); ++i) {
         const QString path = files.at(i);
-        auto *a = new QAction(QStringLiteral("&%1  %2").arg(i + 1).arg(QDir::toNativeSeparators(path)), mnLv1File_);
+        auto *a =
+            new QAction(QStringLiteral("&%1  %2").arg(i + 1).arg(QDir::toNativeSeparators(path)), mnLv1File_);
         a->setObjectName(QStringLiteral("mnRecent%1").arg(i + 1));
-        a->setProperty(kDataTextProperty, true);  // a path, not a caption
+        a->setProperty(kDataTextProperty, true);
         connect(a, &QAction::triggered, this, [this, path] { openRecentFile(path); });
         recentActions_ << a;
     }
@@ -108,6 +112,7 @@ void TfmParaMag::syncRecentMenu() {
         auto *none = new QAction(fileText("noRecent"), mnLv1File_);
         none->setObjectName(QStringLiteral("mnRecentNone"));
         none->setEnabled(false);
+        none->setProperty(kDataTextProperty, true);
         recentActions_ << none;
     }
     mnLv1File_->addActions(recentActions_);
@@ -164,7 +169,8 @@ void TfmParaMag::btnSaveFileClick() {
 
 bool TfmParaMag::SaveFile(int src) {
     if (src < 0 || src > TABLE_DR || !logic_.readFlag(UBYTE(src))) return false;
-    const QString chosen = askFile(true, suggestedSaveName(logic_.tables(), UBYTE(src), QDate::currentDate()));
+    const QString chosen =
+        askFile(true, suggestedSaveName(logic_.tables(), UBYTE(src), QDate::currentDate()));
     if (chosen.isEmpty()) return false;
     const QString templatePath = paraTemplatePath(QDir(g_.DataDir).filePath(kParaTemplatePath));
     const std::optional<ParaFileSave> saved = saveTable(logic_.tables(), src, chosen, templatePath);

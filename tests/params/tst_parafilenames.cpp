@@ -17,12 +17,18 @@ class TestParaFileNames : public QObject {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file: its own name") << UBYTE(TABLE_F1) << "VLT-B-40075" << "/data/site A/pump.xml"
+        QTest::newRow("file: its own name") << UBYTE(TABLE_F1) << "VLT-B-40075"
+                                            << "/data/site A/pump.xml"
                                             << "pump.xml";
-        QTest::newRow("drive: model and day") << UBYTE(TABLE_DR) << "VLT-B-40075" << "" << "VLT-B-40075_2026-12-16.xml";
-        QTest::newRow("drive: unfit characters") << UBYTE(TABLE_DR) << "VLT B/40:75" << ""
+        QTest::newRow("drive: model and day") << UBYTE(TABLE_DR) << "VLT-B-40075"
+                                              << ""
+                                              << "VLT-B-40075_2026-12-16.xml";
+        QTest::newRow("drive: unfit characters") << UBYTE(TABLE_DR) << "VLT B/40:75"
+                                                 << ""
                                                  << "VLT_B_40_75_2026-12-16.xml";
-        QTest::newRow("drive: unknown model") << UBYTE(TABLE_DR) << "" << "" << "Drive_2026-12-16.xml";
+        QTest::newRow("drive: unknown model") << UBYTE(TABLE_DR) << ""
+                                              << ""
+                                              << "Drive_2026-12-16.xml";
     }
     void suggestedName() {
         QFETCH(UBYTE, slot);
