@@ -126,6 +126,10 @@ void IniFile::writeBool(const char *section, const char *key, bool value) {
     writeBytes(section, key, value ? "1" : "0");
 }
 
+void IniFile::deleteKey(const char *section, const char *key) {
+    d_->ini.Delete(section, key);
+}
+
 FileResult IniFile::save() {
     std::string out;
     if (d_->ini.Save(out, false) < 0)

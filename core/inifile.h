@@ -41,6 +41,8 @@ class IniFile {
     void writeString(const char *section, const char *key, const QString &value);
     void writeInteger(const char *section, const char *key, long value);
     void writeBool(const char *section, const char *key, bool value);
+    // Removes a key; a missing one is no error.
+    void deleteKey(const char *section, const char *key);
 
     // Writes the file as KEY=VALUE lines through writeFileSafely, creating its directory if needed; an
     // unreadable old file is kept aside first (the result's message then says where).

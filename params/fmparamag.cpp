@@ -7,7 +7,6 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -71,8 +71,11 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 8, 8, 4);
-    body->setSpacing(8);
-    body->addWidget(buildButtonColumn());
+    // The button column with the group tree beside the pages; the user can give the tree more room.
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("splParaMag"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(buildButtonColumn());
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -94,7 +97,10 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
     pnlFile2->setObjectName(QStringLiteral("pnlFile2"));
     pnlDrive->setObjectName(QStringLiteral("pnlDrive"));
     StrGridDr->setEnabled(false);
-    body->addWidget(PageControl, 1);
+    split->addWidget(PageControl);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    body->addWidget(split);
     root->addLayout(body, 1);
 
     StatusBar1 = new QStatusBar(this);
@@ -110,16 +116,11 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
     for (QCheckBox *c : {ckbSelAllF1, ckbSelAllF2, ckbSelAllDr}) c->hide();
     openFileDesignText_ = btnOpenFile->text();
 
-    askFile = [this](bool save) {
-        QFileDialog dlg(this, save ? QStringLiteral("Save To File") : QStringLiteral("Open File"), QString(),
-                        QStringLiteral("xml files(*.xml)"));
-        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    askFile = [this](bool save, const QString &suggestedName) {
         // Saving appends ".xml" before the dialog asks whether to replace, so the question is
         // about the file that will really be written.
-        if (save) dlg.setDefaultSuffix(QStringLiteral("xml"));
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
-                                                                                 : QString();
+        return askFileName(this, save, QStringLiteral("xml files(*.xml)"), QStringLiteral("xml"), true,
+                           suggestedName);
     };
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
     askSaveChanges = [this](const QString &text) {
@@ -159,6 +160,7 @@ void TfmParaMag::setDialogs(TFmInput *input, TFmClsFl *closeFile, TFmCpMd *compa
 QMenuBar *TfmParaMag::buildMenu() {
     auto *bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    buildFileMenu(bar);
     QMenu *option = bar->addMenu(QStringLiteral("Option"));
     option->setObjectName(QStringLiteral("mnLv1Option"));
     option->menuAction()->setObjectName(QStringLiteral("mnLv1Option"));
@@ -223,7 +225,7 @@ QWidget *TfmParaMag::buildButtonColumn() {
     for (const char *node : {"File1", "File2", "Drive"})
         tvGpDesp->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromLatin1(node)}));
     lay->addWidget(tvGpDesp, 1);
-    col->setFixedWidth(200);
+    col->setMinimumWidth(200);
     return col;
 }
 
@@ -270,7 +272,8 @@ QWidget *TfmParaMag::buildTablePage(const QString &pageName, const QString &pref
                        [this, t](int r, int c, int role) { return cellStyle(t, r + 1, c, role); }});
     *grid = makeGridView(QStringLiteral("StrGrid") + prefix, gridModels_[t], page);
     (*grid)->setColumnWidth(0, 32);
-    (*grid)->setColumnWidth(3, 128);
+    (*grid)->setColumnWidth(COL_DESP, 128);
+    fitColumnsToTexts(*grid, {COL_DESP, COL_MAX});
     if (columns > 11) (*grid)->setColumnWidth(11, 24);
     (*grid)->hide();
     lay->addWidget(*grid, 1);

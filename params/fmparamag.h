@@ -14,12 +14,14 @@
 #include "core/langtables.h"
 #include "core/safefile.h"
 #include "params/paramag_logic.h"
+#include "params/parafilenames.h"
 
 class GridModel;
 class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
@@ -60,6 +62,14 @@ class TfmParaMag : public QDialog {
     // the About window of the Help menu.
     void setDriveDialogs(TFmWrSet *writeSet, TFmWrSel *writeSel, TFmWrFin *writeFin, TFmProgress *progress,
                          QDialog *about);
+
+    // Keeps the File menu's recent parameter files in `uiIniPath` (config/ui.ini); until called they
+    // are kept for this run only.
+    void useRecentFiles(const QString &uiIniPath);
+    const RecentFiles &recentFiles() const { return recent_; }
+    // Opens a file of the recent list into the free slot; a file that is gone leaves the list with a
+    // message.
+    void openRecentFile(const QString &path);
 
     // Refreshes the caption of "Open File" from ConstStr after a load, a close or a language change.
     void SetBtnCap();
@@ -102,8 +112,9 @@ class TfmParaMag : public QDialog {
     // Base name of the user manual in the current directory.
     static const QString kManualName;
 
-    // askFile(save) returns the chosen path or an empty string.
-    std::function<QString(bool save)> askFile;
+    // askFile(save, suggestedName) returns the chosen path or an empty string; a save dialog offers
+    // suggestedName.
+    std::function<QString(bool save, const QString &suggestedName)> askFile;
     std::function<void(const QString &text)> showMessage;
     // Asks what to find (Ctrl+F); empty: nothing.
     std::function<QString()> askFind;
@@ -156,6 +167,11 @@ class TfmParaMag : public QDialog {
     QTableView *grid(UBYTE t) const;
 
     // Files (fmparamag_files.cpp).
+    void buildFileMenu(QMenuBar *bar);
+    void syncRecentMenu();
+    // Loads `path` into the free slot (after "Open File" or a recent file was chosen).
+    void openFileIntoFreeSlot(const QString &path);
+    void addRecent(const QString &path);
     QLabel *fileLabel(UBYTE slot, int i) const;
     void fillFileLabels(UBYTE slot);
     void clearFileLabels(UBYTE slot);
@@ -204,6 +220,11 @@ class TfmParaMag : public QDialog {
     TFmProgress *FmProgress_ = nullptr;
     QDialog *FmAbout_ = nullptr;
     DriveSession *session_ = nullptr;
+    RecentFiles recent_;
+    QMenu *mnLv1File_ = nullptr;
+    QList<QAction *> recentActions_;
+    int rereadRow_ = -1;  // Drive grid row (below the title) current when a read-all started; -1 none
+    int rereadScroll_ = 0;
     std::vector<int> writeRows_;  // table row of each line of the write-selection grid
     // tableVersion of each table when its changes were last discarded by the user (not asked again).
     std::array<quint64, 3> discardedAt_{~quint64(0), ~quint64(0), ~quint64(0)};

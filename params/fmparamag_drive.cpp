@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTableView>
 #include <QTableWidget>
@@ -87,6 +88,10 @@ void TfmParaMag::btnCloseComClick() {
 
 void TfmParaMag::btnSendClick() {
     if (!logic_.driveConnected() || !keepChanges({TABLE_DR})) return;
+    // A re-read of the table on screen comes back to the same row and scroll position.
+    rereadRow_ =
+        logic_.readFlag(TABLE_DR) && logic_.page() == TABLE_DR ? StrGridDr->currentIndex().row() : -1;
+    rereadScroll_ = StrGridDr->verticalScrollBar()->value();
     if (!session_->readAll(ckbFastRead->isChecked())) return;
     logic_.setPage(TABLE_DR);
     sync();
@@ -105,6 +110,12 @@ void TfmParaMag::readEnded(bool ok) {
     for (int c : {10, 11, 12}) StrGridDr->setColumnHidden(c, true);
     fillDriveLabels();
     sync();
+    if (rereadRow_ >= 0 && rereadRow_ < StrGridDr->model()->rowCount()) {
+        StrGridDr->setCurrentIndex(
+            StrGridDr->model()->index(rereadRow_, std::max(0, StrGridDr->currentIndex().column())));
+        StrGridDr->verticalScrollBar()->setValue(rereadScroll_);
+    }
+    rereadRow_ = -1;
     raise();
     activateWindow();
 }

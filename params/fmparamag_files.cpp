@@ -1,8 +1,14 @@
-// Parameters Manage window: the file slots. Open File, Close File, Save To File, the identification
-// panels of File1 and File2 and the caption of "Open File".
+// Parameters Manage window: the file slots. Open File, Close File, Save To File, the File menu with
+// the recent files, the identification panels of File1 and File2 and the caption of "Open File".
+#include <QAction>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -12,7 +18,38 @@
 #include "params/parafile_writer.h"
 #include "widgets/dialogparts.h"
 
+namespace {
+
+// Texts the file area adds, in English, by key.
+const QHash<QString, QString> kFileTexts = {
+    {QStringLiteral("fileMenu"), QStringLiteral("File")},
+    {QStringLiteral("noRecent"), QStringLiteral("(no recent files)")},
+    {QStringLiteral("recentGone"),
+     QStringLiteral("%1 is no longer there. It has been removed from the list of recent files.")},
+};
+
+QString fileText(const char *key) {
+    return kFileTexts.value(QLatin1String(key));
+}
+
+}  // namespace
+
 void TfmParaMag::btnOpenFileClick() {
+    openFileIntoFreeSlot(QString());
+}
+
+void TfmParaMag::openRecentFile(const QString &path) {
+    if (!QFileInfo(path).isFile()) {
+        recent_.remove(path);
+        recent_.save();
+        syncRecentMenu();
+        showMessage(fileText("recentGone").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    openFileIntoFreeSlot(path);
+}
+
+void TfmParaMag::openFileIntoFreeSlot(const QString &given) {
     const int slot = freeFileSlot(logic_.tables());
     if (slot < 0) {
         showMessage(msgText(5));
@@ -22,7 +59,7 @@ void TfmParaMag::btnOpenFileClick() {
     // which does nothing for an empty slot.
     logic_.selectNode({slot, -1});
     sync();
-    const QString path = askFile(false);
+    const QString path = given.isEmpty() ? askFile(false, QString()) : given;
     if (path.isEmpty()) return;
     const SlotLoad load = logic_.openFile(UBYTE(slot), path, textsWithFallback());
     if (load.status == SlotLoad::Status::Ignored) return;
@@ -30,10 +67,55 @@ void TfmParaMag::btnOpenFileClick() {
         showMessage(load.message);
         return;
     }
+    addRecent(path);
     resetSelectAll(UBYTE(slot));
     fillFileLabels(UBYTE(slot));
     SetBtnCap();
     sync();
+}
+
+void TfmParaMag::buildFileMenu(QMenuBar *bar) {
+    mnLv1File_ = bar->addMenu(fileText("fileMenu"));
+    mnLv1File_->setObjectName(QStringLiteral("mnLv1File"));
+    mnLv1File_->menuAction()->setObjectName(QStringLiteral("mnLv1File"));
+    // The texts of this area come from kFileTexts, not from the language files.
+    mnLv1File_->setProperty(kDataTextProperty, true);
+    mnLv1File_->menuAction()->setProperty(kDataTextProperty, true);
+    syncRecentMenu();
+}
+
+void TfmParaMag::useRecentFiles(const QString &uiIniPath) {
+    recent_ = RecentFiles(uiIniPath);
+    syncRecentMenu();
+}
+
+void TfmParaMag::addRecent(const QString &path) {
+    recent_.add(path);
+    if (const FileResult stored = recent_.save(); !stored.ok()) showMessage(stored.message);
+    syncRecentMenu();
+}
+
+void TfmParaMag::syncRecentMenu() {
+    qDeleteAll(recentActions_);
+    recentActions_.clear();
+    const QStringList &files = recent_.files();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i);
+        auto *a =
+            new QAction(QStringLiteral("&%1  %2").arg(i + 1).arg(QDir::toNativeSeparators(path)), mnLv1File_);
+        a->setObjectName(QStringLiteral("mnRecent%1").arg(i + 1));
+        a->setProperty(kDataTextProperty, true);
+        connect(a, &QAction::triggered, this, [this, path] { openRecentFile(path); });
+        recentActions_ << a;
+    }
+    if (files.isEmpty()) {
+        auto *none = new QAction(fileText("noRecent"), mnLv1File_);
+        none->setObjectName(QStringLiteral("mnRecentNone"));
+        none->setEnabled(false);
+        none->setProperty(kDataTextProperty, true);
+        recentActions_ << none;
+    }
+    mnLv1File_->addActions(recentActions_);
 }
 
 QLabel *TfmParaMag::fileLabel(UBYTE slot, int i) const {
@@ -87,12 +169,16 @@ void TfmParaMag::btnSaveFileClick() {
 
 bool TfmParaMag::SaveFile(int src) {
     if (src < 0 || src > TABLE_DR || !logic_.readFlag(UBYTE(src))) return false;
-    const QString chosen = askFile(true);
+    const QString chosen =
+        askFile(true, suggestedSaveName(logic_.tables(), UBYTE(src), QDate::currentDate()));
     if (chosen.isEmpty()) return false;
     const QString templatePath = paraTemplatePath(QDir(g_.DataDir).filePath(kParaTemplatePath));
     const std::optional<ParaFileSave> saved = saveTable(logic_.tables(), src, chosen, templatePath);
     if (!saved) return false;
-    if (saved->ok) logic_.markSaved(UBYTE(src));
+    if (saved->ok) {
+        logic_.markSaved(UBYTE(src));
+        addRecent(saved->path);
+    }
     sync();
     showMessage(saved->ok ? msgText(4) : saved->error);
     return saved->ok;

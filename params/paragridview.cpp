@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QTableView>
 
+#include <vector>
+
 namespace {
 
 const QColor kSelected(192, 220, 192);
@@ -36,4 +38,21 @@ QTableView *makeGridView(const QString &objectName, QAbstractItemModel *model, Q
     pal.setColor(QPalette::HighlightedText, Qt::black);
     view->setPalette(pal);
     return view;
+}
+
+void fitColumnsToTexts(QTableView *view, std::initializer_list<int> fitted) {
+    QHeaderView *header = view->horizontalHeader();
+    header->setStretchLastSection(true);
+    // All rows are measured, not only those on screen: a grid holds at most 722 rows.
+    header->setResizeContentsPrecision(-1);
+    auto fit = [view, columns = std::vector<int>(fitted)] {
+        for (int c : columns) {
+            if (c >= view->model()->columnCount()) continue;
+            const int before = view->columnWidth(c);
+            view->resizeColumnToContents(c);  // texts and title
+            if (view->columnWidth(c) < before) view->setColumnWidth(c, before);
+        }
+    };
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, view, fit);
+    QObject::connect(view->model(), &QAbstractItemModel::headerDataChanged, view, fit);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class QAbstractItemModel;
 class QTableView;
 class QWidget;
@@ -15,3 +17,8 @@ extern const QStringList kGridTitles;
 // A grid that reads its cells from `model` (which it takes over): title row as header, whole-row
 // selection, no editing, the selection pale green whatever the cell's own colour.
 QTableView *makeGridView(const QString &objectName, QAbstractItemModel *model, QWidget *parent);
+
+// Keeps the columns `fitted` of `view` wide enough for their widest text and title, whenever the
+// model is reset or its titles change (a language), and lets the last column take the rest of the
+// view's width. A column is only ever widened, so a width the user dragged wider stays.
+void fitColumnsToTexts(QTableView *view, std::initializer_list<int> fitted);

@@ -309,21 +309,24 @@ SlotLoad ParaMagLogic::openFile(UBYTE slot, const QString &path, const LangTable
 
 void ParaMagLogic::loadTable(UBYTE t, ParaTable table) {
     if (t > TABLE_DR) return;
+    // A new read of the table on screen keeps the group the user was looking at.
+    int keep = readFlag(t) && page_ == t && selected_.top == t && selected_.child > 0 ? selected_.child : 0;
+    if (keep > table.GpsNum) keep = 0;
     tables_.load(t, std::move(table));
     rowsChanged(t);
     markSaved(t);
-    showLoadedTable(t);
+    showLoadedTable(t, keep);
 }
 
-void ParaMagLogic::showLoadedTable(UBYTE t) {
+void ParaMagLogic::showLoadedTable(UBYTE t, int child) {
     const ParaTable *table = tables_.table(t);
     if (!table) return;
     treeChildren_[t] = QStringList{kAllParameters} + table->groupTitles;
     ++treeVersion_;
-    if (selected_ == TreeNode{t, 0})
+    if (selected_ == TreeNode{t, child})
         TreeView1SelectionChanged();
     else
-        selectNode({t, 0});
+        selectNode({t, child});
     setPage(t);
     grids_[t].visible = true;
     dropStaleCompare();

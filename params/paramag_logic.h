@@ -178,7 +178,8 @@ class ParaMagLogic {
     SlotLoad openFile(UBYTE slot, const QString &path, const LangTables &texts);
     // Puts a complete table into slot t (a file read, a read-all of the drive) and shows it: its
     // tree children, "All Parameters" selected (which fills the grid), its page active and its grid
-    // shown. Drops a compare result it made stale.
+    // shown. Drops a compare result it made stale. A new read of the table on its page while one
+    // of its groups is selected keeps that group selected and shown alone (when the table still has it).
     void loadTable(UBYTE t, ParaTable table);
     // Close File: 0 File1, 1 File2, 2 both; anything else closes nothing.
     void CloseFile(int src);
@@ -196,7 +197,8 @@ class ParaMagLogic {
     void dropStaleCompare();
 
   private:
-    void showLoadedTable(UBYTE t);
+    // Shows table t with tree child `child` selected (0 "All Parameters").
+    void showLoadedTable(UBYTE t, int child = 0);
     void closeSlot(UBYTE t);
     void toggleGroup(UBYTE t, int g, int baseRow, const QString &n);
     // Every change of a table's rows ends here.

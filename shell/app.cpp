@@ -63,6 +63,7 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     for (QWidget *w : std::initializer_list<QWidget *>{fmMain_.get(), fmCmdSequence_.get(),
                                                        fmCmdSingle_.get(), fmScope_.get(), fmParaMag_.get()})
         uiState_->track(w);
+    fmParaMag_->useRecentFiles(uiState_->path());
     FmAbout_ = create<TFmAbout>(readHomePage(config2Path(g_.CurDir)));
     FmClsFl_ = create<TFmClsFl>();
     FmComSet_ = create<TFmComSet>(g_.CurDir);

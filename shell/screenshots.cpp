@@ -119,7 +119,7 @@ bool grabParaMag(App &app, const QString &out) {
     TfmParaMag *pm = app.fmParaMag();
     QStringList files = {QStringLiteral("examples/drive_params.xml"),
                          QStringLiteral("examples/drive_params_changed.xml")};
-    pm->askFile = [&files](bool) { return files.isEmpty() ? QString() : files.takeFirst(); };
+    pm->askFile = [&files](bool, const QString &) { return files.isEmpty() ? QString() : files.takeFirst(); };
     bool loaded = true;
     pm->showMessage = [&loaded](const QString &text) {
         std::fprintf(stderr, "parameters manage: %s\n", qPrintable(text));

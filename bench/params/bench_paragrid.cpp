@@ -47,7 +47,7 @@ int main(int argc, char *argv[]) {
     w.show();
     QString failure;
     w.showMessage = [&failure](const QString &text) { failure = text; };
-    w.askFile = [&path](bool) { return path; };
+    w.askFile = [&path](bool, const QString &) { return path; };
     QTableView *grid = w.StrGridF1;
 
     const bench::Figures open = bench::measure([&] {

@@ -146,6 +146,7 @@ class TestParaMagDrive : public QObject {
     void connectAndReadAll();
     void cancelRead();
     void writeTickedRowsThenReadAgain();
+    void rereadKeepsTheGroupAndOffersAName();
     void cancelWrite();
     void secondConnectToAnotherDrive();
     void hideDisconnects();
@@ -253,6 +254,43 @@ void TestParaMagDrive::cancelRead() {
     // Still connected: a new read runs to its end.
     QVERIFY(win.w->btnRdDr->isEnabled());
     QVERIFY(win.readAll());
+}
+
+// Reading the drive again keeps the group and the row the user was looking at; saving the read
+// offers the drive's model and the day as the name.
+void TestParaMagDrive::rereadKeepsTheGroupAndOffersAName() {
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    QTreeWidgetItem *group = win.w->tvGpDesp->topLevelItem(TABLE_DR)->child(3);
+    QVERIFY(group);
+    win.w->tvGpDesp->setCurrentItem(group);
+    QCOMPARE(win.w->logic().selected(), (TreeNode{TABLE_DR, 3}));
+    QTableView *grid = win.w->StrGridDr;
+    QVERIFY(grid->model()->rowCount() > 3);
+    grid->setCurrentIndex(grid->model()->index(2, COL_DATA));
+
+    QVERIFY(win.readAll());
+    QCOMPARE(win.w->logic().selected(), (TreeNode{TABLE_DR, 3}));
+    QCOMPARE(win.w->tvGpDesp->currentItem(), win.w->tvGpDesp->topLevelItem(TABLE_DR)->child(3));
+    QCOMPARE(win.w->logic().grid(TABLE_DR).lines.front().group, 2);
+    QCOMPARE(grid->currentIndex().row(), 2);
+
+    const auto answer = win.w->execDialog;
+    win.w->execDialog = [&](QDialog *d) {
+        if (d != &win.save) return answer(d);
+        win.save.group()->setItemIndex(TABLE_DR);
+        return kMrOk;
+    };
+    QString offered;
+    win.w->askFile = [&](bool, const QString &suggested) {
+        offered = suggested;
+        return QString();
+    };
+    win.w->btnSaveFile->click();
+    QCOMPARE(offered, win.drive().DrInfo.MODEL + QLatin1Char('_') + QDate::currentDate().toString(Qt::ISODate) +
+                          QStringLiteral(".xml"));
 }
 
 void TestParaMagDrive::writeTickedRowsThenReadAgain() {

@@ -3,7 +3,10 @@
 // dialog, check boxes of rows and groups, "Select All", Close File, and the compare page. Dialogs
 // and message boxes are answered through the window's execDialog/askFile/showMessage hooks.
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QSplitter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,6 +25,8 @@
 #include "params/fminput.h"
 #include "params/fmparamag.h"
 #include "params/parafile_reader.h"
+#include "params/parafilenames.h"
+#include "widgets/uistate.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
 
@@ -39,6 +44,7 @@ struct Window : ParaMagParts {
     std::deque<int> choices;
     std::deque<QString> files;
     QStringList messages;
+    QStringList suggestions;  // what each file dialog offered
     // Answers to "save the changes?" (Cancel when none is left) and the questions asked.
     std::deque<TfmParaMag::ChangesAnswer> answers;
     QStringList asked;
@@ -46,7 +52,8 @@ struct Window : ParaMagParts {
 
     Window() {
         w.setDialogs(&input, &closeFile, &compareMode, &save);
-        w.askFile = [this](bool) {
+        w.askFile = [this](bool, const QString &suggested) {
+            suggestions << suggested;
             if (files.empty()) return QString();
             const QString f = files.front();
             files.pop_front();
@@ -147,7 +154,7 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(Window::cell(win.grid(0), 6, COL_PRNO), QStringLiteral("01-00"));  // 01-01 hidden
         QCOMPARE(Window::cell(win.grid(0), 7, COL_DESP), groupName(2));
         QCOMPARE(win.grid(0)->columnWidth(COL_CHK), 32);
-        QCOMPARE(win.grid(0)->columnWidth(COL_DESP), 128);
+        QVERIFY(win.grid(0)->columnWidth(COL_DESP) >= 128);
         QCOMPARE(win.grid(2)->model()->columnCount(), 13);
         QCOMPARE(win.grid(2)->columnWidth(11), 24);
         QCOMPARE(win.w.findChild<QLabel *>("lblF1B1")->text(), QStringLiteral("VLT-B-40075"));
@@ -173,6 +180,45 @@ class TestParaMagWindow : public QObject {
         QVERIFY(!win.w.btnOpenFile->isEnabled());
         win.w.btnOpenFileClick();
         QCOMPARE(win.messages.last(), QStringLiteral("Msg5"));
+    }
+
+    // Description and Max are as wide as their widest text, whatever the file holds; the last
+    // column takes the rest of the window's width and follows it when the window grows.
+    void columnsFitTheirTexts() {
+        Window win;
+        ParaTable t = fourGroups();
+        const QString longDesp = QStringLiteral("Acceleration time of the second ramp for jogging");
+        const QString longMax = QStringLiteral("6553500.000");
+        t.ParaArray[7].PR_DESP = longDesp;
+        t.ParaArray[8].PR_MAX = longMax;
+        win.open("a.xml", t);
+        QTableView *view = win.grid(0);
+        const auto textFits = [view](int col, const QString &text) {
+            const int row = view->model()->match(view->model()->index(0, col), Qt::DisplayRole, text, 1,
+                                                 Qt::MatchExactly)
+                                .value(0)
+                                .row();
+            const QModelIndex at = view->model()->index(row, col);
+            QVERIFY(at.data().toString() == text);
+            QVERIFY2(view->columnWidth(col) >= view->fontMetrics().horizontalAdvance(text),
+                     qPrintable(QStringLiteral("column %1 is %2 wide").arg(col).arg(view->columnWidth(col))));
+        };
+        textFits(COL_DESP, longDesp);
+        textFits(COL_MAX, longMax);
+
+        const auto lastColumnReachesTheRightEdge = [view] {
+            const QHeaderView *h = view->horizontalHeader();
+            const int last = view->model()->columnCount() - 1;
+            return h->sectionViewportPosition(last) + h->sectionSize(last) >= view->viewport()->width();
+        };
+        QVERIFY(lastColumnReachesTheRightEdge());
+        // Wide enough that the columns leave room to the right.
+        win.w.resize(1800, win.w.height());
+        QTRY_VERIFY(view->viewport()->width() > view->columnViewportPosition(COL_ATT) + 100);
+        const int lastWidth = view->columnWidth(COL_ATT);
+        win.w.resize(win.w.width() + 300, win.w.height());
+        QTRY_VERIFY(view->columnWidth(COL_ATT) > lastWidth);
+        QVERIFY(lastColumnReachesTheRightEdge());
     }
 
     // A group whose parameters are all hidden shows only its header, ticked; the next group's
@@ -514,6 +560,95 @@ class TestParaMagWindow : public QObject {
         win.w.btnSaveFile->click();
         QCOMPARE(win.files.size(), size_t(1));
         QCOMPARE(win.messages.size(), 1);
+    }
+
+    // Save As offers the file's own name; opening offers none. (A read-all's offer of model and day
+    // is in tst_paramag_drive.)
+    void saveDialogOffersTheFileName() {
+        Window win;
+        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));  // the template is found from here
+        win.open("pump 7.xml", fourGroups());
+        QCOMPARE(win.suggestions, QStringList{QString()});
+        win.choices = {0};
+        win.w.btnSaveFile->click();  // cancelled: no file given
+        QCOMPARE(win.suggestions.last(), QStringLiteral("pump 7.xml"));
+    }
+
+    // The File menu lists the files opened and saved, newest first, kept in ui.ini; choosing one
+    // opens it into the free slot; one that is gone leaves the list with a message.
+    void recentFilesMenu() {
+        Window win;
+        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));
+        const QString ini = win.dir.filePath("ui.ini");
+        win.w.useRecentFiles(ini);
+        QMenu *menu = win.w.findChild<QMenu *>("mnLv1File");
+        QVERIFY(menu);
+        const auto recentEntries = [menu] {
+            QStringList out;
+            for (QAction *a : menu->actions())
+                if (a->objectName().startsWith("mnRecent") && a->isEnabled()) out << a->text();
+            return out;
+        };
+        QVERIFY(recentEntries().isEmpty());
+        const QString a = win.write("a.xml", fourGroups()), b = win.write("b.xml", table({1}));
+        win.open("a.xml", fourGroups());
+        win.choices = {0};
+        win.files.push_back(win.dir.filePath("c"));
+        win.w.btnSaveFile->click();
+        const QString c = win.dir.filePath("c.xml");
+        QCOMPARE(win.w.recentFiles().files(), (QStringList{c, a}));
+        QCOMPARE(recentEntries().size(), 2);
+        QVERIFY(recentEntries().first().contains(QDir::toNativeSeparators(c)));
+        QCOMPARE(RecentFiles(ini).files(), win.w.recentFiles().files());
+
+        // Chosen from the menu: b is opened into File2 without a dialog and comes first.
+        RecentFiles stored(ini);
+        stored.add(b);
+        QVERIFY(stored.save());
+        win.w.useRecentFiles(ini);
+        const int dialogs = win.suggestions.size();
+        menu->findChild<QAction *>("mnRecent1")->trigger();
+        QVERIFY(win.w.logic().readFlag(TABLE_F2));
+        QCOMPARE(win.w.logic().tables().F2().FileDir, b);
+        QCOMPARE(win.suggestions.size(), dialogs);
+
+        // A file that is gone: a message naming it, and it leaves the menu and ui.ini.
+        QVERIFY(QFile::remove(c));
+        win.choices = {1};
+        win.w.btnCloseFile->click();
+        QAction *gone = nullptr;
+        for (QAction *act : menu->actions())
+            if (act->text().contains(QDir::toNativeSeparators(c))) gone = act;
+        QVERIFY(gone);
+        gone->trigger();
+        QVERIFY(win.messages.last().contains(QDir::toNativeSeparators(c)));
+        QVERIFY(!win.w.recentFiles().files().contains(c));
+        QVERIFY(!RecentFiles(ini).files().contains(c));
+        QCOMPARE(recentEntries().size(), 2);
+        QVERIFY(!win.w.logic().readFlag(TABLE_F2));
+    }
+
+    // The splitter between the group tree and the pages is kept in ui.ini with the window.
+    void uiStateKeepsTheSplitter() {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("ui.ini");
+        int treeWidth = 0;
+        {
+            Window win;
+            UiState state(ini);
+            state.track(&win.w);
+            auto *split = win.w.findChild<QSplitter *>("splParaMag");
+            QVERIFY(split);
+            const int total = split->sizes().value(0) + split->sizes().value(1);
+            split->setSizes({360, total - 360});
+            treeWidth = split->sizes().value(0);
+            QVERIFY(treeWidth != 200);
+            win.w.hide();
+        }
+        Window again;
+        const UiState state(ini);
+        state.restore(&again.w);
+        QCOMPARE(again.w.findChild<QSplitter *>("splParaMag")->sizes().value(0), treeWidth);
     }
 
     // An edit or a tick marks the page tab; closing the window, closing the file or saving asks or
