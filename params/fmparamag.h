@@ -127,6 +127,8 @@ class TfmParaMag : public QDialog {
     QCheckBox *ckbFastRead;
     QTableView *StrGridF1, *StrGridF2, *StrGridDr, *StrGridComp;
     QLabel *lblCompA1, *lblCompB1;
+    QLabel *lblCompCount;          // the number of differences, and of those hidden
+    QCheckBox *ckbHideReadOnly;    // hides read-only rows of the compare grid
     QStatusBar *StatusBar1;
     QLabel *StatusPanel0;
     QAction *mnLv3SpCn, *mnLv3Eng, *mnLv2Setting, *mnLv2About, *mnLv2Help;
@@ -174,6 +176,7 @@ class TfmParaMag : public QDialog {
     QWidget *buildComparePage();
     void wireCompare();
     void compareCheckboxClicked(int gridRow);
+    QVariant compareCellStyle(int line, int col, int role) const;
     void syncCompare();
 
     // Drive (fmparamag_drive.cpp).

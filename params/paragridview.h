@@ -3,6 +3,7 @@
 // up, shared by the three parameter grids and the compare grid. Thread: user-interface thread.
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 class QAbstractItemModel;
 class QTableView;
@@ -15,3 +16,10 @@ extern const QStringList kGridTitles;
 // A grid that reads its cells from `model` (which it takes over): title row as header, whole-row
 // selection, no editing, the selection pale green whatever the cell's own colour.
 QTableView *makeGridView(const QString &objectName, QAbstractItemModel *model, QWidget *parent);
+
+// Roles of the check-box column (column 0) beside Qt::CheckStateRole, which draws the box; its
+// display text stays the stored "V"/"X" and is not drawn. kCheckLabelRole: a text drawn beside the
+// box (the compare page's table name). kCheckDisabledRole: true draws the box disabled (the row
+// cannot be selected; Qt::ToolTipRole says why).
+constexpr int kCheckLabelRole = Qt::UserRole + 1;
+constexpr int kCheckDisabledRole = Qt::UserRole + 2;
