@@ -21,6 +21,7 @@
 #include "params/fmprogress.h"
 #include "params/fmwrsel.h"
 #include "widgets/dialogparts.h"
+#include "widgets/radiogroup.h"
 
 const QString TfmParaMag::kManualName = QStringLiteral("Velmora使用说明书.html");
 
@@ -120,6 +121,7 @@ void TfmParaMag::fillDriveLabels() {
 
 void TfmParaMag::btnWrDrClick() {
     if (!FmWrSet_ || !FmWrSel_) return;
+    if (const std::optional<UBYTE> shown = logic_.tableOnScreen()) FmWrSet_->group()->setItemIndex(*shown);
     if (execDialog(FmWrSet_) != kMrOk) return;
     const int src = FmWrSet_->itemIndex();
     if (src < TABLE_F1 || src > TABLE_DR || !GridShow(UBYTE(src))) return;

@@ -128,6 +128,12 @@ class ParaMagLogic {
     // so a missing language file never leaves the button blank.
     QString openFileCaption(const LangTables &texts, const QString &designText) const;
     ButtonStates buttonStates() const;
+    // The table a source dialog (Write Drive) offers first: the one whose page is on screen, when
+    // it is loaded; otherwise nullopt and the dialog keeps its last choice.
+    std::optional<UBYTE> tableOnScreen() const {
+        if (page_ >= TABLE_F1 && page_ <= TABLE_DR && readFlag(UBYTE(page_))) return UBYTE(page_);
+        return std::nullopt;
+    }
 
     // Table t was saved as it stands: it is no longer changed.
     void markSaved(UBYTE t) {

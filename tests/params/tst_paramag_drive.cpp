@@ -56,6 +56,7 @@ struct Window : ParaMagParts {
     QStringList messages;
     QList<QUrl> opened;
     int source = TABLE_DR;
+    int offered = -1;  // the source the write dialog came up with
     int readAgain = kMrCancel;
     int finShown = 0;
     int comSetupStored = 0;
@@ -89,6 +90,7 @@ struct Window : ParaMagParts {
         };
         w->execDialog = [this](QDialog *d) {
             if (d == &writeSet) {
+                offered = writeSet.itemIndex();
                 writeSet.group()->setItemIndex(source);
                 return kMrOk;
             }
@@ -478,8 +480,11 @@ void TestParaMagDrive::writeRefused() {
     win.w->sync();
 
     win.source = source;
+    // The source dialog offers the table on screen.
+    win.w->PageControl->setCurrentIndex(source);
     QVERIFY(win.w->btnWrDr->isEnabled());
     win.w->btnWrDr->click();
+    QCOMPARE(win.offered, source);
     QVERIFY(win.writeSel.isVisible());
     // The link went while the selection was on screen; without a drive Write Drive is disabled.
     if (!connected) win.w->btnCloseCom->click();
