@@ -634,6 +634,14 @@ class TestParaMagWindow : public QObject {
         QVERIFY(win.w.btnWrDr->isEnabled());
     }
 
+    // Every button of the column says what it does, starting with its caption.
+    void buttonTooltips() {
+        Window win;
+        for (QPushButton *b : {win.w.btnOpenFile, win.w.btnCloseFile, win.w.btnSaveFile, win.w.btnConnDrv,
+                               win.w.btnCloseCom, win.w.btnRdDr, win.w.btnCompare, win.w.btnWrDr})
+            QVERIFY2(b->toolTip().startsWith(b->text() + QStringLiteral(": ")), qPrintable(b->objectName()));
+    }
+
     void compareModes_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("notes");
