@@ -91,8 +91,9 @@ class TfmParaMag : public QDialog {
     // Asks, for each table that is changed since it was loaded, read or saved, whether to save it,
     // discard it or cancel; true when the caller may go on (every changed table was saved or
     // discarded). `which` are table indexes; a table discarded before at the same state is not asked
-    // again (closing the window, then the program).
-    bool keepChanges(std::initializer_list<UBYTE> which);
+    // again (closing the window, then the program). `question` (%1 the table's name) replaces the
+    // language file's question when given.
+    bool keepChanges(std::initializer_list<UBYTE> which, const QString &question = QString());
     // Closing the window or the program: keepChanges for every table.
     bool mayClose() { return keepChanges({TABLE_F1, TABLE_F2, TABLE_DR}); }
 

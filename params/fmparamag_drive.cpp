@@ -23,11 +23,24 @@
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
 
+namespace {
+
+// Texts of the drive side beyond the language file's, by key.
+enum DriveText { kOtherDriveChanged };
+const std::array<QString, 1> kDriveText = {
+    QStringLiteral("%1 has changes that are not saved, and the drive now connected is another one: the "
+                   "Drive table will be cleared. Save the changes to a file first? (Cancel keeps the "
+                   "table and disconnects the drive.)"),
+};
+
+}  // namespace
+
 const QString TfmParaMag::kManualName = QStringLiteral("Velmora使用说明书.html");
 
 void TfmParaMag::wireDrive() {
     session_ = new DriveSession(logic_, this);
     session_->link().closeSharedPort = [this] { pub_.CloseComPort(); };
+    session_->releaseChangedDriveTable = [this] { return keepChanges({TABLE_DR}, kDriveText[kOtherDriveChanged]); };
     connect(session_, &DriveSession::changed, this, [this] {
         fillDriveLabels();
         sync();
