@@ -8,6 +8,7 @@
 #include "cli/exitcodes.h"
 #include "cli/paramsdrive.h"
 #include "core/settings.h"
+#include "params/comparelisting.h"
 #include "params/paracompare.h"
 #include "params/parafile_reader.h"
 
@@ -22,6 +23,7 @@ struct CompareArgs {
     bool defaults = false;
     bool drive = false;  // --port given: the drive is read and compared
     bool fast = false;
+    bool writableOnly = false;  // read-only differences are left out of the output and the exit code
     TStSwPr port;
     QStringList files;
 };
@@ -35,6 +37,8 @@ std::optional<CompareArgs> parseCompare(const QStringList &args, QString *error)
             a.defaults = true;
         } else if (o == QLatin1String("--fast")) {
             a.fast = true;
+        } else if (o == QLatin1String("--writable-only")) {
+            a.writableOnly = true;
         } else if (!o.startsWith(QLatin1String("--"))) {
             a.files << o;
         } else if (i + 1 >= args.size()) {
@@ -98,9 +102,11 @@ int compare(const QStringList &args, QTextStream &out, QTextStream &err) {
                         tables.table(second)->DrInfo.DRTYPE);
         return kExitMismatch;
     }
+    const CompareListing listing(*result, a->writableOnly);
     printRow(out, kCompareTitles);
-    for (const CompareRow &row : result->rows) printRow(out, row.cells);
-    return result->differs() ? kExitDiffer : kExitPass;
+    for (int line = 0; line < listing.rowCount(); ++line)
+        printRow(out, result->rows[size_t(listing.resultRow(line))].cells);
+    return listing.shownDifferences() > 0 ? kExitDiffer : kExitPass;
 }
 
 }  // namespace
@@ -113,6 +119,9 @@ QString paramsUsage() {
                "                                                     (File1 vs Drive)\n"
                "  velmora-cli params compare --port DEV [port options] [--fast] --defaults\n"
                "                                                     (Drive vs Default)\n"
+               "    each form takes --writable-only: differences whose rows are all Read-Only (fault\n"
+               "    records, currents, voltages) are left out of the output and the exit status;\n"
+               "    without it every difference is printed\n"
                "    exit 0 nothing differs, 1 rows differ, 2 bad arguments, a file that cannot be read or\n"
                "    a port that cannot be opened, 3-7 the drive's read failed (as below), 10 different\n"
                "    drive types\n") +

@@ -49,10 +49,14 @@ bool DriveSession::readAll(bool fast) {
 }
 
 void DriveSession::onIdentified(const DriveIdentity &identity) {
-    identified_ = true;
-    logic_.setDriveConnected(true);
     // Rows read from another drive would take this drive's addresses in writes, edits and saves.
     const bool otherDrive = logic_.readFlag(TABLE_DR) && !identity.matches(logic_.tables().Dr());
+    if (otherDrive && logic_.changed(TABLE_DR) && releaseChangedDriveTable && !releaseChangedDriveTable()) {
+        disconnectDrive();  // the table stays, with no drive it does not belong to
+        return;
+    }
+    identified_ = true;
+    logic_.setDriveConnected(true);
     if (otherDrive) logic_.clearDriveTable();
     emit changed();
     if (otherDrive)

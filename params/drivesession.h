@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "core/globals.h"
@@ -20,6 +21,11 @@ class DriveSession : public QObject {
     explicit DriveSession(ParaMagLogic &logic, QObject *parent = nullptr);
 
     DriveLink &link() { return link_; }
+
+    // Asked when a drive of another type, model or layout is identified while the Drive table
+    // holds changes that were not saved, before the table is cleared: true lets it go (saved or
+    // discarded), false keeps it and the drive is disconnected instead. Unset: the table goes.
+    std::function<bool()> releaseChangedDriveTable;
     bool reading() const { return op_ == Op::Read; }
     bool writing() const { return op_ == Op::Write; }
 

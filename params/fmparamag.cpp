@@ -54,6 +54,18 @@ const QStringList kMsgFallback = {QStringLiteral("The com port cannot be opened.
                                   QStringLiteral("Find a parameter by its Pr.No (e.g. 01-02) or by words of its "
                                                  "description:")};
 
+// Tooltips of the button column, by button: what the button does, in the words of its caption.
+const std::array<std::pair<QString, QString>, 8> kButtonTips = {{
+    {QStringLiteral("btnOpenFile"), QStringLiteral("Open File: load a parameter file into File1 or File2")},
+    {QStringLiteral("btnCloseFile"), QStringLiteral("Close File: close File1, File2 or both")},
+    {QStringLiteral("btnSaveFile"), QStringLiteral("Save To File: save File1, File2 or the Drive table")},
+    {QStringLiteral("btnConnDrv"), QStringLiteral("Connect Drive: open the port and identify the drive")},
+    {QStringLiteral("btnCloseCom"), QStringLiteral("Disconnect Drive: close the drive's port")},
+    {QStringLiteral("btnRdDr"), QStringLiteral("Read Drive: read every parameter of the drive")},
+    {QStringLiteral("btnCompare"), QStringLiteral("Compare: list the parameters that differ")},
+    {QStringLiteral("btnWrDr"), QStringLiteral("Write Drive: write the ticked parameters of a table")},
+}};
+
 }  // namespace
 
 TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWidget *parent)
@@ -210,6 +222,8 @@ QWidget *TfmParaMag::buildButtonColumn() {
     }
     for (QPushButton *b : {btnCloseFile, btnSaveFile, btnCloseCom, btnRdDr, btnCompare, btnWrDr})
         b->setEnabled(false);
+    for (const auto &[name, tip] : kButtonTips)
+        if (auto *b = col->findChild<QPushButton *>(name)) b->setToolTip(tip);
     // Enter edits in a grid; no button of the window is pressed by it.
     for (QPushButton *b :
          {btnOpenFile, btnCloseFile, btnSaveFile, btnConnDrv, btnCloseCom, btnRdDr, btnCompare, btnWrDr}) {

@@ -101,8 +101,9 @@ class TfmParaMag : public QDialog {
     // Asks, for each table that is changed since it was loaded, read or saved, whether to save it,
     // discard it or cancel; true when the caller may go on (every changed table was saved or
     // discarded). `which` are table indexes; a table discarded before at the same state is not asked
-    // again (closing the window, then the program).
-    bool keepChanges(std::initializer_list<UBYTE> which);
+    // again (closing the window, then the program). `question` (%1 the table's name) replaces the
+    // language file's question when given.
+    bool keepChanges(std::initializer_list<UBYTE> which, const QString &question = QString());
     // Closing the window or the program: keepChanges for every table.
     bool mayClose() { return keepChanges({TABLE_F1, TABLE_F2, TABLE_DR}); }
 
@@ -138,6 +139,8 @@ class TfmParaMag : public QDialog {
     QCheckBox *ckbFastRead;
     QTableView *StrGridF1, *StrGridF2, *StrGridDr, *StrGridComp;
     QLabel *lblCompA1, *lblCompB1;
+    QLabel *lblCompCount;          // the number of differences, and of those hidden
+    QCheckBox *ckbHideReadOnly;    // hides read-only rows of the compare grid
     QStatusBar *StatusBar1;
     QLabel *StatusPanel0;
     QAction *mnLv3SpCn, *mnLv3Eng, *mnLv2Setting, *mnLv2About, *mnLv2Help;
@@ -190,6 +193,7 @@ class TfmParaMag : public QDialog {
     QWidget *buildComparePage();
     void wireCompare();
     void compareCheckboxClicked(int gridRow);
+    QVariant compareCellStyle(int line, int col, int role) const;
     void syncCompare();
 
     // Drive (fmparamag_drive.cpp).

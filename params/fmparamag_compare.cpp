@@ -1,5 +1,6 @@
 // Parameters Manage window: the Compare page. Its panel and grid, the mode dialog, and what the
 // page shows of the rules' compare result.
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,22 @@
 #include "widgets/radiogroup.h"
 #include "widgets/widgetnames.h"
 
+namespace {
+
+// Texts of the compare page beyond the language file's, by key.
+enum CompareText { kHideReadOnly, kDifferences, kDifferencesHidden, kReadOnlyTip };
+const std::array<QString, 4> kCompareText = {
+    QStringLiteral("Hide read-only parameters"),
+    QStringLiteral("Differences: %1"),
+    QStringLiteral("Differences: %1 shown, %2 read-only hidden"),
+    QStringLiteral("Read-only parameter: it is not written to the drive and cannot be selected"),
+};
+QString compareText(CompareText key) { return kCompareText[size_t(key)]; }
+
+const QColor kCellDiffers(255, 214, 140);
+
+}  // namespace
+
 QWidget *TfmParaMag::buildComparePage() {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheetComp"));
@@ -26,29 +43,34 @@ QWidget *TfmParaMag::buildComparePage() {
     lblCompA1 = namedLabel(QStringLiteral("lblCompA1"), QStringLiteral("Compare Mode:"), pnlCompare);
     lblCompB1 = namedLabel(QStringLiteral("lblCompB1"), QString(), pnlCompare);
     markAsDataText(lblCompB1);
+    lblCompCount = namedLabel(QStringLiteral("lblCompCount"), QString(), pnlCompare);
+    ckbHideReadOnly = new QCheckBox(compareText(kHideReadOnly), pnlCompare);
+    ckbHideReadOnly->setObjectName(QStringLiteral("ckbHideReadOnly"));
+    // Both texts come from kCompareText, not from the language file's captions.
+    markAsDataText(lblCompCount);
+    markAsDataText(ckbHideReadOnly);
     row->addWidget(lblCompA1);
     row->addWidget(lblCompB1, 1);
+    row->addWidget(lblCompCount);
+    row->addSpacing(16);
+    row->addWidget(ckbHideReadOnly);
     pnlCompare->hide();
     lay->addWidget(pnlCompare);
     QStringList titles = kGridTitles.mid(0, 10);
     titles << QStringLiteral("Note");
     compareModel_ = new GridModel(
-        titles, {[this] {
+        titles, {[this] { return logic_.compareListing().rowCount(); },
+                 [this](int line, int c) {
                      const std::optional<CompareResult> &result = logic_.compareResult();
-                     return result ? int(result->rows.size()) : 0;
-                 },
-                 [this](int r, int c) {
-                     const std::optional<CompareResult> &result = logic_.compareResult();
-                     if (!result || r >= int(result->rows.size()) || c >= kCompareColumns) return QString();
+                     const int r = logic_.compareListing().resultRow(line);
+                     if (!result || r < 0 || r >= int(result->rows.size()) || c >= kCompareColumns)
+                         return QString();
                      return result->rows[size_t(r)].cells[size_t(c)];
                  },
-                 [](int, int c, int role) {
-                     return role == Qt::TextAlignmentRole && c == COL_CHK ? QVariant(Qt::AlignCenter)
-                                                                          : QVariant();
-                 }});
+                 [this](int line, int c, int role) { return compareCellStyle(line, c, role); }});
     StrGridComp = makeGridView(QStringLiteral("StrGridComp"), compareModel_, page);
     StrGridComp->setAlternatingRowColors(true);
-    StrGridComp->setColumnWidth(0, 32);
+    StrGridComp->setColumnWidth(0, 64);  // the box and the table's name
     StrGridComp->setColumnWidth(3, 128);
     StrGridComp->hide();
     lay->addWidget(StrGridComp, 1);
@@ -66,16 +88,47 @@ void TfmParaMag::btnCompareClick() {
     sync();
 }
 
+QVariant TfmParaMag::compareCellStyle(int line, int col, int role) const {
+    const std::optional<CompareResult> &result = logic_.compareResult();
+    const CompareListing &listing = logic_.compareListing();
+    if (!result) return {};
+    const int r = listing.resultRow(line);
+    if (r < 0 || r >= int(result->rows.size())) return {};
+    const CompareRow &row = result->rows[size_t(r)];
+    const bool readOnly = row.kind == CompareRow::Kind::Data && row.cells[COL_ATT] != kWritable;
+    switch (role) {
+        case Qt::BackgroundRole:
+            return listing.cellDiffers(*result, line, col) ? QVariant(kCellDiffers) : QVariant();
+        case Qt::CheckStateRole:
+            if (col != COL_CHK || !listing.tickable(*result, line)) return {};
+            return row.cells[COL_CHK] == kChecked ? Qt::Checked : Qt::Unchecked;
+        case kCheckLabelRole:
+            return col == COL_CHK ? QVariant(listing.label(*result, line)) : QVariant();
+        case kCheckDisabledRole:
+            return col == COL_CHK && readOnly;
+        case Qt::ToolTipRole:
+            return col == COL_CHK && readOnly ? QVariant(compareText(kReadOnlyTip)) : QVariant();
+        default:
+            return {};
+    }
+}
+
 void TfmParaMag::compareCheckboxClicked(int gridRow) {
     const std::optional<CompareResult> &result = logic_.compareResult();
-    if (!result || gridRow < 1 || gridRow > int(result->rows.size())) return;
-    const bool checked = result->rows[size_t(gridRow - 1)].cells[COL_CHK] != kChecked;
+    const int r = logic_.compareListing().resultRow(gridRow - 1);
+    if (!result || r < 0 || r >= int(result->rows.size())) return;
+    const bool checked = result->rows[size_t(r)].cells[COL_CHK] != kChecked;
     logic_.StrGridCompCheckboxToggled(gridRow, checked);
 }
 
 void TfmParaMag::wireCompare() {
     connect(StrGridComp, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == COL_CHK) checkboxClicked(PAGE_COMPARE, index.row() + 1);
+    });
+    connect(ckbHideReadOnly, &QCheckBox::toggled, this, [this](bool checked) {
+        if (syncing_) return;
+        logic_.setHideReadOnly(checked);
+        sync();
     });
 }
 
@@ -87,4 +140,11 @@ void TfmParaMag::syncCompare() {
     const int mode = logic_.compareShownMode();
     lblCompB1->setText(FmCpMd_ && mode < FmCpMd_->group()->count() ? FmCpMd_->group()->itemText(mode)
                                                                    : kCompareModeTexts[size_t(mode)]);
+    ckbHideReadOnly->setChecked(logic_.hideReadOnly());
+    const CompareListing &listing = logic_.compareListing();
+    lblCompCount->setText(listing.hiddenDifferences() > 0
+                              ? compareText(kDifferencesHidden)
+                                    .arg(listing.shownDifferences())
+                                    .arg(listing.hiddenDifferences())
+                              : compareText(kDifferences).arg(listing.differences()));
 }

@@ -22,12 +22,26 @@
 #include "params/fmprogress.h"
 #include "params/fmwrsel.h"
 #include "widgets/dialogparts.h"
+#include "widgets/radiogroup.h"
+
+namespace {
+
+// Texts of the drive side beyond the language file's, by key.
+enum DriveText { kOtherDriveChanged };
+const std::array<QString, 1> kDriveText = {
+    QStringLiteral("%1 has changes that are not saved, and the drive now connected is another one: the "
+                   "Drive table will be cleared. Save the changes to a file first? (Cancel keeps the "
+                   "table and disconnects the drive.)"),
+};
+
+}  // namespace
 
 const QString TfmParaMag::kManualName = QStringLiteral("Velmora使用说明书.html");
 
 void TfmParaMag::wireDrive() {
     session_ = new DriveSession(logic_, this);
     session_->link().closeSharedPort = [this] { pub_.CloseComPort(); };
+    session_->releaseChangedDriveTable = [this] { return keepChanges({TABLE_DR}, kDriveText[kOtherDriveChanged]); };
     connect(session_, &DriveSession::changed, this, [this] {
         fillDriveLabels();
         sync();
@@ -131,6 +145,7 @@ void TfmParaMag::fillDriveLabels() {
 
 void TfmParaMag::btnWrDrClick() {
     if (!FmWrSet_ || !FmWrSel_) return;
+    if (const std::optional<UBYTE> shown = logic_.tableOnScreen()) FmWrSet_->group()->setItemIndex(*shown);
     if (execDialog(FmWrSet_) != kMrOk) return;
     const int src = FmWrSet_->itemIndex();
     if (src < TABLE_F1 || src > TABLE_DR || !GridShow(UBYTE(src))) return;

@@ -184,13 +184,14 @@ bool TfmParaMag::SaveFile(int src) {
     return saved->ok;
 }
 
-bool TfmParaMag::keepChanges(std::initializer_list<UBYTE> which) {
+bool TfmParaMag::keepChanges(std::initializer_list<UBYTE> which, const QString &question) {
     for (UBYTE t : which) {
         if (!logic_.changed(t) || discardedAt_[t] == logic_.tableVersion(t)) continue;
         logic_.setPage(t);
         sync();
-        switch (askSaveChanges(msgText(t == TABLE_DR ? kMsgDriveChanged : kMsgFileChanged)
-                                   .arg(PageControl->tabText(t).remove(QStringLiteral(" *"))))) {
+        const QString text = question.isEmpty() ? msgText(t == TABLE_DR ? kMsgDriveChanged : kMsgFileChanged)
+                                                : question;
+        switch (askSaveChanges(text.arg(PageControl->tabText(t).remove(QStringLiteral(" *"))))) {
             case ChangesAnswer::Save:
                 if (!SaveFile(t)) return false;
                 break;

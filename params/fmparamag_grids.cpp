@@ -12,6 +12,7 @@
 
 #include "params/fminput.h"
 #include "params/fmparamag.h"
+#include "params/paragridview.h"
 #include "widgets/dialogparts.h"
 
 namespace {
@@ -19,6 +20,12 @@ namespace {
 // Cell colours of the parameter grids.
 const QColor kHeaderRow(0, 128, 128);
 const QColor kDiffers(166, 202, 240);
+
+// Texts of the parameter grids beyond the language file's, by key.
+enum GridText { kNotSelectable };
+const std::array<QString, 1> kGridText = {
+    QStringLiteral("Read-only parameter: it is not written to the drive and cannot be selected"),
+};
 
 }  // namespace
 
@@ -62,6 +69,13 @@ void TfmParaMag::wireGrids() {
 
 QVariant TfmParaMag::cellStyle(UBYTE t, int row, int col, int role) const {
     if (role == Qt::TextAlignmentRole) return col == COL_CHK ? QVariant(Qt::AlignCenter) : QVariant();
+    if (col == COL_CHK && role == Qt::CheckStateRole && row >= 1 && row < logic_.grid(t).rowCount())
+        return logic_.cellText(t, row, COL_CHK) == kChecked ? Qt::Checked : Qt::Unchecked;
+    if (col == COL_CHK && (role == kCheckDisabledRole || role == Qt::ToolTipRole)) {
+        const bool disabled = row >= 1 && row < logic_.grid(t).rowCount() && !logic_.tickable(t, row);
+        if (role == kCheckDisabledRole) return disabled;
+        return disabled ? QVariant(kGridText[kNotSelectable]) : QVariant();
+    }
     if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
     const CellColour c = logic_.cellColour(t, row, col);
     if (role == Qt::ForegroundRole) return c == CellColour::Header ? QVariant(QColor(Qt::white)) : QVariant();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QPalette>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <vector>
@@ -10,6 +11,22 @@
 namespace {
 
 const QColor kSelected(192, 220, 192);
+
+// Column 0: the box from Qt::CheckStateRole, the label of kCheckLabelRole instead of "V"/"X", and
+// the box greyed for a row that cannot be selected. Clicks and Space are handled by the window,
+// which carries them into the table, so the model is never edited through the view.
+class CheckColumnDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = index.data(kCheckLabelRole).toString();
+        if (index.data(kCheckDisabledRole).toBool()) option->state &= ~QStyle::State_Enabled;
+        if (option->text.isEmpty()) option->displayAlignment = Qt::AlignCenter;
+    }
+};
 
 }  // namespace
 
@@ -37,6 +54,7 @@ QTableView *makeGridView(const QString &objectName, QAbstractItemModel *model, Q
     pal.setColor(QPalette::Highlight, kSelected);
     pal.setColor(QPalette::HighlightedText, Qt::black);
     view->setPalette(pal);
+    view->setItemDelegateForColumn(0, new CheckColumnDelegate(view));
     return view;
 }
 

@@ -3,6 +3,7 @@
 // up, shared by the three parameter grids and the compare grid. Thread: user-interface thread.
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 #include <initializer_list>
 
@@ -22,3 +23,10 @@ QTableView *makeGridView(const QString &objectName, QAbstractItemModel *model, Q
 // model is reset or its titles change (a language), and lets the last column take the rest of the
 // view's width. A column is only ever widened, so a width the user dragged wider stays.
 void fitColumnsToTexts(QTableView *view, std::initializer_list<int> fitted);
+
+// Roles of the check-box column (column 0) beside Qt::CheckStateRole, which draws the box; its
+// display text stays the stored "V"/"X" and is not drawn. kCheckLabelRole: a text drawn beside the
+// box (the compare page's table name). kCheckDisabledRole: true draws the box disabled (the row
+// cannot be selected; Qt::ToolTipRole says why).
+constexpr int kCheckLabelRole = Qt::UserRole + 1;
+constexpr int kCheckDisabledRole = Qt::UserRole + 2;

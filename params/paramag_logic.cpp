@@ -140,6 +140,11 @@ CellColour ParaMagLogic::cellColour(UBYTE t, int gridRow, int col) const {
 
 // --- selection for writing ---
 
+bool ParaMagLogic::tickable(UBYTE t, int gridRow) const {
+    const GridLine *l = line(t, gridRow);
+    return l && (l->isHeader() || tables_.table(t)->ParaArray[size_t(l->row)].PR_ATT == kWritable);
+}
+
 QString ParaMagLogic::StringGrid1CheckboxToggled(UBYTE t, int gridRow, bool checked) {
     const GridLine *l = line(t, gridRow);
     if (!l) return {};
@@ -356,7 +361,7 @@ bool ParaMagLogic::ParaCompare(UBYTE mode) {
     std::optional<CompareResult> result = ::ParaCompare(tables_, mode);
     if (!result) return false;
     compare_ = std::move(result);
-    ++compareVersion_;
+    relist();
     compareShown_ = true;
     compareShownMode_ = mode;
     setPage(PAGE_COMPARE);
@@ -366,14 +371,26 @@ bool ParaMagLogic::ParaCompare(UBYTE mode) {
 std::optional<QString> ParaMagLogic::StrGridCompCheckboxToggled(int gridRow, bool checked) {
     dropStaleCompare();
     if (!compare_) return std::nullopt;
-    std::optional<QString> shown = carryCompareToggle(*compare_, gridRow, checked, tables_);
-    if (shown) rowsChanged(compare_->rows[size_t(gridRow - 1)].table);
+    const int resultRow = listing_.resultRow(gridRow - 1) + 1;
+    std::optional<QString> shown = carryCompareToggle(*compare_, resultRow, checked, tables_);
+    if (shown) rowsChanged(compare_->rows[size_t(resultRow - 1)].table);
     return shown;
+}
+
+void ParaMagLogic::setHideReadOnly(bool hide) {
+    if (hide == hideReadOnly_) return;
+    hideReadOnly_ = hide;
+    relist();
+}
+
+void ParaMagLogic::relist() {
+    listing_ = compare_ ? CompareListing(*compare_, hideReadOnly_) : CompareListing();
+    ++compareVersion_;
 }
 
 void ParaMagLogic::dropStaleCompare() {
     if (compare_ && !compare_->isCurrent(tables_)) {
         compare_.reset();
-        ++compareVersion_;
+        relist();
     }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/langtables.h"
+#include "params/comparelisting.h"
 #include "params/paracompare.h"
 #include "params/parafile_reader.h"
 #include "params/paratable.h"
@@ -101,6 +102,10 @@ class ParaMagLogic {
     const std::optional<CompareResult> &compareResult() const { return compare_; }
     bool compareShown() const { return compareShown_; }  // pnlCompare and StrGridComp visible
     UBYTE compareShownMode() const { return compareShownMode_; }  // the mode lblCompB1 names
+    // Which rows of the result StrGridComp shows, and the counts the page states.
+    const CompareListing &compareListing() const { return listing_; }
+    // The page's "hide read-only rows" box.
+    bool hideReadOnly() const { return hideReadOnly_; }
     // Children of top-level tree node t.
     const QStringList &treeChildren(UBYTE t) const { return treeChildren_[t]; }
     TreeNode selected() const { return selected_; }
@@ -123,6 +128,12 @@ class ParaMagLogic {
     // so a missing language file never leaves the button blank.
     QString openFileCaption(const LangTables &texts, const QString &designText) const;
     ButtonStates buttonStates() const;
+    // The table a source dialog (Write Drive) offers first: the one whose page is on screen, when
+    // it is loaded; otherwise nullopt and the dialog keeps its last choice.
+    std::optional<UBYTE> tableOnScreen() const {
+        if (page_ >= TABLE_F1 && page_ <= TABLE_DR && readFlag(UBYTE(page_))) return UBYTE(page_);
+        return std::nullopt;
+    }
 
     // Table t was saved as it stands: it is no longer changed.
     void markSaved(UBYTE t) {
@@ -132,8 +143,14 @@ class ParaMagLogic {
     // --- drive and compare mode ---
     // DriveConnectedFlag: a drive is connected and identified.
     void setDriveConnected(bool connected) { DriveConnectedFlag = connected; }
-    // The mode chosen in the compare-mode dialog, which the page rule runs from then on.
-    void setCompareMode(UBYTE mode) { CompareMode = mode; }
+    // The mode chosen in the compare-mode dialog, which the page rule runs from then on. The
+    // read-only rows take the mode's default: hidden against the drive, shown between files.
+    void setCompareMode(UBYTE mode) {
+        CompareMode = mode;
+        setHideReadOnly(hidesReadOnlyByDefault(mode));
+    }
+    // Hides or shows the read-only differences of the compare grid (kept until the next mode).
+    void setHideReadOnly(bool hide);
 
     // --- tree, pages, grids ---
     // Selects a node; the tree rule runs when the selection actually changes.
@@ -152,6 +169,9 @@ class ParaMagLogic {
     // The user switched the box of grid row gridRow (column 0) of grid t to `checked`. Returns the
     // text the box shows afterwards ("X" for a parameter that is not "Writable").
     QString StringGrid1CheckboxToggled(UBYTE t, int gridRow, bool checked);
+    // Whether the box of grid row gridRow of grid t can be ticked: a group header line or a
+    // "Writable" parameter. Another parameter's box is shown disabled.
+    bool tickable(UBYTE t, int gridRow) const;
     // "Select All" of table t: every row without the read-only or hidden bit takes the state, then
     // the tree rule redraws the current view.
     void ckbSelAllChange(UBYTE t, bool checked);
@@ -191,7 +211,8 @@ class ParaMagLogic {
     // Runs mode `mode` when its requirement holds: stores the result, shows page 3. Otherwise
     // nothing changes and false is returned.
     bool ParaCompare(UBYTE mode);
-    // Carries a toggle of the compare grid's row into its table; see carryCompareToggle().
+    // Carries a toggle of the compare grid's row (a row on screen, title row 0) into its table;
+    // see carryCompareToggle().
     std::optional<QString> StrGridCompCheckboxToggled(int gridRow, bool checked);
     // Clears the compare grid when a table it was made from was closed or reloaded since.
     void dropStaleCompare();
@@ -204,6 +225,8 @@ class ParaMagLogic {
     // Every change of a table's rows ends here.
     void rowsChanged(UBYTE t) { ++tableVersion_[t]; }
     void linesRebuilt(UBYTE t) { ++gridVersion_[t]; }
+    // The compare result or the read-only box changed: the grid's rows are listed again.
+    void relist();
     const GridLine *line(UBYTE t, int gridRow) const;
 
     ParaTables tables_;
@@ -212,6 +235,8 @@ class ParaMagLogic {
     std::optional<CompareResult> compare_;
     bool compareShown_ = false;
     UBYTE compareShownMode_ = 0;
+    bool hideReadOnly_ = false;
+    CompareListing listing_;
 
     std::array<QStringList, 3> treeChildren_;
     TreeNode selected_;

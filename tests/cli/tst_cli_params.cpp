@@ -1,6 +1,6 @@
 // velmora-cli params compare: the rows it prints and its exit status for equal files, differing
 // files, files of other layouts (paired by Pr.No), unreadable files, files of different drive
-// types and wrong arguments.
+// types and wrong arguments; --writable-only leaving read-only differences out.
 #include <QtTest>
 
 #include "cli/exitcodes.h"
@@ -116,6 +116,40 @@ class TestCliParams : public QObject {
                      r.lines[5].contains("\t9.00\t") && r.lines[5].endsWith("\tFile2"),
                  qPrintable(r.lines[5]));
         for (int i : {3, 6}) QCOMPARE(r.lines[i], QStringLiteral("X\t\t\t\t\t\t\t\t\t\t"));
+    }
+
+    // 00-01 (writable) and 00-02 (read-only, a value a running drive changes) differ. The output
+    // is complete by default; --writable-only leaves the read-only pair out, and a file that
+    // differs only there then counts as equal.
+    void writableOnly_data() {
+        QTest::addColumn<bool>("writableDiffers");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("prNos");  // the Pr.No of each line after the title
+        QTest::newRow("complete") << true << QStringList{} << 1
+                                  << QStringList{"00-01", "00-01", "", "00-02", "00-02", ""};
+        QTest::newRow("writable only") << true << QStringList{"--writable-only"} << 1
+                                       << QStringList{"00-01", "00-01", ""};
+        QTest::newRow("only read-only differs") << false << QStringList{"--writable-only"} << 0 << QStringList{};
+    }
+    void writableOnly() {
+        QFETCH(bool, writableDiffers);
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(QStringList, prNos);
+        ParaTable a = fixture::table({2});
+        a.ParaArray[2].PR_ATT2 = QStringLiteral("0x0208");
+        a.ParaArray[2].PR_ATT = kReadOnly;
+        ParaTable b = a;
+        if (writableDiffers) b.ParaArray[1].PR_DATA = QStringLiteral("3.00");
+        b.ParaArray[2].PR_DATA = QStringLiteral("5.00");
+        const QString first = file("w1.xml", fixture::bytes(a));
+        const QString second = file("w2.xml", fixture::bytes(b));
+        const Run r = run(QStringList{"compare"} + options + QStringList{first, second});
+        QCOMPARE(r.code, code);
+        QStringList got;
+        for (int i = 1; i < r.lines.size(); ++i) got << r.lines[i].section(u'\t', 1, 1);
+        QCOMPARE(got, prNos);
     }
 
     // Files of different drive types are not compared, and that is not "no differences".

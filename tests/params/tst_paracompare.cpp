@@ -1,9 +1,11 @@
 // Compare modes against defaults and between tables (the Drive table filled by hand), values equal
 // as numbers, rows paired by Pr.No with placeholders for rows only one table has, the drive-type
-// requirement, and check boxes carried into the tables only from a current result.
+// requirement, check boxes carried into the tables only from a current result, and the listing of a
+// result with its labels, differing cells, counts and hidden read-only differences.
 #include <QtTest>
 
 #include "parafixture.h"
+#include "params/comparelisting.h"
 #include "params/paracompare.h"
 
 using namespace fixture;
@@ -247,6 +249,86 @@ class TestParaCompare : public QObject {
         tables.load(TABLE_DR, table({0}));
         QVERIFY(own->isCurrent(tables));
         QCOMPARE(carryCompareToggle(*own, 1, true, tables).value_or(QString()), kChecked);
+    }
+    // File1 (100 rows) against the drive (102 rows): a writable pair, a read-only pair, a pair
+    // read-only in only one table, and the drive's two extra rows against placeholders, one of
+    // them read-only. Hiding read-only rows hides whole differences, never half a pair.
+    void listingCountsAndHides_data() {
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<int>("shownLines");
+        QTest::addColumn<int>("hidden");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("lastPrNo");
+        QTest::newRow("all shown") << false << 15 << 0
+                                   << QStringList{"File1", "Drive", "", "File1", "Drive", "", "File1", "Drive",
+                                                  "", "File1", "Drive", "", "File1", "Drive", ""}
+                                   << QStringLiteral("01-01");
+        QTest::newRow("read-only hidden") << true << 9 << 2
+                                          << QStringList{"File1", "Drive", "", "File1", "Drive", "",
+                                                         "File1", "Drive", ""}
+                                          << QStringLiteral("01-00");
+    }
+    void listingCountsAndHides() {
+        QFETCH(bool, hide);
+        QFETCH(int, shownLines);
+        QFETCH(int, hidden);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, lastPrNo);
+        ParaTables tables;
+        tables.load(TABLE_F1, rowsTable(100));
+        ParaTable drive = rowsTable(102);
+        drive.ParaArray[2].PR_DATA = QStringLiteral("3.00");  // writable in both
+        drive.ParaArray[2].PR_UNIT = QStringLiteral("rpm");
+        drive.ParaArray[5].PR_DATA = QStringLiteral("4.00");  // read-only in both
+        drive.ParaArray[5].PR_ATT = kReadOnly;
+        tables.table(TABLE_F1)->ParaArray[5].PR_ATT = kReadOnly;
+        drive.ParaArray[6].PR_DATA = QStringLiteral("5.00");  // read-only in the drive only
+        drive.ParaArray[6].PR_ATT = kReadOnly;
+        drive.ParaArray[101].PR_ATT = kReadOnly;  // 01-01, only the drive has it
+        tables.load(TABLE_DR, drive);
+        const auto r = ParaCompare(tables, CPMD_F1_DR);
+        QVERIFY(r);
+        const CompareListing l(*r, hide);
+        QCOMPARE(l.differences(), 5);
+        QCOMPARE(l.hiddenDifferences(), hidden);
+        QCOMPARE(l.shownDifferences(), 5 - hidden);
+        QCOMPARE(l.rowCount(), shownLines);
+        QStringList shownLabels;
+        for (int line = 0; line < l.rowCount(); ++line) shownLabels << l.label(*r, line);
+        QCOMPARE(shownLabels, labels);
+        // The writable pair: Data differs, and so does the unit only the drive's row has.
+        QVERIFY(l.cellDiffers(*r, 0, COL_DATA) && l.cellDiffers(*r, 1, COL_DATA));
+        QVERIFY(l.cellDiffers(*r, 1, COL_UNIT));
+        QVERIFY(!l.cellDiffers(*r, 0, COL_DESP) && !l.cellDiffers(*r, 0, COL_DEF));
+        QVERIFY(!l.cellDiffers(*r, 2, COL_DATA));
+        // Separators and placeholders carry no box; the last pair shown is one the drive alone has.
+        QVERIFY(l.tickable(*r, 0) && !l.tickable(*r, 2));
+        const int last = l.rowCount() - 3;
+        QCOMPARE(r->rows[size_t(l.resultRow(last))].kind, CompareRow::Kind::Placeholder);
+        QVERIFY(!l.tickable(*r, last) && l.tickable(*r, last + 1));
+        QCOMPARE(r->rows[size_t(l.resultRow(last + 1))].cells[COL_PRNO], lastPrNo);
+    }
+
+    // Against defaults each row is one difference, its Data and Default cells the differing ones;
+    // the read-only box is on by default only in the modes against the drive.
+    void listingAgainstDefaults() {
+        ParaTables tables;
+        ParaTable t = rowsTable(10);
+        t.ParaArray[1].PR_DATA = QStringLiteral("2.00");
+        t.ParaArray[3].PR_DATA = QStringLiteral("2.00");
+        t.ParaArray[3].PR_ATT = kReadOnly;
+        tables.load(TABLE_DR, t);
+        const auto r = ParaCompare(tables, CPMD_DR_DEF);
+        QVERIFY(r);
+        const CompareListing l(*r, true);
+        QCOMPARE(l.differences(), 2);
+        QCOMPARE(l.hiddenDifferences(), 1);
+        QCOMPARE(l.rowCount(), 1);
+        QCOMPARE(l.label(*r, 0), QStringLiteral("Drive"));
+        QVERIFY(l.cellDiffers(*r, 0, COL_DATA) && l.cellDiffers(*r, 0, COL_DEF));
+        QVERIFY(!l.cellDiffers(*r, 0, COL_MIN));
+        for (UBYTE mode = 0; mode < kCompareModes; ++mode)
+            QCOMPARE(hidesReadOnlyByDefault(mode), mode == CPMD_DR_DEF || mode == CPMD_F1_DR || mode == CPMD_F2_DR);
     }
 };
 

@@ -56,6 +56,8 @@ struct Window : ParaMagParts {
     QStringList messages;
     QList<QUrl> opened;
     int source = TABLE_DR;
+    int offered = -1;  // the source the write dialog came up with
+    TfmParaMag::ChangesAnswer changesAnswer = TfmParaMag::ChangesAnswer::Cancel;  // to "save the changes?"
     int readAgain = kMrCancel;
     int finShown = 0;
     int comSetupStored = 0;
@@ -77,7 +79,7 @@ struct Window : ParaMagParts {
         w->showMessage = [this](const QString &text) { messages << text; };
         w->askSaveChanges = [this](const QString &text) {
             messages << text;
-            return TfmParaMag::ChangesAnswer::Cancel;
+            return changesAnswer;
         };
         w->openDocument = [this](const QUrl &url) {
             opened << url;
@@ -89,6 +91,7 @@ struct Window : ParaMagParts {
         };
         w->execDialog = [this](QDialog *d) {
             if (d == &writeSet) {
+                offered = writeSet.itemIndex();
                 writeSet.group()->setItemIndex(source);
                 return kMrOk;
             }
@@ -149,6 +152,8 @@ class TestParaMagDrive : public QObject {
     void rereadKeepsTheGroupAndOffersAName();
     void cancelWrite();
     void secondConnectToAnotherDrive();
+    void anotherDriveAsksForChangedTable_data();
+    void anotherDriveAsksForChangedTable();
     void hideDisconnects();
     void failureMessageMayEndTheWindow_data();
     void failureMessageMayEndTheWindow();
@@ -400,6 +405,43 @@ void TestParaMagDrive::secondConnectToAnotherDrive() {
     QVERIFY(!win.w->btnWrDr->isEnabled());
 }
 
+void TestParaMagDrive::anotherDriveAsksForChangedTable_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("cancel keeps the table") << int(TfmParaMag::ChangesAnswer::Cancel);
+    QTest::newRow("discard clears it") << int(TfmParaMag::ChangesAnswer::Discard);
+}
+
+// A changed Drive table is not cleared unasked when another model is connected: Cancel keeps it
+// and disconnects the drive, Discard clears it as for an unchanged table.
+void TestParaMagDrive::anotherDriveAsksForChangedTable() {
+    QFETCH(int, answer);
+    Window win;
+    QVERIFY(win.start());
+    QVERIFY(win.connectDrive());
+    QVERIFY(win.readAll());
+    const ParaTable read = win.drive();
+    win.w->logic().setTick(TABLE_DR, read.rowOf(0, 2), true);
+    QVERIFY(win.w->logic().changed(TABLE_DR));
+    win.w->btnCloseCom->click();
+    win.sim.setReg(reg::DRIVE_TYPE, UWORD((read.DriveType << 8) | UBYTE(read.DriveModel + 2)));
+    win.changesAnswer = TfmParaMag::ChangesAnswer(answer);
+    win.w->btnConnDrv->click();
+    QVERIFY(QTest::qWaitFor([&win] { return !win.messages.isEmpty(); }, kWaitMs));
+    QVERIFY2(win.messages.at(0).contains(QStringLiteral("Drive table will be cleared")),
+             qPrintable(win.messages.at(0)));
+    if (answer == int(TfmParaMag::ChangesAnswer::Cancel)) {
+        QVERIFY(win.w->logic().readFlag(TABLE_DR));
+        QVERIFY(win.w->logic().changed(TABLE_DR));
+        QVERIFY(!win.w->logic().driveConnected());
+        QVERIFY(!win.w->session().link().isOpen());
+        QCOMPARE(win.messages.size(), 1);
+    } else {
+        QVERIFY(QTest::qWaitFor([&win] { return win.messages.size() == 2; }, kWaitMs));
+        QVERIFY(!win.w->logic().readFlag(TABLE_DR));
+        QVERIFY(win.w->logic().driveConnected());
+    }
+}
+
 void TestParaMagDrive::hideDisconnects() {
     Window win;
     QVERIFY(win.start());
@@ -516,8 +558,11 @@ void TestParaMagDrive::writeRefused() {
     win.w->sync();
 
     win.source = source;
+    // The source dialog offers the table on screen.
+    win.w->PageControl->setCurrentIndex(source);
     QVERIFY(win.w->btnWrDr->isEnabled());
     win.w->btnWrDr->click();
+    QCOMPARE(win.offered, source);
     QVERIFY(win.writeSel.isVisible());
     // The link went while the selection was on screen; without a drive Write Drive is disabled.
     if (!connected) win.w->btnCloseCom->click();

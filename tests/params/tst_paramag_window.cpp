@@ -24,6 +24,7 @@
 #include "params/choicedialogs.h"
 #include "params/fminput.h"
 #include "params/fmparamag.h"
+#include "params/paragridview.h"
 #include "params/parafile_reader.h"
 #include "params/parafilenames.h"
 #include "widgets/uistate.h"
@@ -447,13 +448,21 @@ class TestParaMagWindow : public QObject {
         win.open("a.xml", fourGroups());
         QTableView *view = win.grid(0);
         const ParaTable &t = win.w.logic().tables().F1();
-        // A read-only row's box springs back.
+        // The column is drawn as boxes; a read-only row's box is disabled, says why, and a click
+        // leaves it as it is.
+        const QModelIndex readOnly = view->model()->index(2, COL_CHK);
+        QVERIFY(readOnly.data(kCheckDisabledRole).toBool());
+        QVERIFY(!readOnly.data(Qt::ToolTipRole).toString().isEmpty());
+        QVERIFY(!view->model()->index(1, COL_CHK).data(kCheckDisabledRole).toBool());
+        QVERIFY(!view->model()->index(0, COL_CHK).data(kCheckDisabledRole).toBool());  // group header
         win.clickCell(view, 3, COL_CHK);
         QCOMPARE(Window::cell(view, 3, COL_CHK), kUnchecked);
+        QCOMPARE(readOnly.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QCOMPARE(t.ParaArray[1].PR_CHK, kUnchecked);
         win.clickCell(view, 2, COL_CHK);
         QCOMPARE(t.ParaArray[0].PR_CHK, kChecked);
         QCOMPARE(Window::cell(view, 2, COL_CHK), kChecked);
+        QCOMPARE(view->model()->index(1, COL_CHK).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         win.clickCell(view, 2, COL_CHK);
         QCOMPARE(t.ParaArray[0].PR_CHK, kUnchecked);
 
@@ -760,6 +769,14 @@ class TestParaMagWindow : public QObject {
         QVERIFY(win.w.btnWrDr->isEnabled());
     }
 
+    // Every button of the column says what it does, starting with its caption.
+    void buttonTooltips() {
+        Window win;
+        for (QPushButton *b : {win.w.btnOpenFile, win.w.btnCloseFile, win.w.btnSaveFile, win.w.btnConnDrv,
+                               win.w.btnCloseCom, win.w.btnRdDr, win.w.btnCompare, win.w.btnWrDr})
+            QVERIFY2(b->toolTip().startsWith(b->text() + QStringLiteral(": ")), qPrintable(b->objectName()));
+    }
+
     void compareModes_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("notes");
@@ -807,6 +824,65 @@ class TestParaMagWindow : public QObject {
             QCOMPARE(m->index(6, COL_CHK).data().toString(), kUnchecked);
             for (int c = 1; c <= 9; ++c) QCOMPARE(m->index(6, c).data().toString(), QStringLiteral("-"));
         }
+    }
+
+    // Each line of a pair names its table beside its box, the differing cells are coloured, the
+    // panel counts the differences; against the drive the read-only pairs are hidden by default
+    // and counted, the box shows them again, and between files nothing is hidden.
+    void compareLabelsCountsAndReadOnly_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("hiddenFirst");
+        QTest::newRow("4 File1 vs Drive") << 4 << true;
+        QTest::newRow("3 File1 vs File2") << 3 << false;
+    }
+    void compareLabelsCountsAndReadOnly() {
+        QFETCH(int, mode);
+        QFETCH(bool, hiddenFirst);
+        Window win;
+        ParaTable f1 = table({3});
+        f1.ParaArray[2].PR_ATT2 = QStringLiteral("0x0208");  // 00-02 read-only, e.g. a bus voltage
+        f1.ParaArray[2].PR_ATT = kReadOnly;
+        ParaTable other = f1;
+        other.ParaArray[1].PR_DATA = QStringLiteral("3.00");
+        other.ParaArray[2].PR_DATA = QStringLiteral("5.00");
+        win.open("a.xml", f1);
+        win.open("b.xml", other);
+        win.w.logic().loadTable(TABLE_DR, other);
+        win.w.sync();
+        win.choices = {mode};
+        win.w.btnCompare->click();
+        QAbstractItemModel *m = win.w.StrGridComp->model();
+        const QString second = mode == 4 ? QStringLiteral("Drive") : QStringLiteral("File2");
+        QCOMPARE(win.w.ckbHideReadOnly->isChecked(), hiddenFirst);
+        for (bool hidden : {hiddenFirst, !hiddenFirst}) {
+            if (hidden != win.w.ckbHideReadOnly->isChecked()) {
+                QTest::mouseClick(win.w.ckbHideReadOnly, Qt::LeftButton);
+                QCOMPARE(win.w.ckbHideReadOnly->isChecked(), hidden);
+            }
+            QCOMPARE(m->rowCount(), hidden ? 3 : 6);
+            QCOMPARE(win.w.lblCompCount->text(), hidden ? QStringLiteral("Differences: 1 shown, 1 read-only hidden")
+                                                        : QStringLiteral("Differences: 2"));
+            QStringList labels;
+            for (int r = 0; r < m->rowCount(); ++r) labels << m->index(r, COL_CHK).data(kCheckLabelRole).toString();
+            QStringList expect = {"File1", second, ""};
+            if (!hidden) expect << expect;
+            QCOMPARE(labels, expect);
+            // Boxes on table lines only; the separator has none and a click on it changes nothing.
+            QVERIFY(m->index(0, COL_CHK).data(Qt::CheckStateRole).isValid());
+            QVERIFY(!m->index(2, COL_CHK).data(Qt::CheckStateRole).isValid());
+            win.clickCell(win.w.StrGridComp, 3, COL_CHK);
+            QCOMPARE(m->index(2, COL_CHK).data().toString(), kUnchecked);
+            // The Data cells differ; the Description cells are alike and keep the row colour.
+            QVERIFY(m->index(1, COL_DATA).data(Qt::BackgroundRole).isValid());
+            QVERIFY(!m->index(1, COL_DESP).data(Qt::BackgroundRole).isValid());
+            if (!hidden) {
+                QVERIFY(m->index(3, COL_CHK).data(kCheckDisabledRole).toBool());
+                QVERIFY(!m->index(0, COL_CHK).data(kCheckDisabledRole).toBool());
+            }
+        }
+        // A tick on the second line of the pair shown last lands in its own table.
+        win.clickCell(win.w.StrGridComp, 2, COL_CHK);
+        QCOMPARE(win.w.logic().tables().table(mode == 4 ? TABLE_DR : TABLE_F2)->ParaArray[1].PR_CHK, kChecked);
     }
 
     void compareNeedsEqualDriveTypes() {
