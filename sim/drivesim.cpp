@@ -74,6 +74,7 @@ struct DriveSim::Impl {
         QByteArray bytes;
         qint64 due;
         bool gapBefore = false;
+        bool last = false;  // holds the answer's last byte
     };
 
     // Guarded by mutex: everything the API and the serving thread share that is not atomic.
@@ -349,6 +350,7 @@ void DriveSim::Impl::queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bo
         else
             out.back().bytes.append(answer[i]);
     }
+    if (!answer.isEmpty()) out.back().last = true;
     lastDue = due;
     flush(now);
 }
@@ -356,8 +358,9 @@ void DriveSim::Impl::queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bo
 // Writes every chunk that is due, and with it the bytes of the same piece due within kWriteAheadNs:
 // one wake-up per millisecond of answer instead of one per character (87 µs at 115200 baud), so that
 // a loaded machine's wake-up latency does not add up over the 23 characters of a scope answer. A
-// piece still never starts before its due time, and a split answer's pauses stay. False when the pty
-// would block.
+// piece still never starts before its due time, an answer's last byte never goes before its own (so no
+// answer is complete sooner than the line allows), and a split answer's pauses stay. False when the
+// pty would block.
 bool DriveSim::Impl::flush(qint64 now) {
     constexpr qint64 kWriteAheadNs = 1'000'000;
     if (tracking && clients == 0) {
@@ -368,7 +371,7 @@ bool DriveSim::Impl::flush(qint64 now) {
         QByteArray bytes;
         auto it = out.begin();
         bytes.append((it++)->bytes);
-        while (it != out.end() && !it->gapBefore && it->due <= now + kWriteAheadNs)
+        while (it != out.end() && !it->gapBefore && it->due <= (it->last ? now : now + kWriteAheadNs))
             bytes.append((it++)->bytes);
         const ssize_t n = ::write(masterFd, bytes.constData(), size_t(bytes.size()));
         if (n < 0) {
