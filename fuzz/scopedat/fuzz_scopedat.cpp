@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzzinput.h"
 #include "scope/datfile.h"
+#include "scope/datparts.h"
 #include "scope/recorder.h"
 #include "scope/samplestore.h"
 
@@ -82,10 +83,12 @@ void checkRecovered(const uint8_t *data, size_t size) {
     }
     FUZZ_CHECK(rec->interval != 0);
     FUZZ_CHECK(recorded == status.size() / 2);
-    FUZZ_CHECK(rec->status.size() == size_t(std::min<qint64>(recorded, kDatMaxSamples)));
+    // Every sample is recovered, up to the bound of one file's read; a save later splits it into parts.
+    constexpr auto kKept = ScopeRecorder::kRecoverMaxSamples;
+    FUZZ_CHECK(rec->status.size() == size_t(std::min<qint64>(recorded, kKept)));
     for (int k = 0; k < kScopeChannels; ++k) {
         const size_t expected = rec->chset.BLCHENARY[size_t(k)] ? size_t(words.size() / 2) : 0;
-        FUZZ_CHECK(rec->ch[size_t(k)].size() == std::min<size_t>(expected, kDatMaxSamples));
+        FUZZ_CHECK(rec->ch[size_t(k)].size() == std::min<size_t>(expected, size_t(kKept)));
         FUZZ_CHECK(rec->chset.UBSTAIDXARY[size_t(k)] < 64);
     }
     // The most recent words are the ones kept.
@@ -93,8 +96,14 @@ void checkRecovered(const uint8_t *data, size_t size) {
         const qsizetype last = (status.size() / 2 - 1) * 2;
         FUZZ_CHECK(rec->status.back() == UWORD(quint8(status[last]) | (quint8(status[last + 1]) << 8)));
     }
-    const DatEncoded enc = encodeDat(*rec);
-    FUZZ_CHECK(!enc.truncated && enc.bytes.size() <= kDatMaxFileBytes);
+    // Saved as parts, each a whole .dat file, together every sample.
+    qint64 inParts = 0;
+    for (const DatRecording &part : splitDat(*rec)) {
+        const DatEncoded enc = encodeDat(part);
+        FUZZ_CHECK(!enc.truncated && enc.bytes.size() <= kDatMaxFileBytes);
+        inParts += datSampleCount(part);
+    }
+    FUZZ_CHECK(inParts == datSampleCount(*rec));
 }
 
 }  // namespace
