@@ -18,12 +18,11 @@
 namespace {
 
 // Texts of the compare page beyond the language file's, by key.
-enum CompareText { kHideReadOnly, kDifferences, kDifferencesHidden, kReadOnlyTip };
-const std::array<QString, 4> kCompareText = {
+enum CompareText { kHideReadOnly, kDifferences, kDifferencesHidden };
+const std::array<QString, 3> kCompareText = {
     QStringLiteral("Hide read-only parameters"),
     QStringLiteral("Differences: %1"),
     QStringLiteral("Differences: %1 shown, %2 read-only hidden"),
-    QStringLiteral("Read-only parameter: it is not written to the drive and cannot be selected"),
 };
 QString compareText(CompareText key) { return kCompareText[size_t(key)]; }
 
@@ -107,7 +106,7 @@ QVariant TfmParaMag::compareCellStyle(int line, int col, int role) const {
         case kCheckDisabledRole:
             return col == COL_CHK && readOnly;
         case Qt::ToolTipRole:
-            return col == COL_CHK && readOnly ? QVariant(compareText(kReadOnlyTip)) : QVariant();
+            return col == COL_CHK && readOnly ? QVariant(readOnlyBoxTip()) : QVariant();
         default:
             return {};
     }

@@ -21,12 +21,6 @@ namespace {
 const QColor kHeaderRow(0, 128, 128);
 const QColor kDiffers(166, 202, 240);
 
-// Texts of the parameter grids beyond the language file's, by key.
-enum GridText { kNotSelectable };
-const std::array<QString, 1> kGridText = {
-    QStringLiteral("Read-only parameter: it is not written to the drive and cannot be selected"),
-};
-
 }  // namespace
 
 void TfmParaMag::wireGrids() {
@@ -74,7 +68,7 @@ QVariant TfmParaMag::cellStyle(UBYTE t, int row, int col, int role) const {
     if (col == COL_CHK && (role == kCheckDisabledRole || role == Qt::ToolTipRole)) {
         const bool disabled = row >= 1 && row < logic_.grid(t).rowCount() && !logic_.tickable(t, row);
         if (role == kCheckDisabledRole) return disabled;
-        return disabled ? QVariant(kGridText[kNotSelectable]) : QVariant();
+        return disabled ? QVariant(readOnlyBoxTip()) : QVariant();
     }
     if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
     const CellColour c = logic_.cellColour(t, row, col);
