@@ -50,10 +50,9 @@ constexpr int COL_ATT = 9;
 constexpr int kMaxParaRows = 700;
 constexpr int kMaxGroups = 21;
 
-// Attribute word bits (PR_ATT2); the sign and decimals bits are read by ValueFormat::ofAttribute.
+// Attribute word bits (PR_ATT2) the tables act on; the sign and decimals bits (reg::attr) are read by
+// ValueFormat::ofAttribute.
 constexpr UWORD ATT_READ_ONLY = reg::attr::READ_ONLY;
-constexpr UWORD ATT_SIGNED = reg::attr::SIGNED;
-constexpr UWORD ATT_DECIMALS = reg::attr::DECIMALS_MASK;
 constexpr UWORD ATT_HIDDEN = reg::attr::HIDDEN;
 
 // Texts of PR_CHK and PR_ATT.

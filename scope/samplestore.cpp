@@ -22,9 +22,12 @@ void SampleStore::setRecording(const DatRecording &rec, Mode mode) {
     mode_ = mode;
     cs_ = rec.chset;
     interval_ = rec.interval == 0 ? 1 : rec.interval;
+    for (Series &s : series_) s = Series{};
     for (int k = 0; k < kScopeChannels; ++k)
-        series_[size_t(k)] = Series{cs_.BLCHENARY[size_t(k)] ? rec.ch[size_t(k)] : std::vector<UWORD>{}, {}};
-    series_[kStatusSeries] = Series{rec.status, {}};
+        if (cs_.BLCHENARY[size_t(k)]) series_[size_t(k)].raw = rec.ch[size_t(k)];
+    series_[kStatusSeries].raw = rec.status;
+    for (int s = 0; s <= kStatusSeries; ++s)
+        for (size_t n = 0; n < series_[size_t(s)].raw.size(); ++n) indexLocked(s, n);
     ++revision_;
 }
 
@@ -36,8 +39,10 @@ void SampleStore::append(const std::array<UWORD, kScopeChannels + 1> &words,
             if (!cs_.BLCHENARY[size_t(k)]) continue;
             series_[size_t(k)].raw.push_back(words[size_t(k)]);
             series_[size_t(k)].gain.push_back(gains[size_t(k)]);
+            indexLocked(k, series_[size_t(k)].raw.size() - 1);
         }
         series_[kStatusSeries].raw.push_back(words[kStatusSeries]);
+        indexLocked(kStatusSeries, series_[kStatusSeries].raw.size() - 1);
     }
     ++revision_;
 }
@@ -111,6 +116,25 @@ double SampleStore::plottedLocked(int s, size_t n) const {
     return plotValue(ser.raw[n], cs_.UBSIGNARY[size_t(s)], cs_.UBDOTARY[size_t(s)], gain);
 }
 
+qint32 SampleStore::scaledLocked(int s, size_t n) const {
+    const Series &ser = series_[size_t(s)];
+    const UBYTE sign = s == kStatusSeries ? 2 : cs_.UBSIGNARY[size_t(s)];
+    const qint32 v = signedValue(ser.raw[n], sign);
+    return n < ser.gain.size() ? v * ser.gain[n] : v;
+}
+
+void SampleStore::indexLocked(int s, size_t n) {
+    Series &ser = series_[size_t(s)];
+    const qint32 v = scaledLocked(s, n);
+    if (n % kBlock == 0) {
+        ser.blocks.push_back({v, v, quint32(n), quint32(n)});
+        return;
+    }
+    BlockExtremes &b = ser.blocks.back();
+    if (v < b.lo) b.lo = v, b.loAt = quint32(n);
+    if (v > b.hi) b.hi = v, b.hiAt = quint32(n);
+}
+
 std::optional<double> SampleStore::plotted(int s, int n) const {
     if (s < 0 || s > kStatusSeries || n < 0) return std::nullopt;
     std::lock_guard lock(mutex_);
@@ -142,13 +166,9 @@ QList<QPointF> SampleStore::visiblePoints(int s, double x0, double x1, int colum
         return out;
     }
     // Each column's minimum and maximum, compared on the exact integer value (raw in its sign class
-    // × gain), so the cost is one comparison per sample and no division.
+    // × gain), so the cost is one comparison per sample or whole block and no division. The first
+    // extreme wins a tie, in a block as across blocks, so the result does not depend on the blocks.
     const Series &ser = series_[size_t(s)];
-    const UBYTE sign = s == kStatusSeries ? 2 : cs_.UBSIGNARY[size_t(s)];
-    auto scaledAt = [&](qint64 i) {
-        const qint64 v = signedValue(ser.raw[size_t(i)], sign);
-        return size_t(i) < ser.gain.size() ? v * ser.gain[size_t(i)] : v;
-    };
     out.reserve(2 * buckets + 6);
     const double perColumn = (x1 - x0) / buckets;
     qint64 i = first;
@@ -159,11 +179,19 @@ QList<QPointF> SampleStore::visiblePoints(int s, double x0, double x1, int colum
             c > buckets ? last + 1 : std::min(last + 1, qint64(std::ceil((x0 + c * perColumn) / itv)));
         if (end <= i) continue;
         qint64 minAt = i, maxAt = i;
-        qint64 lo = scaledAt(i), hi = lo;
-        for (qint64 j = i + 1; j < end; ++j) {
-            const qint64 v = scaledAt(j);
-            if (v < lo) lo = v, minAt = j;
-            if (v > hi) hi = v, maxAt = j;
+        qint32 lo = scaledLocked(s, size_t(i)), hi = lo;
+        for (qint64 j = i + 1; j < end;) {
+            if (j % qint64(kBlock) == 0 && j + qint64(kBlock) <= end) {
+                const BlockExtremes &b = ser.blocks[size_t(j) / kBlock];
+                if (b.lo < lo) lo = b.lo, minAt = b.loAt;
+                if (b.hi > hi) hi = b.hi, maxAt = b.hiAt;
+                j += qint64(kBlock);
+            } else {
+                const qint32 v = scaledLocked(s, size_t(j));
+                if (v < lo) lo = v, minAt = j;
+                if (v > hi) hi = v, maxAt = j;
+                ++j;
+            }
         }
         const qint64 a = std::min(minAt, maxAt), b = std::max(minAt, maxAt);
         out.append(QPointF(double(a) * itv, plottedLocked(s, size_t(a))));
@@ -205,6 +233,8 @@ CsvGains SampleStore::csvGains() const {
 size_t SampleStore::memoryBytes() const {
     std::lock_guard lock(mutex_);
     size_t bytes = 0;
-    for (const Series &s : series_) bytes += s.raw.capacity() * sizeof(UWORD) + s.gain.capacity();
+    for (const Series &s : series_)
+        bytes += s.raw.capacity() * sizeof(UWORD) + s.gain.capacity() +
+                 s.blocks.capacity() * sizeof(BlockExtremes);
     return bytes;
 }

@@ -78,7 +78,9 @@ class SampleStore {
     // The points of series s between x0 and x1 (plus one on each side, so lines reach the edges) for
     // a plot `columns` pixels wide: all of them when they are at most two per three pixel columns,
     // else the minimum and maximum of every three pixel columns, in time order. The cost grows with the
-    // samples in the range (one integer comparison each), not with the length of the run.
+    // samples in the range, one integer comparison each, except that whole blocks of kBlock samples
+    // inside a column are taken from the block's own minimum and maximum: a full zoom of an hour at
+    // 10 ms reads about 11,000 block extremes per series instead of 360,000 samples.
     QList<QPointF> visiblePoints(int s, double x0, double x1, int columns) const;
 
     // Zoom all: 0 … count × interval of the first channel with points; nullopt when none has any.
@@ -89,12 +91,28 @@ class SampleStore {
     // Bytes held by the samples (capacity), for the memory figure.
     size_t memoryBytes() const;
 
+    // Samples per block of the extremes index.
+    static constexpr size_t kBlock = 32;
+
   private:
+    struct BlockExtremes {
+        qint32 lo, hi;
+        quint32 loAt, hiAt;
+    };
     struct Series {
         std::vector<UWORD> raw;
         std::vector<UBYTE> gain;  // empty for a loaded file: gain 1
+        // The first minimum and the first maximum of each block of kBlock samples (the last block may
+        // be partial), as scaledLocked gives them, with their indices: read in order, without
+        // touching the samples.
+        std::vector<BlockExtremes> blocks;
     };
     double plottedLocked(int s, size_t n) const;
+    // Raw value in its sign class × the sample's gain (at most 65535 × 255), the integer the chart's
+    // extremes compare.
+    qint32 scaledLocked(int s, size_t n) const;
+    // Takes sample n (the newest) into its block's extremes.
+    void indexLocked(int s, size_t n);
 
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Live;

@@ -24,6 +24,33 @@ void fillRun(SampleStore &store, UBYTE idx, UWORD itv, const std::vector<UWORD> 
     }
 }
 
+// Channel 0's points for a chart `columns` wide, by a scan of every sample in each column.
+QList<QPointF> plainScan(const SampleStore &store, double x0, double x1, int columns) {
+    const int buckets = std::max(columns, 3) / 3;
+    const qint64 count = store.count(0);
+    const double itv = store.interval();
+    const qint64 first = std::clamp<qint64>(qint64(std::floor(x0 / itv)) - 1, 0, count - 1);
+    const qint64 last = std::clamp<qint64>(qint64(std::ceil(x1 / itv)) + 1, 0, count - 1);
+    QList<QPointF> out;
+    const double perColumn = (x1 - x0) / buckets;
+    qint64 i = first;
+    for (int c = 0; c <= buckets + 1 && i <= last; ++c) {
+        const qint64 end =
+            c > buckets ? last + 1 : std::min(last + 1, qint64(std::ceil((x0 + c * perColumn) / itv)));
+        if (end <= i) continue;
+        qint64 minAt = i, maxAt = i;
+        for (qint64 j = i + 1; j < end; ++j) {
+            if (*store.scaled(0, int(j)) < *store.scaled(0, int(minAt))) minAt = j;
+            if (*store.scaled(0, int(j)) > *store.scaled(0, int(maxAt))) maxAt = j;
+        }
+        for (qint64 at : {std::min(minAt, maxAt), std::max(minAt, maxAt)})
+            if (out.isEmpty() || out.last().x() != double(at) * itv)
+                out.append(QPointF(double(at) * itv, *store.plotted(0, int(at))));
+        i = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 class TstScopeDisplay : public QObject {
@@ -315,6 +342,48 @@ class TstScopeDisplay : public QObject {
         }
         QVERIFY(spike);
         QVERIFY(dip);
+    }
+
+    void visiblePointsMatchAPlainScan_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("x0");
+        QTest::addColumn<double>("x1");
+        QTest::addColumn<int>("columns");
+        // Whole zooms of short and long runs, windows that start and end inside a block, columns
+        // narrower and wider than a block, a run ending in a partial block.
+        QTest::newRow("full, 1 h at 10 ms") << 360000 << 0.0 << 3600000.0 << 1000;
+        QTest::newRow("full, partial last block") << 100001 << 0.0 << 1000010.0 << 997;
+        QTest::newRow("inside blocks") << 50000 << 12345.0 << 487651.0 << 640;
+        QTest::newRow("columns of a few samples") << 20000 << 1000.0 << 199990.0 << 3000;
+        QTest::newRow("beyond the end") << 30000 << 250000.0 << 900000.0 << 500;
+    }
+    void visiblePointsMatchAPlainScan() {
+        // The block extremes only save work: the points are those of a scan of every sample, ties
+        // going to the first. Signed values, a gain that changes, and long flat stretches (ties).
+        QFETCH(int, count);
+        QFETCH(double, x0);
+        QFETCH(double, x1);
+        QFETCH(int, columns);
+        constexpr UWORD kItv10 = 10;
+        TChSet cs;
+        cs.BLCHENARY[0] = true;
+        cs.setIndex(0, 16);  // signed, 2 decimals
+        SampleStore store;
+        store.reset(SampleStore::Mode::Live, cs, kItv10);
+        quint32 seed = 12345;
+        for (int n = 0; n < count; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            std::array<UWORD, kScopeChannels + 1> w{};
+            w[0] = (n / 700) % 3 == 0 ? UWORD(100) : UWORD(seed >> 16);
+            std::array<UBYTE, kScopeChannels> g{};
+            g.fill(UBYTE(1 + (n / 5000) % 3));
+            store.append(w, g);
+        }
+        QCOMPARE(store.visiblePoints(0, x0, x1, columns), plainScan(store, x0, x1, columns));
+        DatRecording rec = store.recording();
+        SampleStore file;
+        file.setRecording(rec);  // a loaded file: gain 1, its index built at once
+        QCOMPARE(file.visiblePoints(0, x0, x1, columns), plainScan(file, x0, x1, columns));
     }
 
     void recordingOfStore() {
