@@ -115,8 +115,9 @@ class TestCliInterop : public QObject {
         QVERIFY2(!ports_[kLibmodbusTcp].isEmpty(), "the libmodbus Modbus TCP server did not start");
         const QString python = pymodbusPython();
         if (python.isEmpty()) {
-            pymodbusMissing_ =
-                QStringLiteral("python3-pymodbus is not installed (scripts/setup.sh installs it)");
+            pymodbusMissing_ = QStringLiteral(
+                "python3 cannot load pymodbus's server: scripts/setup.sh installs python3-pymodbus and "
+                "python3-serial-asyncio");
         } else {
             ports_[kPymodbusTcp] = pySlave_.start(python, {kPymodbusServer, kPeerSeconds}, kTcpAddress);
             QVERIFY2(!ports_[kPymodbusTcp].isEmpty(), "the pymodbus server did not start");
