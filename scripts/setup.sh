@@ -13,6 +13,9 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb xauth
   mbpoll libmodbus-dev
+  # Peers of the network tests: a Modbus TCP server in Python, a TCP port forwarded to a line.
+  # Debian's pymodbus loads pyserial-asyncio in its server module but only recommends it.
+  socat python3-pymodbus python3-serial-asyncio
   ccache
   clang libclang-rt-14-dev
 )

@@ -1,5 +1,7 @@
 // Time of one Modbus exchange through the shared link against the simulator paced like a real line,
-// next to the wire floor (request + answer bytes × 11 bit times).
+// next to the wire floor (request + answer bytes × 11 bit times); then over the loopback address to
+// the simulator's TCP front in the same process, answering at once, next to the goal that a fast
+// read-all of 551 parameters (one exchange each) meets 1 s.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTextStream>
@@ -7,21 +9,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "core/modbus.h"
 #include "core/registers.h"
 #include "core/tfmpublic.h"
 #include "sim/drivesim.h"
+#include "sim/tcpfront.h"
 
 namespace {
 
 struct Case {
     const char *name;
-    TSimpleBaudRate baud;
+    TSimpleBaudRate baud;  // the paced line; unused over the network
     int registers;
     int exchanges;
+    std::optional<sim::NetProtocol> network;  // over loopback TCP instead of the line
 };
+
+constexpr double kNetworkGoalMs = 1000.0 / 551;  // median exchange of a 1 s fast read-all
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -30,18 +37,29 @@ double percentile(std::vector<double> v, double p) {
 
 void runCase(const Case &c, LinkChannel::OwnerThread where) {
     sim::DriveSim drive;
+    sim::TcpFront front(drive, c.network.value_or(sim::NetProtocol::ModbusTcp));
     QString error;
-    if (!drive.start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
-        std::exit(1);
-    }
     const int baud = c.baud == BDRT_9600 ? 9600 : 115200;
-    drive.setPacing(true, sim::LineOptions{baud, 'N', 8, 2}, 0);
-
     Globals g;
-    g.StSwPr.STRCOMPORT = drive.slavePath();
-    g.StSwPr.ENBAUDRATE = c.baud;
-    g.StSwPr.ENSTOPBITS = 1;
+    if (c.network) {
+        if (!front.listen(QStringLiteral("127.0.0.1"), 0, &error)) {
+            std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        g.StSwPr.ENLINK = 1;
+        g.StSwPr.ENNETPROTOCOL = *c.network == sim::NetProtocol::RtuOverTcp ? 1 : 0;
+        g.StSwPr.STRNETHOST = QStringLiteral("127.0.0.1");
+        g.StSwPr.SLNETPORT = front.port();
+    } else {
+        if (!drive.start(&error)) {
+            std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        drive.setPacing(true, sim::LineOptions{baud, 'N', 8, 2}, 0);
+        g.StSwPr.STRCOMPORT = drive.slavePath();
+        g.StSwPr.ENBAUDRATE = c.baud;
+        g.StSwPr.ENSTOPBITS = 1;
+    }
     g.link.WorkFlag = true;
     TfmPublic pub(g);
     if (const PortError e = pub.OpenComPort(); !e.ok()) {
@@ -76,8 +94,9 @@ void runCase(const Case &c, LinkChannel::OwnerThread where) {
     }
     const int bytes = 8 + 5 + 2 * c.registers;
     const int bitsPerChar = 1 + 8 + 2;  // start, 8 data, 2 stop
-    const double floorMs = 1000.0 * bytes * bitsPerChar / baud;
-    std::printf("%-22s %-9s %6d  %8.3f  %8.3f  %8.3f  %8.3f  %5.2f  %d\n", c.name,
+    // Over the network the column holds the goal instead of the floor.
+    const double floorMs = c.network ? kNetworkGoalMs : 1000.0 * bytes * bitsPerChar / baud;
+    std::printf("%-26s %-5s %6d  %8.3f  %8.3f  %8.3f  %8.3f  %5.2f  %d\n", c.name,
                 where == LinkChannel::OwnerThread::Home ? "ui" : "link", c.exchanges, floorMs,
                 percentile(ms, 0.5), percentile(ms, 0.99), *std::max_element(ms.begin(), ms.end()),
                 percentile(ms, 0.5) / floorMs, failures);
@@ -88,13 +107,20 @@ void runCase(const Case &c, LinkChannel::OwnerThread where) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::printf("One exchange (read of n registers) against the paced simulator, 8N2 (11 bits/char).\n");
-    std::printf("%-22s %-9s %6s  %8s  %8s  %8s  %8s  %5s  %s\n", "case", "owner", "count", "floor ms",
+    std::printf(
+        "Over loopback TCP the simulator answers at once and \"floor ms\" holds the goal instead: the\n"
+        "median exchange of a fast read-all of 551 parameters in 1 s.\n");
+    std::printf("%-26s %-5s %6s  %8s  %8s  %8s  %8s  %5s  %s\n", "case", "owner", "count", "floor ms",
                 "median", "p99", "max", "ratio", "fail");
     const Case cases[] = {
-        {"9600 8N2, 1 register", BDRT_9600, 1, 100},
-        {"9600 8N2, 10 registers", BDRT_9600, 10, 50},
-        {"115200 8N2, 1 register", BDRT_115200, 1, 500},
-        {"115200 8N2, 10 registers", BDRT_115200, 10, 500},
+        {"9600 8N2, 1 register", BDRT_9600, 1, 100, std::nullopt},
+        {"9600 8N2, 10 registers", BDRT_9600, 10, 50, std::nullopt},
+        {"115200 8N2, 1 register", BDRT_115200, 1, 500, std::nullopt},
+        {"115200 8N2, 10 registers", BDRT_115200, 10, 500, std::nullopt},
+        {"Modbus TCP, 1 register", BDRT_115200, 1, 2000, sim::NetProtocol::ModbusTcp},
+        {"Modbus TCP, 20 registers", BDRT_115200, 20, 2000, sim::NetProtocol::ModbusTcp},
+        {"RTU over TCP, 1 register", BDRT_115200, 1, 2000, sim::NetProtocol::RtuOverTcp},
+        {"RTU over TCP, 20 registers", BDRT_115200, 20, 2000, sim::NetProtocol::RtuOverTcp},
     };
     for (const Case &c : cases) {
         runCase(c, LinkChannel::OwnerThread::Home);

@@ -2,7 +2,10 @@
 // answers at the line's character time: 9600 8N2 and 115200 8N1, normal and fast. Prints the time,
 // the floor (per parameter: wire time of the 8-byte request and the 45-byte answer, plus the 60 ms
 // pause and 5 ms answer wait, or plus the 3.5-character silence when fast) and their ratio.
-// With the argument --fast-line only 115200 8N1 runs (about a minute instead of three).
+// Then fast read-all over the loopback address, the simulator answering at once behind its TCP front
+// (Modbus TCP and RTU over TCP), against the goal of 1 s (a network has no wire floor to compare with).
+// With the argument --fast-line only 115200 8N1 and the network run (about a minute instead of
+// three); with --network only the network.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,6 +15,7 @@
 
 #include "params/drivelink.h"
 #include "sim/drivesim.h"
+#include "sim/tcpfront.h"
 
 namespace {
 
@@ -21,12 +25,10 @@ struct Line {
     int stopBits;
 };
 
-double runOnce(sim::DriveSim &s, const Line &l, bool fast, int *count) {
-    s.setPacing(true, {l.baud, 'N', 8, l.stopBits}, 0);
-    TStSwPr port;
-    port.STRCOMPORT = s.slavePath();
-    port.ENBAUDRATE = l.rate;
-    port.ENSTOPBITS = l.stopBits == 2 ? 1 : 0;
+constexpr double kNetworkGoalS = 1.0;  // fast read-all over the loopback address
+
+// Seconds of one read-all through `port`, -1 when it failed; `count` gets the number of parameters.
+double runOnce(const TStSwPr &port, bool fast, int *count) {
     DriveLink link;
     link.setFast(fast);
     QEventLoop loop;
@@ -55,13 +57,19 @@ int main(int argc, char *argv[]) {
         out << "cannot start the simulator: " << error << "\n";
         return 1;
     }
-    out << "line\tmode\tparameters\ttime s\tfloor s\tratio\n";
     const bool onlyFastLine = app.arguments().contains(QStringLiteral("--fast-line"));
+    const bool onlyNetwork = app.arguments().contains(QStringLiteral("--network"));
+    if (!onlyNetwork) out << "line\tmode\tparameters\ttime s\tfloor s\tratio\n";
     for (const Line &l : {Line{BDRT_9600, 9600, 2}, Line{BDRT_115200, 115200, 1}}) {
-        if (onlyFastLine && l.baud != 115200) continue;
+        if (onlyNetwork || (onlyFastLine && l.baud != 115200)) continue;
+        s.setPacing(true, {l.baud, 'N', 8, l.stopBits}, 0);
+        TStSwPr port;
+        port.STRCOMPORT = s.slavePath();
+        port.ENBAUDRATE = l.rate;
+        port.ENSTOPBITS = l.stopBits == 2 ? 1 : 0;
         for (bool fast : {false, true}) {
             int n = 0;
-            const double secs = runOnce(s, l, fast, &n);
+            const double secs = runOnce(port, fast, &n);
             const int bits = 1 + 8 + l.stopBits;
             const double charS = double(bits) / l.baud;
             const double gap = fast ? std::max(1.75e-3, 3.5 * charS) : 0.065;
@@ -71,6 +79,28 @@ int main(int argc, char *argv[]) {
                 << "\t" << QString::number(secs / floor, 'f', 3) << "\n";
             out.flush();
         }
+    }
+
+    if (!onlyNetwork) out << "\n";
+    out << "link\tmode\tparameters\ttime s\tgoal s\n";
+    s.setPacing(false);
+    for (const sim::NetProtocol protocol : {sim::NetProtocol::ModbusTcp, sim::NetProtocol::RtuOverTcp}) {
+        sim::TcpFront front(s, protocol);
+        if (!front.listen(QStringLiteral("127.0.0.1"), 0, &error)) {
+            out << "cannot listen on the loopback address: " << error << "\n";
+            return 1;
+        }
+        TStSwPr port;
+        port.ENLINK = 1;
+        port.ENNETPROTOCOL = protocol == sim::NetProtocol::RtuOverTcp ? 1 : 0;
+        port.STRNETHOST = QStringLiteral("127.0.0.1");
+        port.SLNETPORT = front.port();
+        int n = 0;
+        const double secs = runOnce(port, true, &n);
+        out << (protocol == sim::NetProtocol::ModbusTcp ? "loopback Modbus TCP" : "loopback RTU over TCP")
+            << "\tfast\t" << n << "\t" << QString::number(secs, 'f', 3) << "\t"
+            << QString::number(kNetworkGoalS, 'f', 1) << "\n";
+        out.flush();
     }
     return 0;
 }
