@@ -31,13 +31,21 @@ int timingCore() {
 
 }  // namespace
 
-void setUpTimingThread() {
+void raiseThreadPriority() {
 #ifdef Q_OS_LINUX
     sched_param sp{};
     sp.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
         [[maybe_unused]] const int ignored = setpriority(PRIO_PROCESS, id_t(gettid()), -10);
     }
+#else
+    QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
+#endif
+}
+
+void setUpTimingThread() {
+    raiseThreadPriority();
+#ifdef Q_OS_LINUX
     if (const int core = timingCore(); core >= 0) {
         cpu_set_t one;
         CPU_ZERO(&one);
@@ -45,7 +53,5 @@ void setUpTimingThread() {
         // Refused (a restricted container, say): the thread keeps running wherever it may.
         [[maybe_unused]] const int ignored = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
     }
-#else
-    QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
 #endif
 }

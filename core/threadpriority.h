@@ -13,3 +13,5 @@
 // value, else as it is) and keeps it on the timing core (the last core the process may use), where
 // the system allows it.
 void setUpTimingThread();
+// Only the first half of that: the calling thread runs ahead of ordinary threads, on any core.
+void raiseThreadPriority();

@@ -1,6 +1,7 @@
 #include "sim/drivesim.h"
 
 #include "core/modbus.h"
+#include "core/threadpriority.h"
 #include "sim/driveregisters.h"
 
 #include <algorithm>
@@ -103,6 +104,7 @@ struct DriveSim::Impl {
     std::atomic<quint64> discarded{0};
     std::atomic<quint64> opens{0};
     std::atomic<bool> stopping{false};
+    std::atomic<bool> raised{false};
     std::thread thread;
     int masterFd = -1;
     int slaveFd = -1;  // kept open so the master never sees a hang-up when a client closes
@@ -456,8 +458,15 @@ bool DriveSim::start(QString *error) {
     d->lastDue = 0;
     d->clients = 0;
     d->tracking = false;
-    d->thread = std::thread([impl = d.get()] { impl->serve(); });
+    d->thread = std::thread([impl = d.get()] {
+        if (impl->raised.load()) raiseThreadPriority();
+        impl->serve();
+    });
     return true;
+}
+
+void DriveSim::setRaisedPriority(bool on) {
+    d->raised = on;
 }
 
 void DriveSim::stop() {

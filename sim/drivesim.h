@@ -64,6 +64,9 @@ class DriveSim {
     // Pacing on: answers start no earlier than the end of the request on the line plus
     // turnaroundUs, and their bytes follow at the line's character time. Off: answer at once.
     void setPacing(bool on, LineOptions line = {}, int turnaroundUs = 0);
+    // Before start(): the serving thread runs ahead of ordinary threads, as a drive's own processor
+    // answers whatever else this machine does (timing benches on a busy machine).
+    void setRaisedPriority(bool on);
     // Fault for the next `count` requests (-1: until setFault(Fault::None)). Exception uses `code`.
     void setFault(Fault fault, int count = -1, quint8 exceptionCode = 2);
     // Fault for the next `count` requests whose start register is `address` (-1: until cleared

@@ -52,6 +52,7 @@ struct LineCase {
 
 void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out) {
     sim::DriveSim drive;
+    drive.setRaisedPriority(true);  // stands for a drive, whose answers this machine's load does not delay
     QString error;
     if (!drive.start(&error)) {
         out << "simulator: " << error << "\n";
@@ -70,10 +71,12 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
     std::vector<Clock::time_point> sends;
     std::vector<Clock::time_point> processed;
     std::vector<double> lateness;
+    bool lastTickSent = false;
     acq.setTimingHook([&](qint64, Clock::time_point due, Clock::time_point at, bool sent) {
         std::lock_guard lock(mutex);
         lateness.push_back(ms(at - due));
         if (sent) sends.push_back(at);
+        lastTickSent = sent;
     });
     // Direct: runs on the link thread as each answer (or time-out) has been turned into a sample.
     QObject::connect(
@@ -155,9 +158,13 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
     const auto lateAnswers =
         std::count_if(answerTime.begin(), answerTime.end(), [&](double t) { return t > lateAnswer; });
     const quint64 samples = quint64(acq.store().statusCount());
-    const qint64 missed = qint64(lateness.size()) - qint64(samples);
+    // Stop ends the recording: an answer still on its way then is not recorded. That tick is counted
+    // apart; a miss is a tick without a sample during the run.
+    const qint64 inFlightAtStop = lastTickSent && samples < lateness.size() ? 1 : 0;
+    const qint64 missed = qint64(lateness.size()) - qint64(samples) - inFlightAtStop;
     out << line.name << " at " << interval << " ms: seconds=" << seconds << " ticks=" << lateness.size()
-        << " samples=" << samples << " missed=" << missed << " skipped=" << acq.skippedSamples()
+        << " samples=" << samples << " missed=" << missed << " in_flight_at_stop=" << inFlightAtStop
+        << " skipped=" << acq.skippedSamples()
         << QString::asprintf(
                " (%.3f %%)",
                lateness.empty() ? 0.0 : 100.0 * double(acq.skippedSamples()) / double(lateness.size()))
