@@ -192,6 +192,8 @@ class TfmParaMag : public QDialog {
     void wireCompare();
     void compareCheckboxClicked(int gridRow);
     QVariant compareCellStyle(int line, int col, int role) const;
+    // A table's name as the compare page shows it ("File1"): its page's caption in the language.
+    QString shownTableName(const QString &name) const;
     void syncCompare();
 
     // Drive (fmparamag_drive.cpp).

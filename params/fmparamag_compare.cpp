@@ -54,7 +54,8 @@ QWidget *TfmParaMag::buildComparePage() {
                      const int r = logic_.compareListing().resultRow(line);
                      if (!result || r < 0 || r >= int(result->rows.size()) || c >= kCompareColumns)
                          return QString();
-                     return shownCell(c, result->rows[size_t(r)].cells[size_t(c)]);
+                     const QString &cell = result->rows[size_t(r)].cells[size_t(c)];
+                     return c == COL_NOTE ? shownTableName(cell) : shownCell(c, cell);
                  },
                  [this](int line, int c, int role) { return compareCellStyle(line, c, role); }});
     StrGridComp = makeGridView(QStringLiteral("StrGridComp"), compareModel_, page);
@@ -92,7 +93,7 @@ QVariant TfmParaMag::compareCellStyle(int line, int col, int role) const {
             if (col != COL_CHK || !listing.tickable(*result, line)) return {};
             return row.cells[COL_CHK] == kChecked ? Qt::Checked : Qt::Unchecked;
         case kCheckLabelRole:
-            return col == COL_CHK ? QVariant(listing.label(*result, line)) : QVariant();
+            return col == COL_CHK ? QVariant(shownTableName(listing.label(*result, line))) : QVariant();
         case kCheckDisabledRole:
             return col == COL_CHK && readOnly;
         case Qt::ToolTipRole:
@@ -100,6 +101,12 @@ QVariant TfmParaMag::compareCellStyle(int line, int col, int role) const {
         default:
             return {};
     }
+}
+
+QString TfmParaMag::shownTableName(const QString &name) const {
+    for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t)
+        if (name == tableName(t)) return PageControl->tabText(t).remove(QStringLiteral(" *"));
+    return name;
 }
 
 void TfmParaMag::compareCheckboxClicked(int gridRow) {

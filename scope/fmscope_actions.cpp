@@ -69,6 +69,7 @@ void TfmScope::showEvent(QShowEvent *event) {
     if (event->spontaneous()) return;  // restored from minimised: not a new activation
     showPortState(acq_->FormActivate());
     offerIntervals();
+    showFaults();  // in the language of the moment
     if (!recoveryOffered_) {
         recoveryOffered_ = true;
         QTimer::singleShot(0, this, [this] { offerRecovery(); });

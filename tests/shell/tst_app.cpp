@@ -22,6 +22,7 @@
 #include "core/tfmpublic.h"
 #include "core/uitexts.h"
 #include "params/fmparamag.h"
+#include "params/paragridview.h"
 #include "shell/app.h"
 #include "shell/comportcombo.h"
 #include "shell/fmcomset.h"
@@ -345,21 +346,23 @@ void TstApp::programTextsFollowTheLanguage() {
                            staLink->text(),
                            pm->StatusPanel0->text(),
                            pm->tvGpDesp->topLevelItem(0)->child(0)->text(0),
-                           pm->StrGridF1->model()->index(1, COL_ATT).data().toString()};
+                           pm->StrGridF1->model()->index(1, COL_ATT).data().toString(),
+                           pm->StrGridComp->model()->index(0, COL_CHK).data(kCheckLabelRole).toString()};
     };
     app.fmMain()->prcMnSetLang(0);
-    QCOMPARE(shown(), (QStringList{QStringLiteral("差异：1"), QStringLiteral("隐藏只读参数"),
-                                   QStringLiteral("串口已关闭"), QStringLiteral("未连接"),
-                                   QStringLiteral("全部参数"), QStringLiteral("可写")}));
+    QCOMPARE(shown(),
+             (QStringList{QStringLiteral("差异：1"), QStringLiteral("隐藏只读参数"),
+                          QStringLiteral("串口已关闭"), QStringLiteral("未连接"), QStringLiteral("全部参数"),
+                          QStringLiteral("可写"), QStringLiteral("文件1")}));
     pm->logic().setPage(TABLE_F1);  // Ctrl+F looks in the table on screen
     pm->sync();
     pm->findClick();
     QCOMPARE(messages, QStringList{QStringLiteral("没有与“xyz”匹配的参数。")});
     app.fmMain()->prcMnSetLang(1);
-    QCOMPARE(shown(),
-             (QStringList{QStringLiteral("Differences: 1"), QStringLiteral("Hide read-only parameters"),
-                          QStringLiteral("Port closed"), QStringLiteral("Not connected"),
-                          QStringLiteral("All Parameters"), QStringLiteral("Writable")}));
+    QCOMPARE(shown(), (QStringList{QStringLiteral("Differences: 1"),
+                                   QStringLiteral("Hide read-only parameters"), QStringLiteral("Port closed"),
+                                   QStringLiteral("Not connected"), QStringLiteral("All Parameters"),
+                                   QStringLiteral("Writable"), QStringLiteral("File1")}));
 }
 
 void TstApp::openFileCaptionFromConstStr() {
