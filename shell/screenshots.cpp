@@ -223,7 +223,10 @@ bool grabScope(App &app, const QString &out) {
     // The run loaded back from its file and measured with the period lines, and the picture Export
     // PNG writes of it, in English and then in Chinese (the window's own status and legend texts).
     for (const auto &[lang, suffix] : {std::pair{UBYTE(1), ""}, std::pair{UBYTE(0), "-chinese"}}) {
+        // The language is chosen in the main window while the Scope is closed.
+        scope->hide();
         app.fmMain()->prcMnSetLang(lang);
+        scope->show();
         scope->askFile = [file](bool, const QString &) { return file; };
         ok &= scope->loadFile(file);
         scope->btnZoomAllClick();
