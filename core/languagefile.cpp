@@ -41,3 +41,9 @@ QStringList LanguageFile::table(const QString &section, const QString &prefix) c
         out << text(section, prefix + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'), QString());
     return out;
 }
+
+QHash<QString, QString> LanguageFile::sectionTexts(const QString &section) const {
+    QHash<QString, QString> out;
+    for (const QString &key : sectionKeys(section)) out.insert(key, text(section, key, QString()));
+    return out;
+}

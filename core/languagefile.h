@@ -1,6 +1,7 @@
 #pragma once
 // Language files config/<language>.ini: which file a language id selects and how its values decode.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,8 @@ class LanguageFile {
     // A code text table: as many entries as `section` has keys (whatever their names); entry i is the
     // value of key prefix + "[" + i + "]", or empty when that key is missing.
     QStringList table(const QString &section, const QString &prefix) const;
+    // Every key of `section` with its decoded value.
+    QHash<QString, QString> sectionTexts(const QString &section) const;
 
   private:
     QString decode(const QByteArray &bytes) const;

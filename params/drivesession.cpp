@@ -59,10 +59,7 @@ void DriveSession::onIdentified(const DriveIdentity &identity) {
     logic_.setDriveConnected(true);
     if (otherDrive) logic_.clearDriveTable();
     emit changed();
-    if (otherDrive)
-        emit message(
-            tr("The connected drive is not the one the Drive table was read from (type, model "
-               "or parameter groups differ); the Drive table was cleared. Read the drive again."));
+    if (otherDrive) emit message(text(Tx::OtherDriveCleared));
 }
 
 void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
@@ -76,7 +73,7 @@ void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
     else
         emit writeEnded(ok);
     // Last: its handler may open a modal box or close the window.
-    if (!ok) emit message(op == Op::Read ? text + u' ' + tr("The Drive table was not changed.") : text);
+    if (!ok) emit message(op == Op::Read ? text + u' ' + this->text(Tx::DriveTableKept) : text);
 }
 
 std::vector<int> DriveSession::writeRows(UBYTE src) const {
@@ -99,12 +96,12 @@ std::vector<WriteProblem> DriveSession::writeProblems(UBYTE src) const {
 }
 
 QString DriveSession::startWrite(UBYTE src) {
-    if (op_ != Op::None || link_.busy()) return tr("The drive link is busy.");
-    if (!link_.connected()) return tr("The drive is not connected. Connect the drive first.");
-    if (!logic_.readFlag(src)) return tr("The table to write is not loaded.");
+    if (op_ != Op::None || link_.busy()) return text(Tx::LinkBusy);
+    if (!link_.connected()) return text(Tx::DriveNotConnected);
+    if (!logic_.readFlag(src)) return text(Tx::WriteTableNotLoaded);
     const ParaTable &t = *logic_.tables().table(src);
     if (const QString refusal = link_.writeRefusal(t, tableName(src)); !refusal.isEmpty()) return refusal;
-    if (!link_.writeTable(t)) return tr("The drive link is busy.");
+    if (!link_.writeTable(t)) return text(Tx::LinkBusy);
     op_ = Op::Write;
     return {};
 }
@@ -137,8 +134,8 @@ QString DriveSession::progressLabel(const QString &prNo, UBYTE langId) {
 }
 
 QString DriveSession::statusText() const {
-    if (!link_.isOpen()) return QStringLiteral("Not connected");
-    if (!identified_) return QStringLiteral("Connecting: %1").arg(lineText_);
+    if (!link_.isOpen()) return text(Tx::LinkNotConnected);
+    if (!identified_) return text(Tx::LinkConnecting).arg(lineText_);
     const DriveIdentity &id = link_.identity();
-    return QStringLiteral("Connected: %1, %2").arg(lineText_, driveModelText(id.DriveType, id.DriveModel));
+    return text(Tx::LinkConnected).arg(lineText_, driveModelText(id.DriveType, id.DriveModel));
 }

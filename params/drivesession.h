@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/langtables.h"
 #include "params/drivelink.h"
 #include "params/paramag_logic.h"
 #include "params/paravalue.h"
@@ -21,6 +22,9 @@ class DriveSession : public QObject {
     explicit DriveSession(ParaMagLogic &logic, QObject *parent = nullptr);
 
     DriveLink &link() { return link_; }
+    // The language's texts of the session's status and messages (English until set); the caller
+    // keeps them alive.
+    void setTexts(const LangTables *texts) { texts_ = texts; }
 
     // Asked when a drive of another type, model or layout is identified while the Drive table
     // holds changes that were not saved, before the table is cleared: true lets it go (saved or
@@ -77,6 +81,7 @@ class DriveSession : public QObject {
 
   private:
     enum class Op { None, Read, Write };
+    QString text(Tx id) const { return uiText(texts_, id); }
     void onIdentified(const DriveIdentity &identity);
     void onFinished(DriveLink::Failure failure, const QString &text);
 
@@ -85,4 +90,5 @@ class DriveSession : public QObject {
     Op op_ = Op::None;
     bool identified_ = false;
     QString lineText_;  // port and line settings of the last connect
+    const LangTables *texts_ = nullptr;
 };

@@ -46,24 +46,18 @@ const QStringList kMsgFallback = {QStringLiteral("The com port cannot be opened.
                                   QStringLiteral("The file cannot be read."),
                                   QStringLiteral("File saved."),
                                   QStringLiteral("Both file slots are in use."),
-                                  QStringLiteral("This file is already loaded."),
-                                  QStringLiteral("%1 has changes that are not saved. Save them to a file?"),
-                                  QStringLiteral("%1 has changes that are not saved: reading the drive "
-                                                 "replaces them. Save them to a file first?"),
-                                  QStringLiteral("No parameter matches \"%1\"."),
-                                  QStringLiteral("Find a parameter by its Pr.No (e.g. 01-02) or by words of its "
-                                                 "description:")};
+                                  QStringLiteral("This file is already loaded.")};
 
 // Tooltips of the button column, by button: what the button does, in the words of its caption.
-const std::array<std::pair<QString, QString>, 8> kButtonTips = {{
-    {QStringLiteral("btnOpenFile"), QStringLiteral("Open File: load a parameter file into File1 or File2")},
-    {QStringLiteral("btnCloseFile"), QStringLiteral("Close File: close File1, File2 or both")},
-    {QStringLiteral("btnSaveFile"), QStringLiteral("Save To File: save File1, File2 or the Drive table")},
-    {QStringLiteral("btnConnDrv"), QStringLiteral("Connect Drive: open the port and identify the drive")},
-    {QStringLiteral("btnCloseCom"), QStringLiteral("Disconnect Drive: close the drive's port")},
-    {QStringLiteral("btnRdDr"), QStringLiteral("Read Drive: read every parameter of the drive")},
-    {QStringLiteral("btnCompare"), QStringLiteral("Compare: list the parameters that differ")},
-    {QStringLiteral("btnWrDr"), QStringLiteral("Write Drive: write the ticked parameters of a table")},
+const std::array<std::pair<const char *, Tx>, 8> kButtonTips = {{
+    {"btnOpenFile", Tx::TipOpenFile},
+    {"btnCloseFile", Tx::TipCloseFile},
+    {"btnSaveFile", Tx::TipSaveFile},
+    {"btnConnDrv", Tx::TipConnDrv},
+    {"btnCloseCom", Tx::TipCloseCom},
+    {"btnRdDr", Tx::TipRdDr},
+    {"btnCompare", Tx::TipCompare},
+    {"btnWrDr", Tx::TipWrDr},
 }};
 
 }  // namespace
@@ -145,7 +139,7 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
     };
     execDialog = [](QDialog *dialog) { return dialog->exec(); };
     askFind = [this] {
-        return QInputDialog::getText(this, windowTitle(), msgText(kMsgFindPrompt), QLineEdit::Normal, lastFind_);
+        return QInputDialog::getText(this, windowTitle(), text(Tx::FindPrompt), QLineEdit::Normal, lastFind_);
     };
     openDocument = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
@@ -157,7 +151,7 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
     connect(PrdTmr, &QTimer::timeout, this, &TfmParaMag::PrdTmrTimer);
     PrdTmr->start();
     connectControls();
-    sync();
+    applyTexts();
 }
 
 TfmParaMag::~TfmParaMag() = default;
@@ -210,8 +204,6 @@ QWidget *TfmParaMag::buildButtonColumn() {
     btnRdDr = namedButton(QStringLiteral("btnRdDr"), QStringLiteral("Read Drive"), col);
     ckbFastRead = new QCheckBox(QStringLiteral("Fast read"), col);
     ckbFastRead->setObjectName(QStringLiteral("ckbFastRead"));
-    ckbFastRead->setToolTip(
-        QStringLiteral("Read at the line's minimum pause instead of 60 ms per parameter"));
     btnCompare = namedButton(QStringLiteral("btnCompare"), QStringLiteral("Compare"), col);
     btnWrDr = namedButton(QStringLiteral("btnWrDr"), QStringLiteral("Write Drive"), col);
     for (QPushButton *b :
@@ -222,8 +214,6 @@ QWidget *TfmParaMag::buildButtonColumn() {
     }
     for (QPushButton *b : {btnCloseFile, btnSaveFile, btnCloseCom, btnRdDr, btnCompare, btnWrDr})
         b->setEnabled(false);
-    for (const auto &[name, tip] : kButtonTips)
-        if (auto *b = col->findChild<QPushButton *>(name)) b->setToolTip(tip);
     // Enter edits in a grid; no button of the window is pressed by it.
     for (QPushButton *b :
          {btnOpenFile, btnCloseFile, btnSaveFile, btnConnDrv, btnCloseCom, btnRdDr, btnCompare, btnWrDr}) {
@@ -282,7 +272,7 @@ QWidget *TfmParaMag::buildTablePage(const QString &pageName, const QString &pref
     gridModels_[t] =
         new GridModel(kGridTitles.mid(0, columns),
                       {[this, t] { return int(logic_.grid(t).lines.size()); },
-                       [this, t](int r, int c) { return logic_.cellText(t, r + 1, c); },
+                       [this, t](int r, int c) { return shownCell(c, logic_.cellText(t, r + 1, c)); },
                        [this, t](int r, int c, int role) { return cellStyle(t, r + 1, c, role); }});
     *grid = makeGridView(QStringLiteral("StrGrid") + prefix, gridModels_[t], page);
     (*grid)->setColumnWidth(0, 32);
@@ -369,6 +359,15 @@ void TfmParaMag::reject() {
 QString TfmParaMag::msgText(int i) const {
     const QString text = tables_.msg(i);
     return text.isEmpty() && i >= 0 && i < kMsgFallback.size() ? kMsgFallback.at(i) : text;
+}
+
+void TfmParaMag::applyTexts() {
+    for (const auto &[name, tip] : kButtonTips)
+        if (auto *b = findChild<QPushButton *>(QLatin1String(name))) b->setToolTip(text(tip));
+    ckbFastRead->setToolTip(text(Tx::TipFastRead));
+    syncRecentMenu();
+    treeSeen_ = ~quint64(0);  // the "All Parameters" nodes take the language's words
+    sync();
 }
 
 LangTables TfmParaMag::textsWithFallback() const {

@@ -41,15 +41,6 @@ class TFmWrSet;
 class TfmPublic;
 class DriveSession;
 
-// Messages this window adds to the language file's Msg table; kMsgFallback in fmparamag.cpp holds
-// their English texts for a language file without them.
-enum ParaMagMsg : int {
-    kMsgFileChanged = 7,   // %1 names the page: "File1 was changed ... save?"
-    kMsgDriveChanged = 8,  // the Drive table would be replaced by the read
-    kMsgNotFound = 9,      // Ctrl+F found nothing; %1 is what was looked for
-    kMsgFindPrompt = 10,   // the question of Ctrl+F
-};
-
 class TfmParaMag : public QDialog {
     Q_OBJECT
   public:
@@ -73,6 +64,9 @@ class TfmParaMag : public QDialog {
 
     // Refreshes the caption of "Open File" from ConstStr after a load, a close or a language change.
     void SetBtnCap();
+    // Sets the texts this window takes from the language's "Texts" section (check boxes, menu,
+    // tooltips, status) after a language change.
+    void applyTexts();
 
     ParaMagLogic &logic() { return logic_; }
     DriveSession &session() { return *session_; }
@@ -164,6 +158,7 @@ class TfmParaMag : public QDialog {
                             QCheckBox **selAll, QTableView **grid, int columns, int valueRows, UBYTE t);
     void connectControls();
     QString msgText(int i) const;
+    QString text(Tx id) const { return tables_.text(id); }
     QString lastFind_;
     // The language's texts with the built-in ones for messages the language file lacks.
     LangTables textsWithFallback() const;
@@ -187,6 +182,9 @@ class TfmParaMag : public QDialog {
     // Tree, pages and parameter grids (fmparamag_grids.cpp).
     void wireGrids();
     QVariant cellStyle(UBYTE t, int row, int col, int role) const;
+    // A cell as the grids show it: the stored attribute words ("Read-Only", "Writable") in the
+    // language's words; every other cell as stored.
+    QString shownCell(int col, const QString &stored) const;
     void syncTree();
 
     // Compare page (fmparamag_compare.cpp).
@@ -194,6 +192,8 @@ class TfmParaMag : public QDialog {
     void wireCompare();
     void compareCheckboxClicked(int gridRow);
     QVariant compareCellStyle(int line, int col, int role) const;
+    // A table's name as the compare page shows it ("File1"): its page's caption in the language.
+    QString shownTableName(const QString &name) const;
     void syncCompare();
 
     // Drive (fmparamag_drive.cpp).

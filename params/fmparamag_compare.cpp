@@ -17,15 +17,6 @@
 
 namespace {
 
-// Texts of the compare page beyond the language file's, by key.
-enum CompareText { kHideReadOnly, kDifferences, kDifferencesHidden };
-const std::array<QString, 3> kCompareText = {
-    QStringLiteral("Hide read-only parameters"),
-    QStringLiteral("Differences: %1"),
-    QStringLiteral("Differences: %1 shown, %2 read-only hidden"),
-};
-QString compareText(CompareText key) { return kCompareText[size_t(key)]; }
-
 const QColor kCellDiffers(255, 214, 140);
 
 }  // namespace
@@ -42,12 +33,11 @@ QWidget *TfmParaMag::buildComparePage() {
     lblCompA1 = namedLabel(QStringLiteral("lblCompA1"), QStringLiteral("Compare Mode:"), pnlCompare);
     lblCompB1 = namedLabel(QStringLiteral("lblCompB1"), QString(), pnlCompare);
     markAsDataText(lblCompB1);
+    // The number of differences: syncCompare words it in the language's "Texts".
     lblCompCount = namedLabel(QStringLiteral("lblCompCount"), QString(), pnlCompare);
-    ckbHideReadOnly = new QCheckBox(compareText(kHideReadOnly), pnlCompare);
-    ckbHideReadOnly->setObjectName(QStringLiteral("ckbHideReadOnly"));
-    // Both texts come from kCompareText, not from the language file's captions.
     markAsDataText(lblCompCount);
-    markAsDataText(ckbHideReadOnly);
+    ckbHideReadOnly = new QCheckBox(QStringLiteral("Hide read-only parameters"), pnlCompare);
+    ckbHideReadOnly->setObjectName(QStringLiteral("ckbHideReadOnly"));
     row->addWidget(lblCompA1);
     row->addWidget(lblCompB1, 1);
     row->addWidget(lblCompCount);
@@ -64,7 +54,8 @@ QWidget *TfmParaMag::buildComparePage() {
                      const int r = logic_.compareListing().resultRow(line);
                      if (!result || r < 0 || r >= int(result->rows.size()) || c >= kCompareColumns)
                          return QString();
-                     return result->rows[size_t(r)].cells[size_t(c)];
+                     const QString &cell = result->rows[size_t(r)].cells[size_t(c)];
+                     return c == COL_NOTE ? shownTableName(cell) : shownCell(c, cell);
                  },
                  [this](int line, int c, int role) { return compareCellStyle(line, c, role); }});
     StrGridComp = makeGridView(QStringLiteral("StrGridComp"), compareModel_, page);
@@ -102,14 +93,20 @@ QVariant TfmParaMag::compareCellStyle(int line, int col, int role) const {
             if (col != COL_CHK || !listing.tickable(*result, line)) return {};
             return row.cells[COL_CHK] == kChecked ? Qt::Checked : Qt::Unchecked;
         case kCheckLabelRole:
-            return col == COL_CHK ? QVariant(listing.label(*result, line)) : QVariant();
+            return col == COL_CHK ? QVariant(shownTableName(listing.label(*result, line))) : QVariant();
         case kCheckDisabledRole:
             return col == COL_CHK && readOnly;
         case Qt::ToolTipRole:
-            return col == COL_CHK && readOnly ? QVariant(readOnlyBoxTip()) : QVariant();
+            return col == COL_CHK && readOnly ? QVariant(text(Tx::ReadOnlyBoxTip)) : QVariant();
         default:
             return {};
     }
+}
+
+QString TfmParaMag::shownTableName(const QString &name) const {
+    for (UBYTE t = TABLE_F1; t <= TABLE_DR; ++t)
+        if (name == tableName(t)) return PageControl->tabText(t).remove(QStringLiteral(" *"));
+    return name;
 }
 
 void TfmParaMag::compareCheckboxClicked(int gridRow) {
@@ -142,8 +139,8 @@ void TfmParaMag::syncCompare() {
     ckbHideReadOnly->setChecked(logic_.hideReadOnly());
     const CompareListing &listing = logic_.compareListing();
     lblCompCount->setText(listing.hiddenDifferences() > 0
-                              ? compareText(kDifferencesHidden)
+                              ? text(Tx::CompareDifferencesHidden)
                                     .arg(listing.shownDifferences())
                                     .arg(listing.hiddenDifferences())
-                              : compareText(kDifferences).arg(listing.differences()));
+                              : text(Tx::CompareDifferences).arg(listing.differences()));
 }

@@ -24,24 +24,15 @@
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
 
-namespace {
-
-// Texts of the drive side beyond the language file's, by key.
-enum DriveText { kOtherDriveChanged };
-const std::array<QString, 1> kDriveText = {
-    QStringLiteral("%1 has changes that are not saved, and the drive now connected is another one: the "
-                   "Drive table will be cleared. Save the changes to a file first? (Cancel keeps the "
-                   "table and disconnects the drive.)"),
-};
-
-}  // namespace
-
 const QString TfmParaMag::kManualName = QStringLiteral("Velmora使用说明书.html");
 
 void TfmParaMag::wireDrive() {
     session_ = new DriveSession(logic_, this);
+    session_->setTexts(&tables_);
     session_->link().closeSharedPort = [this] { pub_.CloseComPort(); };
-    session_->releaseChangedDriveTable = [this] { return keepChanges({TABLE_DR}, kDriveText[kOtherDriveChanged]); };
+    session_->releaseChangedDriveTable = [this] {
+        return keepChanges({TABLE_DR}, text(Tx::OtherDriveChanged));
+    };
     connect(session_, &DriveSession::changed, this, [this] {
         fillDriveLabels();
         sync();
@@ -219,11 +210,11 @@ void TfmParaMag::ckbFastReadClick(bool on) {
 void TfmParaMag::mnLv2HelpClick() {
     const QString path = QDir(g_.DataDir).filePath(kManualName);
     if (!QFileInfo(path).isFile()) {
-        showMessage(QStringLiteral("The user manual %1 is missing.").arg(QDir::toNativeSeparators(path)));
+        showMessage(text(Tx::ManualMissing).arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!openDocument(QUrl::fromLocalFile(path)))
-        showMessage(QStringLiteral("No program to open %1 was found.").arg(QDir::toNativeSeparators(path)));
+        showMessage(text(Tx::ManualNoProgram).arg(QDir::toNativeSeparators(path)));
 }
 
 void TfmParaMag::showEvent(QShowEvent *event) {

@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,22 +17,6 @@
 #include "params/parafile_writer.h"
 #include "widgets/dialogparts.h"
 
-namespace {
-
-// Texts the file area adds, in English, by key.
-const QHash<QString, QString> kFileTexts = {
-    {QStringLiteral("fileMenu"), QStringLiteral("File")},
-    {QStringLiteral("noRecent"), QStringLiteral("(no recent files)")},
-    {QStringLiteral("recentGone"),
-     QStringLiteral("%1 is no longer there. It has been removed from the list of recent files.")},
-};
-
-QString fileText(const char *key) {
-    return kFileTexts.value(QLatin1String(key));
-}
-
-}  // namespace
-
 void TfmParaMag::btnOpenFileClick() {
     openFileIntoFreeSlot(QString());
 }
@@ -43,7 +26,7 @@ void TfmParaMag::openRecentFile(const QString &path) {
         recent_.remove(path);
         recent_.save();
         syncRecentMenu();
-        showMessage(fileText("recentGone").arg(QDir::toNativeSeparators(path)));
+        showMessage(text(Tx::FileRecentGone).arg(QDir::toNativeSeparators(path)));
         return;
     }
     openFileIntoFreeSlot(path);
@@ -75,12 +58,9 @@ void TfmParaMag::openFileIntoFreeSlot(const QString &given) {
 }
 
 void TfmParaMag::buildFileMenu(QMenuBar *bar) {
-    mnLv1File_ = bar->addMenu(fileText("fileMenu"));
+    mnLv1File_ = bar->addMenu(QStringLiteral("File"));
     mnLv1File_->setObjectName(QStringLiteral("mnLv1File"));
     mnLv1File_->menuAction()->setObjectName(QStringLiteral("mnLv1File"));
-    // The texts of this area come from kFileTexts, not from the language files.
-    mnLv1File_->setProperty(kDataTextProperty, true);
-    mnLv1File_->menuAction()->setProperty(kDataTextProperty, true);
     syncRecentMenu();
 }
 
@@ -109,7 +89,7 @@ void TfmParaMag::syncRecentMenu() {
         recentActions_ << a;
     }
     if (files.isEmpty()) {
-        auto *none = new QAction(fileText("noRecent"), mnLv1File_);
+        auto *none = new QAction(text(Tx::FileNoRecent), mnLv1File_);
         none->setObjectName(QStringLiteral("mnRecentNone"));
         none->setEnabled(false);
         none->setProperty(kDataTextProperty, true);
@@ -189,9 +169,9 @@ bool TfmParaMag::keepChanges(std::initializer_list<UBYTE> which, const QString &
         if (!logic_.changed(t) || discardedAt_[t] == logic_.tableVersion(t)) continue;
         logic_.setPage(t);
         sync();
-        const QString text = question.isEmpty() ? msgText(t == TABLE_DR ? kMsgDriveChanged : kMsgFileChanged)
-                                                : question;
-        switch (askSaveChanges(text.arg(PageControl->tabText(t).remove(QStringLiteral(" *"))))) {
+        const QString ask =
+            question.isEmpty() ? text(t == TABLE_DR ? Tx::DriveChanged : Tx::FileChanged) : question;
+        switch (askSaveChanges(ask.arg(PageControl->tabText(t).remove(QStringLiteral(" *"))))) {
             case ChangesAnswer::Save:
                 if (!SaveFile(t)) return false;
                 break;

@@ -61,6 +61,13 @@ void TfmParaMag::wireGrids() {
         });
 }
 
+QString TfmParaMag::shownCell(int col, const QString &stored) const {
+    if (col != COL_ATT) return stored;
+    if (stored == kReadOnly) return text(Tx::AttrReadOnly);
+    if (stored == kWritable) return text(Tx::AttrWritable);
+    return stored;
+}
+
 QVariant TfmParaMag::cellStyle(UBYTE t, int row, int col, int role) const {
     if (role == Qt::TextAlignmentRole) return col == COL_CHK ? QVariant(Qt::AlignCenter) : QVariant();
     if (col == COL_CHK && role == Qt::CheckStateRole && row >= 1 && row < logic_.grid(t).rowCount())
@@ -68,7 +75,7 @@ QVariant TfmParaMag::cellStyle(UBYTE t, int row, int col, int role) const {
     if (col == COL_CHK && (role == kCheckDisabledRole || role == Qt::ToolTipRole)) {
         const bool disabled = row >= 1 && row < logic_.grid(t).rowCount() && !logic_.tickable(t, row);
         if (role == kCheckDisabledRole) return disabled;
-        return disabled ? QVariant(readOnlyBoxTip()) : QVariant();
+        return disabled ? QVariant(text(Tx::ReadOnlyBoxTip)) : QVariant();
     }
     if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
     const CellColour c = logic_.cellColour(t, row, col);
@@ -148,7 +155,7 @@ void TfmParaMag::findClick() {
     const int found = logic_.findRow(UBYTE(t), query, from);
     sync();
     if (found < 0) {
-        showMessage(msgText(kMsgNotFound).arg(query));
+        showMessage(text(Tx::FindNothing).arg(query));
         return;
     }
     const QModelIndex index = view->model()->index(found - 1, COL_PRNO);
@@ -162,12 +169,15 @@ void TfmParaMag::syncTree() {
     treeSeen_ = logic_.treeVersion();
     for (int t = 0; t < 3 && t < tvGpDesp->topLevelItemCount(); ++t) {
         QTreeWidgetItem *top = tvGpDesp->topLevelItem(t);
-        const QStringList &children = logic_.treeChildren(UBYTE(t));
+        // The first child is the rules' "All Parameters", shown in the language's words; the
+        // others are the groups' titles from the table.
+        QStringList children = logic_.treeChildren(UBYTE(t));
+        if (!children.isEmpty()) children.first() = text(Tx::AllParameters);
         bool same = top->childCount() == children.size();
         for (int i = 0; same && i < children.size(); ++i) same = top->child(i)->text(0) == children.at(i);
         if (same) continue;
         qDeleteAll(top->takeChildren());
-        for (const QString &text : children) top->addChild(new QTreeWidgetItem(QStringList{text}));
+        for (const QString &child : children) top->addChild(new QTreeWidgetItem(QStringList{child}));
         top->setExpanded(!children.isEmpty());
     }
 }

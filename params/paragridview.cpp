@@ -74,7 +74,3 @@ void fitColumnsToTexts(QTableView *view, std::initializer_list<int> fitted) {
     QObject::connect(view->model(), &QAbstractItemModel::modelReset, view, fit);
     QObject::connect(view->model(), &QAbstractItemModel::headerDataChanged, view, fit);
 }
-
-QString readOnlyBoxTip() {
-    return QStringLiteral("Read-only parameter: it is not written to the drive and cannot be selected");
-}

@@ -30,5 +30,3 @@ void fitColumnsToTexts(QTableView *view, std::initializer_list<int> fitted);
 // cannot be selected; Qt::ToolTipRole says why).
 constexpr int kCheckLabelRole = Qt::UserRole + 1;
 constexpr int kCheckDisabledRole = Qt::UserRole + 2;
-// The tooltip of a disabled box: why a read-only row cannot be selected (every grid says it alike).
-QString readOnlyBoxTip();

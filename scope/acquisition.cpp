@@ -108,8 +108,8 @@ bool ScopeAcquisition::intervalAllowed(UWORD intervalMs) const {
     return ::intervalAllowed(intervalMs, exchangeTime());
 }
 
-QString ScopeAcquisition::fastestIntervalText() const {
-    return ::fastestIntervalText(lineFrame(), exchangeTime());
+QString ScopeAcquisition::fastestIntervalText(const LangTables *texts) const {
+    return ::fastestIntervalText(lineFrame(), exchangeTime(), texts);
 }
 
 void ScopeAcquisition::stopConnect() {

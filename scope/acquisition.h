@@ -81,7 +81,8 @@ class ScopeAcquisition : public QObject {
     std::chrono::microseconds exchangeTime() const;
     // Intervals of kScopeIntervals the line allows, and the text shown beside the list.
     bool intervalAllowed(UWORD intervalMs) const;
-    QString fastestIntervalText() const;
+    // In the language of `texts` (English when null).
+    QString fastestIntervalText(const LangTables *texts = nullptr) const;
     // btnRunClick with the channel set read from the grid and the interval (one of kScopeIntervals).
     // Refused when a channel names a variable above UwChnsNumMax, the interval is faster than the
     // line allows (intervalRefusal, scopepace.h) or the recording files cannot be created; the

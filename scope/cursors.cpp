@@ -81,17 +81,17 @@ bool CursorLines::stepVertical(const SampleStore &store, int CurChnIdx, int step
     return true;
 }
 
-QList<LegendLine> chartLegend(const SampleStore &store) {
+QList<LegendLine> chartLegend(const SampleStore &store, const LangTables *texts) {
     QList<LegendLine> out;
     const TChSet cs = store.channelSet();
     for (int k = 0; k < kScopeChannels; ++k) {
         if (!cs.BLCHENARY[size_t(k)] || store.count(k) == 0) continue;
         const std::optional<int> gain = store.channelGain(k);
-        out.push_back(
-            {k, QStringLiteral("Channel %1: %2, %3")
-                    .arg(k + 1)
-                    .arg(variableName(cs.UBSTAIDXARY[size_t(k)]))
-                    .arg(gain ? QStringLiteral("gain %1").arg(*gain) : QStringLiteral("gain varies"))});
+        out.push_back({k, uiText(texts, Tx::ScopeLegendLine)
+                              .arg(k + 1)
+                              .arg(variableName(cs.UBSTAIDXARY[size_t(k)]))
+                              .arg(gain ? uiText(texts, Tx::ScopeGain).arg(*gain)
+                                        : uiText(texts, Tx::ScopeGainVaries))});
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "core/langtables.h"
 #include "scope/samplestore.h"
 
 // CurVerValUpd: value of the cursor channel at the vertical line, and what the lamps do.
@@ -36,12 +37,12 @@ QString CurPPValUpd(const SampleStore &store, int CurChnIdx, double y1, double y
 
 // The legend of an exported chart picture: one line per channel with samples, "Channel 1: <variable
 // with its unit>, gain 3" ("gain varies" when the samples carry different gains), in channel order,
-// with the channel index for its colour.
+// with the channel index for its colour; worded in the language of `texts` (English when null).
 struct LegendLine {
     int ch = 0;
     QString text;
 };
-QList<LegendLine> chartLegend(const SampleStore &store);
+QList<LegendLine> chartLegend(const SampleStore &store, const LangTables *texts = nullptr);
 
 // The latest-value field of channel ch: its last sample as plotted (raw value × gain), shown like the
 // cursor readouts; empty when the channel has no sample.

@@ -472,7 +472,7 @@ void TfmScope::offerIntervals() {
     }
     if (!acq_->intervalAllowed(intervalOfList()) && fastestAllowed >= 0 && !LoadDatFlag_)
         cbbInterval->setCurrentIndex(fastestAllowed);
-    lblFastest->setText(acq_->fastestIntervalText());
+    lblFastest->setText(acq_->fastestIntervalText(texts_));
 }
 
 void TfmScope::commitGridEdit() {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/globals.h"
+#include "core/langtables.h"
 #include "core/safefile.h"
 #include "scope/cursors.h"
 #include "scope/samplestore.h"
@@ -44,6 +45,10 @@ class TfmScope : public QDialog {
     // `recordDir`: folder of the nine recording files (dat/temp relative to the current directory).
     TfmScope(Globals &g, TfmPublic &pub, QWidget *parent = nullptr, const QString &recordDir = QString());
     ~TfmScope() override;
+
+    // The language's texts of the window's status and messages (English until set); the caller keeps
+    // them alive.
+    void setTexts(const LangTables &texts) { texts_ = &texts; }
 
     QToolBar *ToolBar1;
     QToolButton *btnRun, *btnStop, *btnSettable, *btnSave, *btnLoad, *btnVerLine, *btnPeriod, *btnPP,
@@ -102,6 +107,7 @@ class TfmScope : public QDialog {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    QString text(Tx id) const { return uiText(texts_, id); }
     QToolBar *buildToolBar();
     QWidget *buildChart();
     QWidget *buildChannelGrid();
@@ -188,4 +194,5 @@ class TfmScope : public QDialog {
     QRubberBand *zoomBand_ = nullptr;
     QFrame *dragLine_ = nullptr;
     CursorLines cursorLines_;
+    const LangTables *texts_ = nullptr;
 };

@@ -32,13 +32,12 @@ const QColor kFileViewBackground(0xD4, 0xD0, 0xC8);
 void TfmScope::wireAcquisition() {
     connect(acq_.get(), &ScopeAcquisition::connected, this, &TfmScope::onConnected);
     connect(acq_.get(), &ScopeAcquisition::connectRefused, this,
-            [this](const QString &why) { connectEnded(QStringLiteral("Connect stopped."), why); });
+            [this](const QString &why) { connectEnded(text(Tx::ScopeConnectStopped), why); });
     connect(acq_.get(), &ScopeAcquisition::connectTimedOut, this, [this](const QString &why) {
-        connectEnded(QStringLiteral("No answer on %1.").arg(acq_->portDescription()), why);
+        connectEnded(text(Tx::ScopeNoAnswer).arg(acq_->portDescription()), why);
     });
-    connect(acq_.get(), &ScopeAcquisition::connectFailed, this, [this](const QString &why) {
-        connectEnded(QStringLiteral("Connect stopped: the port is gone."), why);
-    });
+    connect(acq_.get(), &ScopeAcquisition::connectFailed, this,
+            [this](const QString &why) { connectEnded(text(Tx::ScopePortGone), why); });
     connect(acq_.get(), &ScopeAcquisition::runPhaseStarted, this, &TfmScope::onRunPhaseStarted);
     // Samples come up to 100 a second; the chart is redrawn at most once a screen frame, with all the
     // samples that came in it.
@@ -50,14 +49,12 @@ void TfmScope::wireAcquisition() {
         Qt::QueuedConnection);
     connect(acq_.get(), &ScopeAcquisition::runStopped, this, &TfmScope::onRunStopped);
     connect(acq_.get(), &ScopeAcquisition::runFailed, this, [this](const QString &why) {
-        showMessage(
-            QStringLiteral("The run was stopped: %1\nThe samples recorded so far can be saved.").arg(why));
+        showMessage(text(Tx::ScopeRunStopped).arg(why) + QLatin1Char('\n') + text(Tx::ScopeSamplesKept));
     });
     // The run goes on: said where the user looks while it runs, without a box in the way; Stop
     // then says it again.
-    connect(acq_.get(), &ScopeAcquisition::recordingFailed, this, [this](const QString &why) {
-        staPanel1->setText(QStringLiteral("Recording files not written: %1").arg(why));
-    });
+    connect(acq_.get(), &ScopeAcquisition::recordingFailed, this,
+            [this](const QString &why) { staPanel1->setText(text(Tx::ScopeFilesNotWritten).arg(why)); });
 }
 
 void TfmScope::showRecordingResult(const FileResult &recording) {
@@ -72,6 +69,7 @@ void TfmScope::showEvent(QShowEvent *event) {
     if (event->spontaneous()) return;  // restored from minimised: not a new activation
     showPortState(acq_->FormActivate());
     offerIntervals();
+    showFaults();  // in the language of the moment
     if (!recoveryOffered_) {
         recoveryOffered_ = true;
         QTimer::singleShot(0, this, [this] { offerRecovery(); });
@@ -118,7 +116,7 @@ void TfmScope::btnConnClick() {
     // view can start underneath the connect.
     btnConn->setEnabled(false);
     btnLoad->setEnabled(false);
-    staPanel1->setText(QStringLiteral("Connecting to %1 ...").arg(acq_->portDescription()));
+    staPanel1->setText(text(Tx::ScopeConnecting).arg(acq_->portDescription()));
 }
 
 void TfmScope::connectEnded(const QString &status, const QString &message) {
@@ -130,7 +128,7 @@ void TfmScope::connectEnded(const QString &status, const QString &message) {
 }
 
 QString TfmScope::connectedText() const {
-    return QStringLiteral("Connected to %1.").arg(acq_->portDescription());
+    return text(Tx::ScopeConnected).arg(acq_->portDescription());
 }
 
 void TfmScope::showLastRun() {
@@ -236,7 +234,7 @@ void TfmScope::showLatestValues() {
 void TfmScope::showFaults() {
     const quint64 failed = acq_->failedSamples();
     const quint64 skipped = acq_->skippedSamples();
-    lblSampleFaults->setText(QStringLiteral("Failed: %1  Skipped: %2").arg(failed).arg(skipped));
+    lblSampleFaults->setText(text(Tx::ScopeSampleFaults).arg(failed).arg(skipped));
     lblSampleFaults->setStyleSheet(failed + skipped > 0 ? QStringLiteral("color: #B00000;") : QString());
 }
 
@@ -340,7 +338,7 @@ bool TfmScope::loadFile(const QString &path) {
     LoadDatFlag_ = true;
     loadedFile_ = path;
     setWindowTitle(QStringLiteral("%1 - %2").arg(baseTitle_, QFileInfo(path).fileName()));
-    staPanel1->setText(QStringLiteral("Showing the file %1.").arg(QFileInfo(path).fileName()));
+    staPanel1->setText(text(Tx::ScopeShowingFile).arg(QFileInfo(path).fileName()));
     showLatestValues();
     Chart1->ChartReset(1);
     updateActiveReadout();
@@ -372,7 +370,7 @@ void TfmScope::leaveFileView() {
 void TfmScope::btnCsvClick() {
     const SampleStore &store = shownStore();
     if (store.channelsEmpty() && store.statusCount() == 0) {
-        showMessage(QStringLiteral("The chart holds no samples to export."));
+        showMessage(text(Tx::ScopeNothingToExport));
         return;
     }
     const QString path = askFile(true, QStringLiteral("csv"));
@@ -390,7 +388,7 @@ void TfmScope::btnPngClick() {
     buffer.open(QIODevice::WriteOnly);
     QString error;
     if (!chartPicture().save(&buffer, "PNG")) {
-        showMessage(QStringLiteral("The chart picture could not be made."));
+        showMessage(text(Tx::ScopeNoPicture));
         return;
     }
     if (!writeFileAtomically(path, bytes, &error)) showMessage(error);
@@ -400,7 +398,7 @@ QImage TfmScope::chartPicture() const {
     // The chart as shown, and below it what a reader of the picture needs to tell the curves apart:
     // the file it shows, each channel's colour, variable, unit and gain.
     const QPixmap chart = Chart1->grab();
-    const QList<LegendLine> legend = chartLegend(shownStore());
+    const QList<LegendLine> legend = chartLegend(shownStore(), texts_);
     const QFontMetrics fm(font());
     const int line = fm.height() + 4;
     const int pad = 6;

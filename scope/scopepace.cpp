@@ -63,8 +63,8 @@ QString msText(microseconds t) {
 }
 }  // namespace
 
-QString fastestIntervalText(const LineFrame &line, microseconds exchange) {
-    return QStringLiteral("Fastest on %1: %2 (one poll takes %3 ms)")
+QString fastestIntervalText(const LineFrame &line, microseconds exchange, const LangTables *texts) {
+    return uiText(texts, Tx::ScopeFastest)
         .arg(line.text(), intervalText(fastestIntervalFor(exchange)), msText(exchange));
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <optional>
 
+#include "core/langtables.h"
 #include "core/types.h"
 
 struct TStSwPr;
@@ -52,7 +53,8 @@ std::chrono::microseconds exchangeTimeOf(const LineFrame &line,
 UWORD fastestIntervalFor(std::chrono::microseconds exchange);
 bool intervalAllowed(UWORD intervalMs, std::chrono::microseconds exchange);
 // What the window shows beside the list: "Fastest on 115200 8N1: 10 ms (one poll takes 6.2 ms)".
-QString fastestIntervalText(const LineFrame &line, std::chrono::microseconds exchange);
+QString fastestIntervalText(const LineFrame &line, std::chrono::microseconds exchange,
+                            const LangTables *texts = nullptr);
 // Why `intervalMs` is refused on this line, or an empty text when it is allowed.
 QString intervalRefusal(UWORD intervalMs, const LineFrame &line, std::chrono::microseconds exchange);
 

@@ -85,9 +85,15 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     markToolDataTexts();
     language_->setForms(translatedWindows());
     language_->setBtnCapHandler([this] { fmParaMag_->SetBtnCap(); });
+    language_->setAppliedHandler([this] {
+        fmParaMag_->applyTexts();
+        syncParaMagLink();
+        status_->languageChanged();
+    });
+    status_->setTexts(&tables_);
+    fmScope_->setTexts(tables_);
     fmMain_->mayClose = [this] { return fmParaMag_->mayClose(); };
-    connect(&fmParaMag_->session(), &DriveSession::changed, status_.get(),
-            [this] { status_->setDriveLink(fmParaMag_->session().statusText()); });
+    connect(&fmParaMag_->session(), &DriveSession::changed, status_.get(), [this] { syncParaMagLink(); });
     fmMain_->setWindows({fmCmdSequence_.get(), fmCmdSingle_.get(), fmScope_.get(), fmParaMag_.get(),
                          fmOption_.get(), FmAbout_.get()});
     // Maximised the first time; afterwards as the user left it (its stored geometry holds the state).
@@ -128,6 +134,11 @@ void App::markToolDataTexts() {
              fmCmdSequence_->lblTmOutCt, fmCmdSequence_->lblOverlap, fmMain_->staPort, fmMain_->staDrive,
              fmMain_->staLink, fmMain_->staParaLink})
         markAsDataText(w);
+}
+
+void App::syncParaMagLink() {
+    DriveSession &session = fmParaMag_->session();
+    status_->setDriveLink(session.link().isOpen() ? session.statusText() : QString());
 }
 
 void App::applyPortOverride() {

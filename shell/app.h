@@ -84,6 +84,8 @@ class App : public QObject {
     template <typename T, typename... Args>
     std::unique_ptr<T> create(Args &&...args);
     void applyPortOverride();
+    // The main window's status bar takes Parameters Manage's drive link in the current language.
+    void syncParaMagLink();
     void settingsChanged();
     void markToolDataTexts();
 

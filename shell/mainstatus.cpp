@@ -38,23 +38,21 @@ void MainStatus::setDriveLink(const QString &text) {
 }
 
 QString MainStatus::driveLinkText() const {
-    return driveLink_.isEmpty() || driveLink_ == QStringLiteral("Not connected")
-               ? QString()
-               : QStringLiteral("Parameters Manage: ") + driveLink_;
+    return driveLink_.isEmpty() ? QString() : text(Tx::ParaMagLink).arg(driveLink_);
 }
 
 QString MainStatus::driveText() const {
-    return simulated_ ? QStringLiteral("simulated drive") : QString();
+    return simulated_ ? text(Tx::SimulatedDrive) : QString();
 }
 
 QString MainStatus::linkText() const {
     switch (link_) {
         case Link::Open:
-            return QStringLiteral("Port open");
+            return text(Tx::PortOpen);
         case Link::Lost:
-            return QStringLiteral("Port lost");
+            return text(Tx::PortLost);
         case Link::Closed:
             break;
     }
-    return QStringLiteral("Port closed");
+    return text(Tx::PortClosed);
 }

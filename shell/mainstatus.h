@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/globals.h"
+#include "core/langtables.h"
 #include "core/portsettings.h"
 
 class MainStatus : public QObject {
@@ -16,6 +17,11 @@ class MainStatus : public QObject {
 
     using QObject::QObject;
 
+    // The language's texts the status words come from (English without them); the caller keeps
+    // them alive. Call languageChanged() after the language changed them.
+    void setTexts(const LangTables *texts) { texts_ = texts; }
+    void languageChanged() { emit changed(); }
+
     // The port and line settings in force (StSwPr, after any port override of the run).
     void setSettings(const TStSwPr &s);
     // The port is the built-in simulated drive's pseudo-terminal.
@@ -24,8 +30,9 @@ class MainStatus : public QObject {
     // The shared port was opened (true) or closed (false) on request. A close or a failed open
     // after a loss keeps "lost": the device is gone until an open succeeds.
     void openChanged(bool open);
-    // The state of Parameters Manage's own drive link, as that window words it ("Not connected",
-    // "Connected: <port> <line>, <model>"); it holds the port while the shared port is closed.
+    // The state of Parameters Manage's own drive link, as that window words it ("Connected: <port>
+    // <line>, <model>"), or empty while it is not connected; it holds the port while the shared port
+    // is closed.
     void setDriveLink(const QString &text);
 
     // The open port failed under us (adapter unplugged, I/O error); `message` names the device.
@@ -53,4 +60,7 @@ class MainStatus : public QObject {
     Link link_ = Link::Closed;
     QString lostReason_;
     QString driveLink_;
+    const LangTables *texts_ = nullptr;
+
+    QString text(Tx id) const { return uiText(texts_, id); }
 };

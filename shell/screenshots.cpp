@@ -1,7 +1,9 @@
 // velmora_screenshots OUTDIR: grabs the splash, the main window in English and in Chinese, the Option and
-// About dialogs, the Scope window, Parameters Manage with the two example files and their compare, a read
-// of the simulated drive in progress and its Drive table, and the two command tools at work against the
-// simulated drive, into OUTDIR/*.png. Run it from the directory that holds config/.
+// About dialogs, the Scope window, Parameters Manage with the two example files and their compare (in
+// English and in Chinese), a read of the simulated drive in progress and its Drive table, the two command
+// tools at work against the simulated drive, and the Scope with a run loaded from its file and the
+// picture its Export PNG writes (in English and in Chinese), into OUTDIR/*.png. Run it from the
+// directory that holds config/, template/ and examples/.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -144,6 +146,10 @@ bool grabParaMag(App &app, const QString &out) {
     pm->btnCompareClick();
     pm->StrGridComp->clearSelection();
     ok &= grabTo(pm, out + QStringLiteral("/paramag-compare.png"));
+    // The same compare in Chinese: the language of the main window's menu, then back to English.
+    app.fmMain()->prcMnSetLang(0);
+    ok &= grabTo(pm, out + QStringLiteral("/paramag-compare-chinese.png"));
+    app.fmMain()->prcMnSetLang(1);
     pm->hide();
     return ok;
 }
@@ -211,16 +217,31 @@ bool grabScope(App &app, const QString &out) {
     ok &= grabTo(scope, out + QStringLiteral("/scope-live.png"));
     scope->btnVerLine->click();
 
-    const QString file = QDir::temp().filePath(QStringLiteral("velmora-screenshot.dat"));
+    const QString file = QDir::temp().filePath(QStringLiteral("velmora-run.dat"));
     scope->askFile = [file](bool, const QString &) { return file; };
     scope->btnSaveClick();
-    ok &= scope->loadFile(file);
+    // The run loaded back from its file and measured with the period lines, and the picture Export
+    // PNG writes of it, in English and then in Chinese (the window's own status and legend texts).
+    for (const auto &[lang, suffix] : {std::pair{UBYTE(1), ""}, std::pair{UBYTE(0), "-chinese"}}) {
+        // The language is chosen in the main window while the Scope is closed.
+        scope->hide();
+        app.fmMain()->prcMnSetLang(lang);
+        scope->show();
+        scope->askFile = [file](bool, const QString &) { return file; };
+        ok &= scope->loadFile(file);
+        scope->btnZoomAllClick();
+        scope->btnPeriod->click();
+        settle(100);
+        ok &= grabTo(scope, out + QStringLiteral("/scope-file%1.png").arg(QLatin1String(suffix)));
+        const QString exported = out + QStringLiteral("/scope-export%1.png").arg(QLatin1String(suffix));
+        scope->askFile = [exported](bool, const QString &) { return exported; };
+        scope->btnPngClick();
+        ok &= QFile::exists(exported);
+        std::fprintf(stdout, "exported %s\n", qPrintable(exported));
+        scope->btnPeriod->click();
+    }
+    app.fmMain()->prcMnSetLang(1);
     QFile::remove(file);
-    scope->btnZoomAllClick();
-    scope->btnPeriod->click();
-    settle(100);
-    ok &= grabTo(scope, out + QStringLiteral("/scope-file.png"));
-    scope->btnPeriod->click();
     scope->hide();
     return ok;
 }

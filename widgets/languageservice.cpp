@@ -25,4 +25,6 @@ void LanguageService::prcSetLanguage(UBYTE LANG_ID) {
     tables_.ConstStr = file.table(QStringLiteral("Strings"), QStringLiteral("ConstStr"));
     if (setBtnCap_) setBtnCap_();
     tables_.Msg = file.table(QStringLiteral("Messages"), QStringLiteral("Msg"));
+    tables_.Texts = file.sectionTexts(QLatin1String(kUiTextSection));
+    if (applied_) applied_();
 }

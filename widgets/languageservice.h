@@ -1,5 +1,6 @@
 #pragma once
-// Applies a language to the translated windows and reloads ConstStr and Msg (prcSetLanguage).
+// Applies a language to the translated windows and reloads ConstStr, Msg and the program's own texts
+// (prcSetLanguage).
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,8 @@ class LanguageService {
     void setForms(const QList<QWidget *> &forms);
     // Called between loading ConstStr and Msg (the Parameters window's SetBtnCap).
     void setBtnCapHandler(std::function<void()> handler) { setBtnCap_ = std::move(handler); }
+    // Called once the language is applied, for the texts the windows set from the tables themselves.
+    void setAppliedHandler(std::function<void()> handler) { applied_ = std::move(handler); }
 
     // 0 selects the Chinese file, any other value the English file.
     void prcSetLanguage(UBYTE LANG_ID);
@@ -34,6 +37,7 @@ class LanguageService {
     LangTables &tables_;
     QList<QPointer<QWidget>> forms_;
     std::function<void()> setBtnCap_;
+    std::function<void()> applied_;
     int loadCount_ = 0;
     QString lastFile_;
 };

@@ -1,12 +1,14 @@
 // Start-up of the whole program: the creation order of the 18 windows, the splash, the stored
 // language, the shipped language files against the live windows, and the port of a simulated run.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -18,7 +20,9 @@
 #include "core/languagefile.h"
 #include "core/modbus.h"
 #include "core/tfmpublic.h"
+#include "core/uitexts.h"
 #include "params/fmparamag.h"
+#include "params/paragridview.h"
 #include "shell/app.h"
 #include "shell/comportcombo.h"
 #include "shell/fmcomset.h"
@@ -28,6 +32,7 @@
 #include "shell/mainstatus.h"
 #include "shell/shellsettings.h"
 #include "sim/drivesim.h"
+#include "tests/params/parafixture.h"
 #include "tests/shell/shelltestfiles.h"
 #include "widgets/languageservice.h"
 #include "widgets/translator.h"
@@ -43,6 +48,15 @@ QStringList snapshot(const App &app) {
     for (QWidget *w : app.translatedWindows())
         for (const TranslationEntry &e : translationEntries(w))
             out << w->objectName() + '/' + e.key + '=' + e.text;
+    return out;
+}
+
+// The placeholders of a text, sorted: "%2 of %1" gives {"%1", "%2"}.
+QStringList placeholders(const QString &text) {
+    QStringList out;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("%\\d")).globalMatch(text))
+        out << m.captured();
+    out.sort();
     return out;
 }
 
@@ -70,6 +84,7 @@ class TstApp : public QObject {
     void treeAndGridKeyCounts();
     void languageFilesComplete_data();
     void languageFilesComplete();
+    void programTextsFollowTheLanguage();
     void openFileCaptionFromConstStr();
     void simulatedPortStaysForTheRun();
     void simulatedDriveAnswersOnTheSharedPort();
@@ -288,11 +303,66 @@ void TstApp::languageFilesComplete() {
     QCOMPARE(constStr.size(), 2);
     QCOMPARE(msg.size(), 7);
     for (const QString &t : constStr + msg) QVERIFY(!t.isEmpty());
+    // Every text the program looks up beyond the captions, with the placeholders its English has: a
+    // key the file lacks would show English in a Chinese window.
+    QStringList badTexts;
+    for (const UiTextEntry &e : uiTextCatalogue()) {
+        const QString t = file.text(QLatin1String(kUiTextSection), QLatin1String(e.key), absent);
+        if (t == absent || t.isEmpty() || placeholders(t) != placeholders(QString::fromUtf8(e.english)))
+            badTexts << QLatin1String(e.key) + '=' + (t == absent ? QStringLiteral("<missing>") : t);
+    }
+    if (!badTexts.isEmpty()) qWarning().noquote() << "missing or wrong texts:\n" + badTexts.join('\n');
+    QVERIFY(badTexts.isEmpty());
     if (lang == 0) {
         // Decoded as GBK: real Chinese characters, no replacement characters.
         QCOMPARE(constStr.at(0), QStringLiteral("打开文件1"));
         for (const QString &t : msg) QVERIFY(!t.contains(QChar::ReplacementCharacter));
+        for (const UiTextEntry &e : uiTextCatalogue())
+            QVERIFY(!file.text(QLatin1String(kUiTextSection), QLatin1String(e.key), QString())
+                         .contains(QChar::ReplacementCharacter));
     }
+}
+
+// The texts the program adds (compare count, hide box, status bars, tree, attribute words,
+// messages) follow the language chosen in the main window's menu, and come back to English.
+void TstApp::programTextsFollowTheLanguage() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    TfmParaMag *pm = app.fmParaMag();
+    QStringList messages;
+    pm->showMessage = [&](const QString &text) { messages << text; };
+    pm->askFind = [] { return QStringLiteral("xyz"); };
+    ParaTable f1 = fixture::table({3});
+    f1.ParaArray[1].PR_DATA = QStringLiteral("3.00");
+    pm->logic().loadTable(TABLE_F1, f1);
+    pm->logic().setCompareMode(0);  // File1 vs Default
+    pm->logic().ParaCompare(0);
+    pm->sync();
+    const auto *staLink = app.fmMain()->findChild<QLabel *>(QStringLiteral("staLink"));
+    QVERIFY(staLink);
+    const auto shown = [&] {
+        return QStringList{pm->lblCompCount->text(),
+                           pm->ckbHideReadOnly->text(),
+                           staLink->text(),
+                           pm->StatusPanel0->text(),
+                           pm->tvGpDesp->topLevelItem(0)->child(0)->text(0),
+                           pm->StrGridF1->model()->index(1, COL_ATT).data().toString(),
+                           pm->StrGridComp->model()->index(0, COL_CHK).data(kCheckLabelRole).toString()};
+    };
+    app.fmMain()->prcMnSetLang(0);
+    QCOMPARE(shown(),
+             (QStringList{QStringLiteral("差异：1"), QStringLiteral("隐藏只读参数"),
+                          QStringLiteral("串口已关闭"), QStringLiteral("未连接"), QStringLiteral("全部参数"),
+                          QStringLiteral("可写"), QStringLiteral("文件1")}));
+    pm->logic().setPage(TABLE_F1);  // Ctrl+F looks in the table on screen
+    pm->sync();
+    pm->findClick();
+    QCOMPARE(messages, QStringList{QStringLiteral("没有与“xyz”匹配的参数。")});
+    app.fmMain()->prcMnSetLang(1);
+    QCOMPARE(shown(), (QStringList{QStringLiteral("Differences: 1"),
+                                   QStringLiteral("Hide read-only parameters"), QStringLiteral("Port closed"),
+                                   QStringLiteral("Not connected"), QStringLiteral("All Parameters"),
+                                   QStringLiteral("Writable"), QStringLiteral("File1")}));
 }
 
 void TstApp::openFileCaptionFromConstStr() {

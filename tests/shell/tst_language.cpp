@@ -114,6 +114,7 @@ class TstLanguage : public QObject {
     void missingFileEmptiesTablesKeepsTexts();
     void chineseFileIsGbk();
     void englishFileIsWindows1252();
+    void programTextsFallBackToEnglish();
     void keysOfEveryKind();
     void appliesEveryKind();
     void missingKeysKeepText();
@@ -189,6 +190,25 @@ void TstLanguage::chineseFileIsGbk() {
     QCOMPARE(tables.ConstStr, QStringList{text});
     QCOMPARE(form.label->text(), text);
     QVERIFY(service.lastFile().endsWith(QStringLiteral("config/simple chinese.ini")));
+}
+
+// The program's own texts: the file's where it has a value for the key, the built-in English where
+// it lacks the key or the file is missing. The applied handler sees the texts loaded.
+void TstLanguage::programTextsFallBackToEnglish() {
+    QStringEncoder gbk("GBK");
+    writeFile(langFile(0),
+              "[Texts]\nPort.Open=" + gbk.encode(QStringLiteral("串口已打开")) + "\nPort.Closed=\n");
+    LangTables tables;
+    LanguageService service(dir_->path(), tables);
+    QString seen;
+    service.setAppliedHandler([&] { seen = tables.text(Tx::PortOpen); });
+    service.prcSetLanguage(0);
+    QCOMPARE(seen, QStringLiteral("串口已打开"));
+    QCOMPARE(tables.text(Tx::PortClosed), QStringLiteral("Port closed"));
+    QCOMPARE(tables.text(Tx::PortLost), QStringLiteral("Port lost"));
+    QVERIFY(QFile::remove(langFile(0)));
+    service.prcSetLanguage(0);
+    QCOMPARE(tables.text(Tx::PortOpen), QStringLiteral("Port open"));
 }
 
 void TstLanguage::englishFileIsWindows1252() {

@@ -1,0 +1,85 @@
+#include "core/uitexts.h"
+
+#include <array>
+
+#include "core/langtables.h"
+
+namespace {
+
+// In the order of Tx.
+constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
+    {"Compare.Differences", "Differences: %1"},
+    {"Compare.DifferencesHidden", "Differences: %1 shown, %2 read-only hidden"},
+    {"File.NoRecent", "(no recent files)"},
+    {"File.RecentGone", "%1 is no longer there. It has been removed from the list of recent files."},
+    {"Changes.File", "%1 has changes that are not saved. Save them to a file?"},
+    {"Changes.Drive",
+     "%1 has changes that are not saved: reading the drive replaces them. Save them to a file first?"},
+    {"Changes.OtherDrive",
+     "%1 has changes that are not saved, and the drive now connected is another one: the Drive table will "
+     "be cleared. Save the changes to a file first? (Cancel keeps the table and disconnects the drive.)"},
+    {"Find.Nothing", "No parameter matches \"%1\"."},
+    {"Find.Prompt", "Find a parameter by its Pr.No (e.g. 01-02) or by words of its description:"},
+    {"Manual.Missing", "The user manual %1 is missing."},
+    {"Manual.NoProgram", "No program to open %1 was found."},
+    {"Tip.OpenFile", "Open File: load a parameter file into File1 or File2"},
+    {"Tip.CloseFile", "Close File: close File1, File2 or both"},
+    {"Tip.SaveFile", "Save To File: save File1, File2 or the Drive table"},
+    {"Tip.ConnDrv", "Connect Drive: open the port and identify the drive"},
+    {"Tip.CloseCom", "Disconnect Drive: close the drive's port"},
+    {"Tip.RdDr", "Read Drive: read every parameter of the drive"},
+    {"Tip.Compare", "Compare: list the parameters that differ"},
+    {"Tip.WrDr", "Write Drive: write the ticked parameters of a table"},
+    {"Tip.FastRead", "Read at the line's minimum pause instead of 60 ms per parameter"},
+    {"Tree.AllParameters", "All Parameters"},
+    {"Attr.ReadOnly", "Read-Only"},
+    {"Attr.Writable", "Writable"},
+    {"Tip.ReadOnlyBox", "Read-only parameter: it is not written to the drive and cannot be selected"},
+    {"Link.NotConnected", "Not connected"},
+    {"Link.Connecting", "Connecting: %1"},
+    {"Link.Connected", "Connected: %1, %2"},
+    {"Drive.OtherCleared",
+     "The connected drive is not the one the Drive table was read from (type, model or parameter groups "
+     "differ); the Drive table was cleared. Read the drive again."},
+    {"Drive.TableKept", "The Drive table was not changed."},
+    {"Drive.LinkBusy", "The drive link is busy."},
+    {"Drive.NotConnected", "The drive is not connected. Connect the drive first."},
+    {"Drive.TableNotLoaded", "The table to write is not loaded."},
+    {"Port.Open", "Port open"},
+    {"Port.Closed", "Port closed"},
+    {"Port.Lost", "Port lost"},
+    {"Port.Simulated", "simulated drive"},
+    {"Port.ParaMagLink", "Parameters Manage: %1"},
+    {"Scope.Connecting", "Connecting to %1 ..."},
+    {"Scope.Connected", "Connected to %1."},
+    {"Scope.ConnectStopped", "Connect stopped."},
+    {"Scope.NoAnswer", "No answer on %1."},
+    {"Scope.PortGone", "Connect stopped: the port is gone."},
+    {"Scope.RunStopped", "The run was stopped: %1"},
+    {"Scope.SamplesKept", "The samples recorded so far can be saved."},
+    {"Scope.FilesNotWritten", "Recording files not written: %1"},
+    {"Scope.ShowingFile", "Showing the file %1."},
+    {"Scope.NothingToExport", "The chart holds no samples to export."},
+    {"Scope.NoPicture", "The chart picture could not be made."},
+    {"Scope.SampleFaults", "Failed: %1  Skipped: %2"},
+    {"Scope.Fastest", "Fastest on %1: %2 (one poll takes %3 ms)"},
+    {"Scope.LegendLine", "Channel %1: %2, %3"},
+    {"Scope.Gain", "gain %1"},
+    {"Scope.GainVaries", "gain varies"},
+}};
+
+}  // namespace
+
+std::span<const UiTextEntry> uiTextCatalogue() {
+    return kCatalogue;
+}
+
+QString uiText(const LangTables *texts, Tx id) {
+    const UiTextEntry &e = kCatalogue.at(size_t(id));
+    const QString t = texts ? texts->Texts.value(QLatin1String(e.key)) : QString();
+    return t.isEmpty() ? QString::fromUtf8(e.english) : t;
+}
+
+QString LangTables::text(Tx id) const {
+    return uiText(this, id);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The texts the program shows beyond the translated windows' captions and the ConstStr and Msg
+// tables: status texts, tooltips, compare labels, progress and error messages. Each is looked up by
+// its key in section "Texts" of the language file; the English text of the catalogue stands in for a
+// key the file lacks (or a missing file), so a window never shows an empty text.
+#include <QString>
+
+#include <span>
+
+// One text of the catalogue; the enumerator is its index in uiTextCatalogue().
+enum class Tx : int {
+    // Parameters Manage: compare page.
+    CompareDifferences,        // %1 differences
+    CompareDifferencesHidden,  // %1 shown, %2 read-only hidden
+    // Parameters Manage: files and the File menu.
+    FileNoRecent,
+    FileRecentGone,     // %1 the path
+    FileChanged,        // %1 the page: save before closing?
+    DriveChanged,       // %1 the page: reading the drive replaces it
+    OtherDriveChanged,  // %1 the page: another drive is connected
+    FindNothing,        // %1 what was looked for
+    FindPrompt,
+    ManualMissing,    // %1 the path
+    ManualNoProgram,  // %1 the path
+    // Parameters Manage: tooltips of the button column.
+    TipOpenFile,
+    TipCloseFile,
+    TipSaveFile,
+    TipConnDrv,
+    TipCloseCom,
+    TipRdDr,
+    TipCompare,
+    TipWrDr,
+    TipFastRead,
+    // Parameters Manage: group tree, attribute words, the read-only box.
+    AllParameters,
+    AttrReadOnly,
+    AttrWritable,
+    ReadOnlyBoxTip,
+    // Parameters Manage: its own drive link in the status bar.
+    LinkNotConnected,
+    LinkConnecting,  // %1 port and line
+    LinkConnected,   // %1 port and line, %2 model
+    // Parameters Manage: messages of its drive session.
+    OtherDriveCleared,
+    DriveTableKept,
+    LinkBusy,
+    DriveNotConnected,
+    WriteTableNotLoaded,
+    // Main window status bar.
+    PortOpen,
+    PortClosed,
+    PortLost,
+    SimulatedDrive,
+    ParaMagLink,  // %1 the parameter window's link text
+    // Scope: status bar, messages, the fastest-interval note and the exported legend.
+    ScopeConnecting,  // %1 port
+    ScopeConnected,   // %1 port
+    ScopeConnectStopped,
+    ScopeNoAnswer,  // %1 port
+    ScopePortGone,
+    ScopeRunStopped,  // %1 why
+    ScopeSamplesKept,
+    ScopeFilesNotWritten,  // %1 why
+    ScopeShowingFile,      // %1 file name
+    ScopeNothingToExport,
+    ScopeNoPicture,
+    ScopeSampleFaults,  // %1 failed, %2 skipped
+    ScopeFastest,       // %1 line, %2 interval, %3 ms of one poll
+    ScopeLegendLine,    // %1 channel number, %2 variable, %3 gain text
+    ScopeGain,          // %1 gain
+    ScopeGainVaries,
+    Count
+};
+
+struct UiTextEntry {
+    const char *key;      // key in section "Texts" of the language files
+    const char *english;  // the English text, used when the file lacks the key
+};
+
+// Every text, indexed by Tx.
+std::span<const UiTextEntry> uiTextCatalogue();
+
+struct LangTables;
+// Text `id` of `texts`, or its English text when `texts` is null (no language applied).
+QString uiText(const LangTables *texts, Tx id);
+// Name of the language files' section that holds these texts.
+inline constexpr char kUiTextSection[] = "Texts";
