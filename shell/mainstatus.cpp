@@ -1,9 +1,12 @@
 #include "shell/mainstatus.h"
 
+#include "core/linktransport.h"
 #include "core/portsettings.h"
 
 void MainStatus::setSettings(const TStSwPr &s) {
-    const QString text = s.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(s);
+    // A network link has no line settings: its address names it ("tcp://192.168.1.20:502").
+    const QString text = endpointOf(s).kind == LinkKind::Serial ? s.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(s)
+                                                                : describeLink(s);
     if (text == portText_) return;
     portText_ = text;
     emit changed();
