@@ -51,6 +51,14 @@ struct SimLink {
         front.reset();
         sim.reset();
     }
+    // The link goes: the adapter is unplugged (the pseudo-terminal closes), or the device server is
+    // switched off (its connections close and it listens no more).
+    void lose() {
+        if (front)
+            front->stop();
+        else
+            sim->stop();
+    }
     // "tcp://127.0.0.1:PORT" or "rtu-tcp://127.0.0.1:PORT"; the device path on the serial link.
     QString address() const {
         if (!front) return sim->slavePath();
