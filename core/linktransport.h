@@ -42,6 +42,9 @@ LinkEndpoint endpointOf(const TStSwPr &s);
 // The link as the user names it: the device ("/dev/ttyUSB0"), or "tcp://HOST:PORT" (Modbus TCP) or
 // "rtu-tcp://HOST:PORT" (RTU over TCP).
 QString describeLink(const TStSwPr &s);
+// The link as a status bar shows it: the device with its line settings ("/dev/ttyUSB0 9600 8N2"), or
+// the network link's address ("tcp://192.168.1.20:502"), which has no line settings.
+QString linkStatusText(const TStSwPr &s);
 // Reads "tcp://HOST:PORT" or "rtu-tcp://HOST:PORT" into the network fields of `s` (and selects the
 // network); false, with `s` unchanged, for a text of neither form. A device path is not read here.
 bool parseLinkUrl(const QString &text, TStSwPr &s, QString *error = nullptr);

@@ -1,12 +1,9 @@
 #include "shell/mainstatus.h"
 
 #include "core/linktransport.h"
-#include "core/portsettings.h"
 
 void MainStatus::setSettings(const TStSwPr &s) {
-    // A network link has no line settings: its address names it ("tcp://192.168.1.20:502").
-    const QString text = endpointOf(s).kind == LinkKind::Serial ? s.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(s)
-                                                                : describeLink(s);
+    const QString text = linkStatusText(s);
     if (text == portText_) return;
     portText_ = text;
     emit changed();
