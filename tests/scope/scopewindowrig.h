@@ -85,8 +85,8 @@ class ScopeWindowRig : public QObject {
     std::unique_ptr<TfmScope> w_;
     QStringList messages_;  // what the window would have shown in message boxes
 
-    bool openWindow(QString *error) {
-        if (!link_.start(error)) return false;
+    bool openWindow(QString *error, SimLinkKind kind = SimLinkKind::Serial) {
+        if (!link_.start(error, kind)) return false;
         w_ = std::make_unique<TfmScope>(*link_.g, *link_.pub, nullptr,
                                         dir_.filePath(QStringLiteral("dat/temp")));
         messages_.clear();
@@ -101,6 +101,17 @@ class ScopeWindowRig : public QObject {
     void closeWindow() {
         w_.reset();
         link_.reset();
+    }
+    // A fresh simulator and window on the data row's "link" (addLinkRows); the serial one that
+    // init() opened stays for the serial row.
+    bool openRowLink() {
+        QFETCH(SimLinkKind, link);
+        if (link == SimLinkKind::Serial) return true;
+        closeWindow();
+        QString error;
+        if (openWindow(&error, link)) return true;
+        qWarning() << error;
+        return false;
     }
 
     QString saveRecording(const DatRecording &rec, const QString &name) {
