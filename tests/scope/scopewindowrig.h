@@ -120,6 +120,17 @@ class ScopeWindowRig : public QObject {
         if (!saveDat(path, rec, &error)) qWarning() << error;
         return path;
     }
+    // Save as the user does it (the file dialog answered with `name` in the test folder), then the
+    // file read back; empty with a warning when it cannot be read.
+    std::optional<DatRecording> saveThroughButton(const QString &name) {
+        const QString path = dir_.filePath(name);
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QString error;
+        auto saved = loadDat(path, &error);
+        if (!saved) qWarning() << error;
+        return saved;
+    }
     int lampColor(int i) const { return w_->StaLampList.at(i)->property("lampColor").toInt(); }
     QRect plot() const { return w_->Chart1->plotRect().toRect(); }
     bool connectDrive() {

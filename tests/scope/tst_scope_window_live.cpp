@@ -304,12 +304,8 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QVERIFY2(
             messages_.first().contains(full) && messages_.first().contains(QStringLiteral("can be saved")),
             qPrintable(messages_.first()));
-        const QString path = dir_.filePath(QStringLiteral("after-full.dat"));
-        w_->askFile = [path](bool, const QString &) { return path; };
-        w_->btnSaveClick();
-        QString error;
-        const auto saved = loadDat(path, &error);
-        QVERIFY2(saved, qPrintable(error));
+        const auto saved = saveThroughButton(QStringLiteral("after-full.dat"));
+        QVERIFY(saved);
         QCOMPARE(int(saved->status.size()), w_->acquisition().store().statusCount());
     }
 
@@ -324,12 +320,8 @@ class TstScopeWindowLive : public ScopeWindowRig {
                  qPrintable(w_->staPanel1->text()));
         QVERIFY(shortRun(10));  // a second at 100 ms
         QCOMPARE(w_->acquisition().failedSamples(), quint64(0));
-        const QString path = dir_.filePath(QStringLiteral("net.dat"));
-        w_->askFile = [path](bool, const QString &) { return path; };
-        w_->btnSaveClick();
-        QString error;
-        const auto saved = loadDat(path, &error);
-        QVERIFY2(saved, qPrintable(error));
+        const auto saved = saveThroughButton(QStringLiteral("net.dat"));
+        QVERIFY(saved);
         QCOMPARE(int(saved->status.size()), w_->acquisition().store().statusCount());
         QVERIFY(messages_.isEmpty());
     }
@@ -352,11 +344,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
                  qPrintable(messages_.first()));
         QVERIFY(!w_->acquisition().running());
         QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
-        const QString path = dir_.filePath(QStringLiteral("after-close.dat"));
-        w_->askFile = [path](bool, const QString &) { return path; };
-        w_->btnSaveClick();
-        QString error;
-        QVERIFY2(loadDat(path, &error), qPrintable(error));
+        QVERIFY(saveThroughButton(QStringLiteral("after-close.dat")));
     }
 
     void lostPortStopsTheRunWithAMessage() {
@@ -368,11 +356,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
         QVERIFY(messages_.first().contains(QStringLiteral("No such device")));
         QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
-        const QString path = dir_.filePath(QStringLiteral("after-loss.dat"));
-        w_->askFile = [path](bool, const QString &) { return path; };
-        w_->btnSaveClick();
-        QString error;
-        QVERIFY2(loadDat(path, &error), qPrintable(error));
+        QVERIFY(saveThroughButton(QStringLiteral("after-loss.dat")));
     }
 };
 
