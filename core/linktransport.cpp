@@ -1,6 +1,7 @@
 #include "core/linktransport.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -35,6 +36,17 @@ QString describeLink(const TStSwPr &s) {
 QString linkStatusText(const TStSwPr &s) {
     if (endpointOf(s).kind != LinkKind::Serial) return describeLink(s);
     return s.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(s);
+}
+
+bool isHostOrAddress(const QString &host) {
+    static const QRegularExpression kHostName(
+        QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)"
+                       "(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\.?$"));
+    static const QRegularExpression kDottedDigits(QStringLiteral("^[0-9.]+$"));
+    static const QRegularExpression kDottedQuad(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    if (kDottedDigits.match(host).hasMatch())
+        return kDottedQuad.match(host).hasMatch() && !QHostAddress(host).isNull();
+    return !QHostAddress(host).isNull() || kHostName.match(host).hasMatch();
 }
 
 bool parseLinkUrl(const QString &text, TStSwPr &s, QString *error) {

@@ -1,11 +1,10 @@
 #include "shell/optionlogic.h"
 
 #include <QDir>
-#include <QHostAddress>
-#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include "core/inifile.h"
+#include "core/linktransport.h"
 #include "core/settings.h"
 
 namespace {
@@ -27,18 +26,7 @@ QString communicationRefusal(const TStSwPr &s) {
     const QString host = s.STRNETHOST;
     if (host.trimmed().isEmpty())
         return head + QStringLiteral("No host given. Enter the address or name of the device server or gateway.");
-    // An IPv4 or IPv6 address, or a host name of letters, digits, hyphens and dots (RFC 1123).
-    static const QRegularExpression kHostName(
-        QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)"
-                       "(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\.?$"));
-    // All digits and dots is meant as an IPv4 address, in four parts: "192.168.1.300" and "10.1.2"
-    // are typing errors, not names (the system would read "10.1.2" as 10.1.0.2).
-    static const QRegularExpression kDottedDigits(QStringLiteral("^[0-9.]+$"));
-    static const QRegularExpression kDottedQuad(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
-    const bool dotted = kDottedDigits.match(host).hasMatch();
-    const bool valid = dotted ? kDottedQuad.match(host).hasMatch() && !QHostAddress(host).isNull()
-                              : !QHostAddress(host).isNull() || kHostName.match(host).hasMatch();
-    if (!valid)
+    if (!isHostOrAddress(host))
         return head + QStringLiteral("\"%1\" is neither an IP address nor a host name. Enter an address "
                                      "such as 192.168.1.20 or a name such as gateway.plant.local.")
                           .arg(host);
