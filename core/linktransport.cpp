@@ -149,7 +149,10 @@ class TcpTransport : public LinkTransport {
     PortError open() override {
         open_ = false;
         if (const QString why = connectNow(); !why.isEmpty())
-            return {name(), QSerialPort::OpenError, {}, QStringLiteral("Cannot connect to %1: %2").arg(name(), why)};
+            return {name(),
+                    QSerialPort::OpenError,
+                    {},
+                    QStringLiteral("Cannot connect to %1: %2").arg(name(), why)};
         open_ = true;
         return {};
     }
@@ -164,8 +167,9 @@ class TcpTransport : public LinkTransport {
         if (socket_.state() != QAbstractSocket::ConnectedState) {
             // Closed since the last exchange (a gateway dropping an idle connection, or switched off).
             if (const QString why = connectNow(); !why.isEmpty())
-                return QStringLiteral("The connection to %1 was closed by the other end and cannot be made "
-                                      "again: %2")
+                return QStringLiteral(
+                           "The connection to %1 was closed by the other end and cannot be made "
+                           "again: %2")
                     .arg(name(), why);
         }
         socket_.readAll();

@@ -126,8 +126,9 @@ void ScopeAcquisition::connectLimitReached() {
     ScopeConnSp = 0;
     const QString check = endpointOf(g_.StSwPr).kind == LinkKind::Serial
                               ? QStringLiteral("the cable, that the drive is powered, and the port settings")
-                              : QStringLiteral("the device server or gateway, its line to the drive, that the "
-                                               "drive is powered, and the network settings");
+                              : QStringLiteral(
+                                    "the device server or gateway, its line to the drive, that the "
+                                    "drive is powered, and the network settings");
     emit connectTimedOut(QStringLiteral("The drive does not answer at station 1 on %1. Connect stopped after "
                                         "%2 s: check %3.")
                              .arg(portDescription())
@@ -171,7 +172,8 @@ void ScopeAcquisition::sendStep(const TAByte &frame) {
         if (stepOpen()) return;
         LinkClaim claim = link.tryClaim();
         if (!claim) return;  // an exchange of the link is still open: the next tick tries again
-        stepDeadline_ = Clock::now() + link.answerTimeout() + std::chrono::milliseconds(pub_.tmScopeShd.interval());
+        stepDeadline_ =
+            Clock::now() + link.answerTimeout() + std::chrono::milliseconds(pub_.tmScopeShd.interval());
         sent = claim.send(TASK_SCOPE, frame);
         if (sent != SendError::None) stepEnded();
     }

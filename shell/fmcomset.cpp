@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QMessageBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -49,10 +49,13 @@ TFmComSet::TFmComSet(const QString &curDir, QWidget *parent) : QDialog(parent), 
 
     auto *form = new QFormLayout(gbSerial);
     form->addRow(namedLabel(QStringLiteral("lblComport"), QStringLiteral("Port:"), gbSerial), cbbComport);
-    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), gbSerial), cbbBaudRate);
+    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), gbSerial),
+                 cbbBaudRate);
     form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), gbSerial), cbbParity);
-    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), gbSerial), cbbDatabits);
-    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), gbSerial), cbbStopbits);
+    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), gbSerial),
+                 cbbDatabits);
+    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), gbSerial),
+                 cbbStopbits);
     linkFields = new LinkFields(gbSerial, this);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(14, 14, 14, 14);

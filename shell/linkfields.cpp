@@ -25,11 +25,12 @@ QSpinBox *spin(const char *name, int lo, int hi, QWidget *parent) {
 
 }  // namespace
 
-LinkFields::LinkFields(QWidget *serialFields, QWidget *parent) : QWidget(parent), serialFields_(serialFields) {
+LinkFields::LinkFields(QWidget *serialFields, QWidget *parent)
+    : QWidget(parent), serialFields_(serialFields) {
     setObjectName(QStringLiteral("LinkFields"));
     // Items in ENLINK order: 0 serial port, 1 network.
-    rdgpLink = new RadioGroup(QStringLiteral("Link"), {QStringLiteral("Serial port"), QStringLiteral("Network")},
-                              this);
+    rdgpLink = new RadioGroup(QStringLiteral("Link"),
+                              {QStringLiteral("Serial port"), QStringLiteral("Network")}, this);
     rdgpLink->setObjectName(QStringLiteral("rdgpLink"));
 
     gbNetwork = new QGroupBox(QStringLiteral("Network"), this);
@@ -54,18 +55,21 @@ LinkFields::LinkFields(QWidget *serialFields, QWidget *parent) : QWidget(parent)
     auto *hostRow = new QHBoxLayout;
     hostRow->setSpacing(8);
     hostRow->addWidget(edNetHost, 1);
-    lblNetUnit = namedLabel(QStringLiteral("lblNetUnit"), QStringLiteral("Unit ID (station 255):"), gbNetwork);
+    lblNetUnit =
+        namedLabel(QStringLiteral("lblNetUnit"), QStringLiteral("Unit ID (station 255):"), gbNetwork);
     hostRow->addWidget(lblNetUnit);
     hostRow->addWidget(spedNetUnit);
     form->addRow(namedLabel(QStringLiteral("lblNetHost"), QStringLiteral("Host:"), gbNetwork), hostRow);
-    form->addRow(namedLabel(QStringLiteral("lblNetPort"), QStringLiteral("TCP Port:"), gbNetwork), spedNetPort);
+    form->addRow(namedLabel(QStringLiteral("lblNetPort"), QStringLiteral("TCP Port:"), gbNetwork),
+                 spedNetPort);
     form->addRow(namedLabel(QStringLiteral("lblNetProtocol"), QStringLiteral("Protocol:"), gbNetwork),
                  cbbNetProtocol);
-    form->addRow(namedLabel(QStringLiteral("lblNetTimeout"), QStringLiteral("Answer Time-out (ms):"), gbNetwork),
-                 spedNetTimeout);
     form->addRow(
-        namedLabel(QStringLiteral("lblNetParaTimeout"), QStringLiteral("Parameters Time-out (ms):"), gbNetwork),
-        spedNetParaTimeout);
+        namedLabel(QStringLiteral("lblNetTimeout"), QStringLiteral("Answer Time-out (ms):"), gbNetwork),
+        spedNetTimeout);
+    form->addRow(namedLabel(QStringLiteral("lblNetParaTimeout"), QStringLiteral("Parameters Time-out (ms):"),
+                            gbNetwork),
+                 spedNetParaTimeout);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -25,14 +25,17 @@ QString communicationRefusal(const TStSwPr &s) {
     const QString head = QStringLiteral("[TabSheet Communication Set Error]:");
     const QString host = s.STRNETHOST;
     if (host.trimmed().isEmpty())
-        return head + QStringLiteral("No host given. Enter the address or name of the device server or gateway.");
+        return head +
+               QStringLiteral("No host given. Enter the address or name of the device server or gateway.");
     if (!isHostOrAddress(host))
-        return head + QStringLiteral("\"%1\" is neither an IP address nor a host name. Enter an address "
-                                     "such as 192.168.1.20 or a name such as gateway.plant.local.")
+        return head + QStringLiteral(
+                          "\"%1\" is neither an IP address nor a host name. Enter an address "
+                          "such as 192.168.1.20 or a name such as gateway.plant.local.")
                           .arg(host);
     if (s.SLNETPORT < 1 || s.SLNETPORT > 65535)
-        return head + QStringLiteral("The TCP port %1 is outside 1 to 65535. Device servers and gateways "
-                                     "usually serve Modbus on port 502.")
+        return head + QStringLiteral(
+                          "The TCP port %1 is outside 1 to 65535. Device servers and gateways "
+                          "usually serve Modbus on port 502.")
                           .arg(s.SLNETPORT);
     return {};
 }

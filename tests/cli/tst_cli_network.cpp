@@ -31,7 +31,9 @@ struct NetDrive {
     explicit NetDrive(sim::NetProtocol p) : front(drive, p), protocol(p) {}
     NetDrive(sim::NetProtocol p, const sim::ParamSet &set) : drive(set), front(drive, p), protocol(p) {}
     bool listen() { return front.listen(QStringLiteral("127.0.0.1"), 0); }
-    QString url() const { return QStringLiteral("%1://127.0.0.1:%2").arg(scheme(protocol)).arg(front.port()); }
+    QString url() const {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(scheme(protocol)).arg(front.port());
+    }
     sim::NetProtocol protocol;
 };
 
@@ -74,7 +76,8 @@ class TstCliNetwork : public QObject {
         const clitest::Run read = run({"read", "--port", net.url(), "--addr", "2111"});
         QVERIFY2(read.code == kExitPass, qPrintable(read.err + read.out));
         QVERIFY2(read.out.contains(QStringLiteral("2111H\t0010H\t16\t")), qPrintable(read.out));
-        const clitest::Run write = run({"write", "--port", net.url(), "--para", "100", "--value-hex", "1388"});
+        const clitest::Run write =
+            run({"write", "--port", net.url(), "--para", "100", "--value-hex", "1388"});
         QVERIFY2(write.code == kExitPass, qPrintable(write.err + write.out));
         QCOMPARE(net.drive.reg(0x0100), quint16(0x1388));
         // A value outside the parameter's limits: the drive's exception comes back through the link.
@@ -108,8 +111,8 @@ class TstCliNetwork : public QObject {
         NetDrive net(protocol);
         QVERIFY(net.listen());
         const QString out = QStringLiteral("net-%1.dat").arg(scheme(protocol));
-        const clitest::Run r = run({"scope", "record", "--port", net.url(), "--vars", "0,16", "--interval", "100ms",
-                                    "--duration", "2", "--out", out});
+        const clitest::Run r = run({"scope", "record", "--port", net.url(), "--vars", "0,16", "--interval",
+                                    "100ms", "--duration", "2", "--out", out});
         QVERIFY2(r.code == kExitPass, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("failed=0")), qPrintable(r.out));
         QString error;
@@ -125,8 +128,8 @@ class TstCliNetwork : public QObject {
         QTest::addColumn<QStringList>("job");
         QTest::addColumn<QString>("said");  // what the job says beside the link's words
         const QStringList readAll{"params", "read-all", "--out", "lost.xml", "--fast"};
-        const QStringList record{"scope", "record", "--vars", "0", "--interval", "100ms", "--duration", "30",
-                                 "--out", "lost.dat"};
+        const QStringList record{"scope", "record",     "--vars", "0",     "--interval",
+                                 "100ms", "--duration", "30",     "--out", "lost.dat"};
         for (const auto p : {sim::NetProtocol::ModbusTcp, sim::NetProtocol::RtuOverTcp}) {
             QTest::addRow("%s read-all", qPrintable(scheme(p))) << p << readAll << "parameters were read";
             QTest::addRow("%s scope record", qPrintable(scheme(p))) << p << record << "The run was stopped.";

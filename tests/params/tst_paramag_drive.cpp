@@ -543,7 +543,8 @@ void TestParaMagDrive::jobsOverTheNetwork() {
     QVERIFY(win.readAll());
     const ParaTable want = expectedTable();
     QCOMPARE(win.drive().rowCount(), want.rowCount());
-    for (int i = 0; i < want.rowCount(); ++i) QCOMPARE(win.drive().ParaArray[size_t(i)], want.ParaArray[size_t(i)]);
+    for (int i = 0; i < want.rowCount(); ++i)
+        QCOMPARE(win.drive().ParaArray[size_t(i)], want.ParaArray[size_t(i)]);
 
     ParaTable t = win.drive();
     UWORD newRaw = 0;

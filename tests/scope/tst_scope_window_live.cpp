@@ -340,7 +340,8 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QTRY_VERIFY_WITH_TIMEOUT(w_->acquisition().store().statusCount() >= 3, kRunWaitMs);
         link_.lose();
         QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
-        QVERIFY2(messages_.first().contains(link_.address()) && messages_.first().contains(QStringLiteral("closed")),
+        QVERIFY2(messages_.first().contains(link_.address()) &&
+                     messages_.first().contains(QStringLiteral("closed")),
                  qPrintable(messages_.first()));
         QVERIFY(!w_->acquisition().running());
         QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());

@@ -430,8 +430,8 @@ void TstApp::statusBarNamesTheNetworkLink() {
     sim::TcpFront front(drive, sim::NetProtocol::ModbusTcp);
     QVERIFY(front.listen(QStringLiteral("127.0.0.1"), 0));
     const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port());
-    writeFile(configPath(dir_->path()),
-              "[NETWORK]\nLink=1\nHost=127.0.0.1\nPort=" + QByteArray::number(front.port()) + "\nProtocol=0\n");
+    writeFile(configPath(dir_->path()), "[NETWORK]\nLink=1\nHost=127.0.0.1\nPort=" +
+                                            QByteArray::number(front.port()) + "\nProtocol=0\n");
     Globals g;
     App app(g, AppOptions{kLongSplash, {}});
     app.fmMain()->show();
@@ -444,9 +444,10 @@ void TstApp::statusBarNamesTheNetworkLink() {
     QVERIFY(app.fmPublic()->OpenComPort().ok());
     QCOMPARE(app.status().link(), MainStatus::Link::Open);
     QCOMPARE(staLink->text(), app.status().linkText());
-    front.stop();  // the gateway is switched off: found at the next request
+    front.stop();                       // the gateway is switched off: found at the next request
     app.fmPublic()->link().takeOver();  // as a window activation does
-    QCOMPARE(app.fmPublic()->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(1, 3, 0x2111, 1)), SendError::None);
+    QCOMPARE(app.fmPublic()->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(1, 3, 0x2111, 1)),
+             SendError::None);
     QTRY_COMPARE_WITH_TIMEOUT(app.status().link(), MainStatus::Link::Lost, 5000);
     QVERIFY2(staLink->toolTip().contains(address), qPrintable(staLink->toolTip()));
     app.fmPublic()->CloseComPort();

@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -559,7 +559,8 @@ void TstOptions::networkFieldsChecked_data() {
     QTest::newRow("host name") << "gateway-3.plant.local" << 5020 << "";
     QTest::newRow("no host") << "" << 502 << "No host given";
     QTest::newRow("blank host") << "   " << 502 << "No host given";
-    QTest::newRow("space in name") << "line 3" << 502 << "\"line 3\" is neither an IP address nor a host name";
+    QTest::newRow("space in name") << "line 3" << 502
+                                   << "\"line 3\" is neither an IP address nor a host name";
     QTest::newRow("octet above 255") << "192.168.1.300" << 502 << "is neither an IP address";
     QTest::newRow("underscore") << "gate_way" << 502 << "is neither an IP address";
     QTest::newRow("three parts") << "10.1.2" << 502 << "is neither an IP address";
@@ -579,8 +580,9 @@ void TstOptions::networkFieldsChecked() {
     if (refusal.isEmpty())
         QVERIFY2(got.isEmpty(), qPrintable(got));
     else
-        QVERIFY2(got.startsWith(QStringLiteral("[TabSheet Communication Set Error]:")) && got.contains(refusal),
-                 qPrintable(got));
+        QVERIFY2(
+            got.startsWith(QStringLiteral("[TabSheet Communication Set Error]:")) && got.contains(refusal),
+            qPrintable(got));
     s.ENLINK = 0;  // the serial port never looks at the network fields
     QCOMPARE(communicationRefusal(s), QString());
 }
@@ -608,7 +610,8 @@ void TstOptions::badHostRefusedByOk() {
 // COM Setup shows config.ini's link choice beside its serial texts; its Ok writes the network keys
 // only, refusing a bad host as the Option dialog does, and tells the program to read them again.
 void TstOptions::comSetupWritesTheLinkChoice() {
-    writeFile(cfg(), "[COMMUNICATION]\nBaudRate=4\n[NETWORK]\nLink=1\nHost=10.1.2.3\nPort=1502\nProtocol=1\n");
+    writeFile(cfg(),
+              "[COMMUNICATION]\nBaudRate=4\n[NETWORK]\nLink=1\nHost=10.1.2.3\nPort=1502\nProtocol=1\n");
     TFmComSet dialog(g_.CurDir);
     QStringList messages;
     dialog.showMessage = [&messages](const QString &text) { messages << text; };
