@@ -1,6 +1,7 @@
 #include "core/linktransport.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -30,6 +31,22 @@ QString describeLink(const TStSwPr &s) {
     return QStringLiteral("%1://%2:%3")
         .arg(e.kind == LinkKind::ModbusTcp ? QStringLiteral("tcp") : QStringLiteral("rtu-tcp"), host)
         .arg(e.port);
+}
+
+QString linkStatusText(const TStSwPr &s) {
+    if (endpointOf(s).kind != LinkKind::Serial) return describeLink(s);
+    return s.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(s);
+}
+
+bool isHostOrAddress(const QString &host) {
+    static const QRegularExpression kHostName(
+        QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)"
+                       "(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\.?$"));
+    static const QRegularExpression kDottedDigits(QStringLiteral("^[0-9.]+$"));
+    static const QRegularExpression kDottedQuad(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    if (kDottedDigits.match(host).hasMatch())
+        return kDottedQuad.match(host).hasMatch() && !QHostAddress(host).isNull();
+    return !QHostAddress(host).isNull() || kHostName.match(host).hasMatch();
 }
 
 bool parseLinkUrl(const QString &text, TStSwPr &s, QString *error) {
@@ -131,7 +148,11 @@ class TcpTransport : public LinkTransport {
     }
     PortError open() override {
         open_ = false;
-        if (const QString why = connectNow(); !why.isEmpty()) return {name(), QSerialPort::OpenError, {}, why};
+        if (const QString why = connectNow(); !why.isEmpty())
+            return {name(),
+                    QSerialPort::OpenError,
+                    {},
+                    QStringLiteral("Cannot connect to %1: %2").arg(name(), why)};
         open_ = true;
         return {};
     }
@@ -144,7 +165,12 @@ class TcpTransport : public LinkTransport {
     bool network() const override { return true; }
     QString prepare() override {
         if (socket_.state() != QAbstractSocket::ConnectedState) {
-            if (const QString why = connectNow(); !why.isEmpty()) return why;
+            // Closed since the last exchange (a gateway dropping an idle connection, or switched off).
+            if (const QString why = connectNow(); !why.isEmpty())
+                return QStringLiteral(
+                           "The connection to %1 was closed by the other end and cannot be made "
+                           "again: %2")
+                    .arg(name(), why);
         }
         socket_.readAll();
         rx_.clear();
@@ -238,7 +264,8 @@ class TcpTransport : public LinkTransport {
     }
 
     // Connects, waiting at most the connect time-out (on the link thread, which has nothing else
-    // to do before its request goes out). Empty, or why it failed in words a user can act on.
+    // to do before its request goes out). Empty, or why it failed in words a user can act on
+    // ("the connection was refused: ..."), for the caller to put after what it was doing.
     QString connectNow() {
         socket_.abort();
         rx_.clear();
@@ -268,7 +295,7 @@ class TcpTransport : public LinkTransport {
                       QStringLiteral(". Check the host and port in the settings and the network.");
         }
         socket_.abort();
-        return QStringLiteral("Cannot connect to %1: %2").arg(name(), why);
+        return why;
     }
 
     LinkEndpoint endpoint_;

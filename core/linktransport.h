@@ -42,6 +42,13 @@ LinkEndpoint endpointOf(const TStSwPr &s);
 // The link as the user names it: the device ("/dev/ttyUSB0"), or "tcp://HOST:PORT" (Modbus TCP) or
 // "rtu-tcp://HOST:PORT" (RTU over TCP).
 QString describeLink(const TStSwPr &s);
+// The link as a status bar shows it: the device with its line settings ("/dev/ttyUSB0 9600 8N2"), or
+// the network link's address ("tcp://192.168.1.20:502"), which has no line settings.
+QString linkStatusText(const TStSwPr &s);
+// An IPv4 address of four parts, an IPv6 address, or a host name of letters, digits, hyphens and
+// dots (RFC 1123). All digits and dots is taken as meant for an IPv4 address: "192.168.1.300" and
+// "10.1.2" are refused as typing errors, not looked up as names.
+bool isHostOrAddress(const QString &host);
 // Reads "tcp://HOST:PORT" or "rtu-tcp://HOST:PORT" into the network fields of `s` (and selects the
 // network); false, with `s` unchanged, for a text of neither form. A device path is not read here.
 bool parseLinkUrl(const QString &text, TStSwPr &s, QString *error = nullptr);

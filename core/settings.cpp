@@ -77,23 +77,34 @@ TStSwPr loadSettings(const QString &path, const QString &CurDir, FileResult *pro
     return s;
 }
 
+namespace {
+void writeKey(IniFile &CfgFile, const SettingKey &k, const TStSwPr &in, const QString &commIntervalText) {
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_cvref_t<decltype(in.*member)>;
+            if (k.special == Special::WrittenAsText) {
+                CfgFile.writeString(k.section, k.writeKey, commIntervalText);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                CfgFile.writeString(k.section, k.writeKey, in.*member);
+            } else if constexpr (std::is_same_v<T, BOOL>) {
+                CfgFile.writeBool(k.section, k.writeKey, in.*member);
+            } else {
+                CfgFile.writeInteger(k.section, k.writeKey, long(in.*member));
+            }
+        },
+        k.field);
+}
+}  // namespace
+
 void SavePara(IniFile &CfgFile, const TStSwPr &in, const QString &commIntervalText) {
-    for (const SettingKey &k : kKeys) {
-        std::visit(
-            [&](auto member) {
-                using T = std::remove_cvref_t<decltype(in.*member)>;
-                if (k.special == Special::WrittenAsText) {
-                    CfgFile.writeString(k.section, k.writeKey, commIntervalText);
-                } else if constexpr (std::is_same_v<T, QString>) {
-                    CfgFile.writeString(k.section, k.writeKey, in.*member);
-                } else if constexpr (std::is_same_v<T, BOOL>) {
-                    CfgFile.writeBool(k.section, k.writeKey, in.*member);
-                } else {
-                    CfgFile.writeInteger(k.section, k.writeKey, long(in.*member));
-                }
-            },
-            k.field);
-    }
+    for (const SettingKey &k : kKeys) writeKey(CfgFile, k, in, commIntervalText);
+}
+
+FileResult saveSettingSection(const QString &path, const TStSwPr &in, const char *section) {
+    IniFile CfgFile(path);
+    for (const SettingKey &k : kKeys)
+        if (qstricmp(k.section, section) == 0) writeKey(CfgFile, k, in, QString::number(in.SLCOMMINTERVAL));
+    return CfgFile.save();
 }
 
 FileResult saveSettingKey(const QString &path, const TStSwPr &in, BOOL TStSwPr::*field) {

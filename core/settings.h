@@ -23,6 +23,8 @@ constexpr int kRetryTimeMin = 1, kRetryTimeMax = 5;
 constexpr int kFileSizeMin = 1, kFileSizeMax = 10;
 constexpr int kDiskSpaceMin = 0, kDiskSpaceMax = 2097152;
 constexpr int kNetTimeoutMin = 50, kNetTimeoutMax = 60000;  // ms
+// The section of the network link's keys (link, host, port, protocol, unit id, time-outs).
+inline constexpr char kNetworkSection[] = "NETWORK";
 }  // namespace cfg
 
 // One stored setting of config.ini: its place in the file, the record field it fills and its range.
@@ -55,6 +57,9 @@ void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out);
 TStSwPr loadSettings(const QString &path, const QString &CurDir, FileResult *problem = nullptr);
 // Writes every key in the order the Option dialog writes them; CommInterval as `commIntervalText`.
 void SavePara(IniFile &CfgFile, const TStSwPr &in, const QString &commIntervalText);
+// Writes every key of `section` ("NETWORK") of `in` to the file at `path`, keeping every other
+// entry. On failure the old file is unchanged and the result says why.
+FileResult saveSettingSection(const QString &path, const TStSwPr &in, const char *section);
 // Writes the one boolean setting `field` of `in` to the file at `path`, keeping every other entry.
 // On failure the old file is unchanged and the result says why.
 FileResult saveSettingKey(const QString &path, const TStSwPr &in, BOOL TStSwPr::*field);

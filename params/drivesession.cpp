@@ -1,6 +1,6 @@
 #include "params/drivesession.h"
 
-#include "core/portsettings.h"
+#include "core/linktransport.h"
 #include "params/driveident.h"
 #include "params/parafile_reader.h"
 
@@ -27,7 +27,7 @@ PortError DriveSession::connectDrive(const TStSwPr &settings) {
     // Connected again only once this drive is identified.
     identified_ = false;
     logic_.setDriveConnected(false);
-    lineText_ = settings.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(settings);
+    lineText_ = linkStatusText(settings);
     const PortError e = link_.connectDrive(settings);
     emit changed();
     return e;

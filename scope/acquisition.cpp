@@ -71,6 +71,7 @@ ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
     g_.link.WorkFlag = true;
     ScopeShdNu = PhaseConnect;
     ScopeConnSp = 1;
+    stepEnded();
     pub_.tmScopeShd.start();
     connectLimit_.start();
     return ConnectStart::Started;
@@ -78,6 +79,7 @@ ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
 
 QString ScopeAcquisition::portDescription() const {
     const TStSwPr &s = g_.StSwPr;
+    if (endpointOf(s).kind != LinkKind::Serial) return describeLink(s);
     const QSerialPort::Parity parity = parityOf(s.ENPARITY);
     const QChar p = parity == QSerialPort::OddParity    ? QLatin1Char('O')
                     : parity == QSerialPort::EvenParity ? QLatin1Char('E')
@@ -122,11 +124,16 @@ void ScopeAcquisition::connectLimitReached() {
     stopConnect();
     ScopeShdNu = PhaseIdle;
     ScopeConnSp = 0;
-    emit connectTimedOut(
-        QStringLiteral("The drive does not answer at station 1 on %1. Connect stopped after %2 s: check the "
-                       "cable, that the drive is powered, and the port settings.")
-            .arg(portDescription())
-            .arg(kConnectLimitMs / 1000));
+    const QString check = endpointOf(g_.StSwPr).kind == LinkKind::Serial
+                              ? QStringLiteral("the cable, that the drive is powered, and the port settings")
+                              : QStringLiteral(
+                                    "the device server or gateway, its line to the drive, that the "
+                                    "drive is powered, and the network settings");
+    emit connectTimedOut(QStringLiteral("The drive does not answer at station 1 on %1. Connect stopped after "
+                                        "%2 s: check %3.")
+                             .arg(portDescription())
+                             .arg(kConnectLimitMs / 1000)
+                             .arg(check));
 }
 
 void ScopeAcquisition::ScopeShd() {
@@ -150,11 +157,30 @@ void ScopeAcquisition::sendWrite(UWORD address, UWORD value) {
     sendStep(buildRequest(reg::STATION_SCOPE, reg::FN_WRITE_SINGLE, address, value));
 }
 
+bool ScopeAcquisition::stepOpen() const {
+    return stepDeadline_ && Clock::now() < *stepDeadline_;
+}
+
 void ScopeAcquisition::sendStep(const TAByte &frame) {
+    LinkChannel &link = pub_.link();
+    SendError sent = SendError::None;
+    if (!link.isNetwork()) {
+        sent = link.sendOverriding(TASK_SCOPE, frame);
+    } else {
+        // A second request over an open one would only queue behind it at the gateway, and its
+        // answer would come after the link had given up on it.
+        if (stepOpen()) return;
+        LinkClaim claim = link.tryClaim();
+        if (!claim) return;  // an exchange of the link is still open: the next tick tries again
+        stepDeadline_ =
+            Clock::now() + link.answerTimeout() + std::chrono::milliseconds(pub_.tmScopeShd.interval());
+        sent = claim.send(TASK_SCOPE, frame);
+        if (sent != SendError::None) stepEnded();
+    }
     // The port closed under the connect or initialise (its loss is reported by portLost as well;
     // whichever comes first ends the phase, the other finds nothing to stop).
-    if (pub_.link().sendOverriding(TASK_SCOPE, frame) == SendError::NotOpen)
-        portGone(QStringLiteral("The port %1 is no longer open.").arg(g_.StSwPr.STRCOMPORT));
+    if (sent == SendError::NotOpen)
+        portGone(QStringLiteral("The port %1 is no longer open.").arg(link.describe()));
 }
 
 void ScopeAcquisition::portGone(const QString &why) {
@@ -195,11 +221,21 @@ void ScopeAcquisition::ScopeResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) 
     switch (ScopeShdNu.load()) {
         case PhaseConnect:
             QMetaObject::invokeMethod(
-                this, [this, RX_CHK_RS, answer] { ScopeConnRsp(RX_CHK_RS, answer); }, Qt::QueuedConnection);
+                this,
+                [this, RX_CHK_RS, answer] {
+                    stepEnded();
+                    ScopeConnRsp(RX_CHK_RS, answer);
+                },
+                Qt::QueuedConnection);
             break;
         case PhaseInitialise:
             QMetaObject::invokeMethod(
-                this, [this, RX_CHK_RS] { ScopeIniRsp(RX_CHK_RS); }, Qt::QueuedConnection);
+                this,
+                [this, RX_CHK_RS] {
+                    stepEnded();
+                    ScopeIniRsp(RX_CHK_RS);
+                },
+                Qt::QueuedConnection);
             break;
         case PhaseRun:
             ScopeRunRsp(RX_CHK_RS, answer);
@@ -321,6 +357,7 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
     ScopeRunFlag = true;
     ScopeIniSp = 1;
     ScopeShdNu = PhaseInitialise;
+    stepEnded();
     pub_.tmScopeShd.start();
     return {};
 }

@@ -2,7 +2,10 @@
 // ScopeAcquisition: connect, initialise and run of the Scope over the shared link, station 1.
 //
 // Phases (ScopeShdNu): 1 connect and 2 initialise are paced by the 100 ms schedule tick tmScopeShd of
-// TfmPublic on the controlling (UI) thread; 3 run is paced by a PacedWorker at absolute deadlines on
+// TfmPublic on the controlling (UI) thread. On a serial line each tick sends the current step; on a
+// network link, whose answers may take longer than a tick, a tick sends only once the step's last
+// request has been answered or has timed out (the link's answer time-out), never a second request
+// over an open one; 3 run is paced by a PacedWorker at absolute deadlines on
 // the monotonic clock (core/pacedworker.h), whose thread sends the poll requests itself. Run answers are
 // processed on the link thread (ScopeRunRsp): a stalled UI thread delays no sample. Each sample goes to
 // store() and is handed to the recorder, whose own thread writes the recording files (the link thread
@@ -21,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/globals.h"
 #include "core/linkchannel.h"
@@ -74,7 +78,8 @@ class ScopeAcquisition : public QObject {
     ConnectStart btnConnClick();
     // Why the last FormActivate() or btnConnClick() could not open the port; empty when it opened.
     const PortError &portError() const { return portError_; }
-    // The port and its line settings, as the user set them: "/dev/ttyUSB0 at 9600 baud, 8N2".
+    // The port and its line settings, as the user set them: "/dev/ttyUSB0 at 9600 baud, 8N2"; a
+    // network link by its address ("tcp://192.168.1.20:502").
     QString portDescription() const;
     // The character frame of the port settings, and the time one run poll takes on it (scopepace.h).
     LineFrame lineFrame() const;
@@ -156,10 +161,15 @@ class ScopeAcquisition : public QObject {
     // Worker thread. `first`: the claim on the link taken for this tick by the controlling thread,
     // else empty.
     void WorkTick(qint64 n, Clock::time_point due, LinkClaim first);
-    // Connect and initialise steps, sent whatever the link's state (LinkChannel::sendOverriding).
+    // Connect and initialise steps: on a serial line sent whatever the link's state
+    // (LinkChannel::sendOverriding); on a network link only while no step's exchange is open.
     void sendRead(UWORD address, UWORD count);
     void sendWrite(UWORD address, UWORD value);
     void sendStep(const TAByte &frame);
+    // A network link: the step's request is out and its result has not reached this thread yet.
+    bool stepOpen() const;
+    // The step's result (or its time-out) has reached this thread.
+    void stepEnded() { stepDeadline_.reset(); }
     void processSample();  // under sampleMutex_
     FileResult stopRun();  // the recording's close result
     void failRun(const QString &why);
@@ -176,6 +186,10 @@ class ScopeAcquisition : public QObject {
     PacedWorker worker_;
     TimingHook timingHook_;
     QTimer connectLimit_;  // controlling thread
+    // A network link: until when the connect or initialise step sent last may still be answered
+    // (its answer time-out and a tick of grace); empty when no step is open. Controlling thread. An
+    // exchange that the link abandoned ends no wait for longer than this.
+    std::optional<Clock::time_point> stepDeadline_;
     PortError portError_;  // controlling thread
 
     // Controlling thread unless atomic.

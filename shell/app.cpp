@@ -107,6 +107,7 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     connect(fmMain_.get(), &TfmMain::fileMessage, this, [this](const QString &text) { showMessage(text); });
     showMessage = [](const QString &text) { QMessageBox::warning(nullptr, PRODUCT_NAME, text); };
     connect(fmOption_.get(), &TfmOption::settingsReloaded, this, &App::settingsChanged);
+    connect(FmComSet_.get(), &TFmComSet::linkSaved, fmOption_.get(), &TfmOption::reloadSettings);
     status_->setSimulated(options_.simulatedDrive);
     status_->setSettings(g_.StSwPr);
     fmMain_->setStatus(*status_);
@@ -142,7 +143,11 @@ void App::syncParaMagLink() {
 }
 
 void App::applyPortOverride() {
-    if (!options_.portOverride.isEmpty()) g_.StSwPr.STRCOMPORT = options_.portOverride;
+    if (options_.portOverride.isEmpty()) return;
+    // The override is a serial device (the simulated drive's pseudo-terminal), whatever link the
+    // settings choose.
+    g_.StSwPr.STRCOMPORT = options_.portOverride;
+    g_.StSwPr.ENLINK = 0;
 }
 
 void App::settingsChanged() {

@@ -2,13 +2,18 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/globals.h"
 #include "core/portsettings.h"
+#include "core/settings.h"
 #include "shell/comportcombo.h"
+#include "shell/linkfields.h"
+#include "shell/optionlogic.h"
 #include "shell/shellsettings.h"
 #include "widgets/dialogparts.h"
 #include "widgets/widgetnames.h"
@@ -28,28 +33,36 @@ QComboBox *textChoice(const char *name, const QStringList &items, bool enabled, 
 
 }  // namespace
 
-TFmComSet::TFmComSet(const QString &curDir, QWidget *parent) : QDialog(parent) {
+TFmComSet::TFmComSet(const QString &curDir, QWidget *parent) : QDialog(parent), curDir_(curDir) {
     setObjectName(QStringLiteral("FmComSet"));
     setWindowTitle(QStringLiteral("COM Setup"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    cbbComport = new ComPortComboBox(this);
+    showMessage = [this](const QString &text) { QMessageBox::warning(this, windowTitle(), text); };
+    gbSerial = new QGroupBox(QStringLiteral("Serial port"), this);
+    gbSerial->setObjectName(QStringLiteral("gbSerial"));
+    cbbComport = new ComPortComboBox(gbSerial);
     cbbComport->setObjectName(QStringLiteral("cbbComport"));
-    cbbBaudRate = textChoice("cbbBaudRate", baudRateTexts(), true, this);
-    cbbParity = textChoice("cbbParity", commaListItems(STRLIST_CBB_PARITY), false, this);
-    cbbDatabits = textChoice("cbbDatabits", {QStringLiteral("8"), QStringLiteral("7")}, false, this);
-    cbbStopbits = textChoice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, false, this);
+    cbbBaudRate = textChoice("cbbBaudRate", baudRateTexts(), true, gbSerial);
+    cbbParity = textChoice("cbbParity", commaListItems(STRLIST_CBB_PARITY), false, gbSerial);
+    cbbDatabits = textChoice("cbbDatabits", {QStringLiteral("8"), QStringLiteral("7")}, false, gbSerial);
+    cbbStopbits = textChoice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, false, gbSerial);
 
+    auto *form = new QFormLayout(gbSerial);
+    form->addRow(namedLabel(QStringLiteral("lblComport"), QStringLiteral("Port:"), gbSerial), cbbComport);
+    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), gbSerial),
+                 cbbBaudRate);
+    form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), gbSerial), cbbParity);
+    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), gbSerial),
+                 cbbDatabits);
+    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), gbSerial),
+                 cbbStopbits);
+    linkFields = new LinkFields(gbSerial, this);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(14, 14, 14, 14);
-    auto *form = new QFormLayout;
-    form->addRow(namedLabel(QStringLiteral("lblComport"), QStringLiteral("Port:"), this), cbbComport);
-    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), this), cbbBaudRate);
-    form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), this), cbbParity);
-    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), this), cbbDatabits);
-    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), this), cbbStopbits);
-    lay->addLayout(form);
-    lay->addLayout(okCancelRow(this, &btnOk, &btnCancel));
-    setMinimumWidth(320);
+    lay->addWidget(linkFields);
+    lay->addLayout(okCancelRow(this, &btnOk, &btnCancel, false));
+    connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    setMinimumWidth(640);
 
     // FormCreate: the texts of config2.ini; missing entries keep the defaults.
     SerialTexts t;
@@ -59,6 +72,30 @@ TFmComSet::TFmComSet(const QString &curDir, QWidget *parent) : QDialog(parent) {
     cbbParity->setEditText(t.Parity);
     cbbDatabits->setEditText(t.Databits);
     cbbStopbits->setEditText(t.StopBits);
+    linkFields->showLink(loadSettings(configPath(curDir), curDir));
+}
+
+TStSwPr TFmComSet::link(const TStSwPr &s) const {
+    TStSwPr out = s;
+    linkFields->readLink(out);
+    return out;
+}
+
+QString TFmComSet::btnOkClick() {
+    const QString path = configPath(curDir_);
+    const TStSwPr s = link(loadSettings(path, curDir_));
+    QString problem = communicationRefusal(s);
+    if (problem.isEmpty()) {
+        if (const FileResult written = saveSettingSection(path, s, cfg::kNetworkSection); !written)
+            problem = written.message + QStringLiteral("\nThe settings were not saved.");
+    }
+    if (!problem.isEmpty()) {
+        showMessage(problem);
+        return problem;
+    }
+    emit linkSaved();
+    done(kMrOk);
+    return {};
 }
 
 SerialTexts TFmComSet::texts() const {

@@ -19,6 +19,7 @@
 #include "core/portsettings.h"
 #include "core/settings.h"
 #include "shell/comportcombo.h"
+#include "shell/linkfields.h"
 #include "shell/shellsettings.h"
 #include "widgets/dialogparts.h"
 #include "widgets/widgetnames.h"
@@ -74,7 +75,8 @@ void DirectoryEdit::setText(const QString &dir) {
 TfmOption::TfmOption(Globals &g, QWidget *parent) : QDialog(parent), g_(g) {
     setObjectName(QStringLiteral("fmOption"));
     setWindowTitle(QStringLiteral("Velmora - Option"));
-    resize(497, 359);
+    // Wider and taller than the serial fields alone needed: the network box sits beside them.
+    resize(800, 420);
     showMessage = [this](const QString &text) { QMessageBox::warning(this, windowTitle(), text); };
 
     pgOption = new QTabWidget(this);
@@ -112,18 +114,28 @@ TfmOption::TfmOption(Globals &g, QWidget *parent) : QDialog(parent), g_(g) {
 QWidget *TfmOption::buildCommPage() {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tbComm"));
-    QFormLayout *form = pageForm(page);
-    cbbComPort = new ComPortComboBox(page);
+    gbSerial = new QGroupBox(QStringLiteral("Serial port"), page);
+    gbSerial->setObjectName(QStringLiteral("gbSerial"));
+    auto *form = new QFormLayout(gbSerial);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    cbbComPort = new ComPortComboBox(gbSerial);
     cbbComPort->setObjectName(QStringLiteral("cbbComPort"));
-    cbbBaudRate = choice("cbbBaudRate", baudRateTexts(), page);
-    cbbParity = choice("cbbParity", {}, page);
-    cbbDatabits = choice("cbbDatabits", {QStringLiteral("8"), QStringLiteral("7")}, page);
-    cbbStopbits = choice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, page);
-    form->addRow(namedLabel(QStringLiteral("lblComPort"), QStringLiteral("Com Port:"), page), cbbComPort);
-    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), page), cbbBaudRate);
-    form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), page), cbbParity);
-    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), page), cbbDatabits);
-    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), page), cbbStopbits);
+    cbbBaudRate = choice("cbbBaudRate", baudRateTexts(), gbSerial);
+    cbbParity = choice("cbbParity", {}, gbSerial);
+    cbbDatabits = choice("cbbDatabits", {QStringLiteral("8"), QStringLiteral("7")}, gbSerial);
+    cbbStopbits = choice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, gbSerial);
+    form->addRow(namedLabel(QStringLiteral("lblComPort"), QStringLiteral("Com Port:"), gbSerial), cbbComPort);
+    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), gbSerial),
+                 cbbBaudRate);
+    form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), gbSerial), cbbParity);
+    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), gbSerial),
+                 cbbDatabits);
+    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), gbSerial),
+                 cbbStopbits);
+    linkFields = new LinkFields(gbSerial, page);
+    auto *lay = new QVBoxLayout(page);
+    lay->setContentsMargins(12, 12, 12, 12);
+    lay->addWidget(linkFields);
     return page;
 }
 
@@ -186,6 +198,15 @@ void TfmOption::FormCreate() {
     showFields(optionFieldsFrom(g_.StSwPr));
 }
 
+void TfmOption::reloadSettings() {
+    {
+        const IniFile CfgFile(configPath(g_.CurDir));
+        LoadPara(CfgFile, g_.CurDir, g_.StSwPr);
+    }
+    showFields(optionFieldsFrom(g_.StSwPr));
+    emit settingsReloaded();
+}
+
 OptionFields TfmOption::fields() const {
     OptionFields f;
     // Settings this dialog does not show (Fast read of Parameters Manage) keep their value.
@@ -195,6 +216,7 @@ OptionFields TfmOption::fields() const {
     f.s.ENPARITY = cbbParity->currentIndex();
     f.s.ENDATABITS = cbbDatabits->currentIndex();
     f.s.ENSTOPBITS = cbbStopbits->currentIndex();
+    linkFields->readLink(f.s);
     f.s.SLTREATERR = cbbTreatErr->currentIndex();
     f.s.SLRETRYTIME = spedRetryTime->value();
     f.s.BLMODERREN = cbbModErrEn->isChecked();
@@ -214,6 +236,7 @@ void TfmOption::showFields(const OptionFields &f) {
     cbbParity->setCurrentIndex(f.s.ENPARITY);
     cbbDatabits->setCurrentIndex(f.s.ENDATABITS);
     cbbStopbits->setCurrentIndex(f.s.ENSTOPBITS);
+    linkFields->showLink(f.s);
     cbbTreatErr->setCurrentIndex(f.s.SLTREATERR);
     spedRetryTime->setValue(f.s.SLRETRYTIME);
     cbbModErrEn->setChecked(f.s.BLMODERREN);
@@ -236,6 +259,10 @@ const QString TfmOption::kFreeSpaceWarningTail =
 
 void TfmOption::btnOkClick() {
     const OptionFields f = fields();
+    if (const QString refusal = communicationRefusal(f.s); !refusal.isEmpty()) {
+        showMessage(refusal);
+        return;
+    }
     if (const int code = optionPageChecks(f, freeSpace); code == SET_ERR_TB_SCOPE_2) {
         // Free space is a check of the hidden Scope page and can change any moment: it warns, it
         // never keeps the visible page's settings from being saved.

@@ -9,6 +9,8 @@
 #include "shell/optionlogic.h"
 
 class ComPortComboBox;
+class LinkFields;
+class QGroupBox;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -40,6 +42,10 @@ class TfmOption : public QDialog {
     // Appended to the free-space message, which warns instead of refusing Ok.
     static const QString kFreeSpaceWarningTail;
 
+    // Reads config.ini into StSwPr and the fields again (after another dialog wrote it), then
+    // settingsReloaded().
+    void reloadSettings();
+
     // btnOkClick / btnCancelClick.
     void btnOkClick();
     void btnCancelClick();
@@ -51,6 +57,8 @@ class TfmOption : public QDialog {
 
     QTabWidget *pgOption;
     QWidget *tbComm, *tbCmdSeq, *tbCmdSgl, *tbScope, *tbParaMag;
+    LinkFields *linkFields;  // rdgpLink, the network box, and gbSerial enabled by the choice
+    QGroupBox *gbSerial;
     ComPortComboBox *cbbComPort;
     QComboBox *cbbBaudRate, *cbbParity, *cbbDatabits, *cbbStopbits;
     QComboBox *cbbTreatErr;

@@ -1,9 +1,9 @@
 #include "shell/mainstatus.h"
 
-#include "core/portsettings.h"
+#include "core/linktransport.h"
 
 void MainStatus::setSettings(const TStSwPr &s) {
-    const QString text = s.STRCOMPORT + QLatin1Char(' ') + lineSettingsText(s);
+    const QString text = linkStatusText(s);
     if (text == portText_) return;
     portText_ = text;
     emit changed();

@@ -39,7 +39,7 @@ class MainStatus : public QObject {
     void portLost(const QString &message);
 
     Link link() const { return link_; }
-    // "/dev/ttyUSB0 9600 8N2".
+    // "/dev/ttyUSB0 9600 8N2", or the network link's address ("tcp://127.0.0.1:5020").
     QString portText() const { return portText_; }
     // "simulated drive", or empty for a real port.
     QString driveText() const;

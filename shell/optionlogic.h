@@ -16,6 +16,20 @@ struct OptionFields {
 
 OptionFields optionFieldsFrom(const TStSwPr &s);
 
+// The Communication page: which fields the link choice (ENLINK) leaves open. The unit id stands in
+// for station 255 on Modbus TCP only; RTU over TCP carries the station as it is.
+struct LinkFieldsState {
+    bool serial = true;
+    bool network = false;
+    bool unitId = false;
+};
+LinkFieldsState linkFieldsState(const TStSwPr &s);
+
+// The Communication page's check: why the network fields cannot be used (no host, a host that is
+// neither an address nor a host name, a port outside 1..65535), in words for a message box; empty
+// when they can, and always for the serial port, whose fields are choices.
+QString communicationRefusal(const TStSwPr &s);
+
 // Free bytes on the volume of `dir`, or -1 when that cannot be told.
 using FreeSpaceFn = std::function<qint64(const QString &dir)>;
 qint64 freeBytesOf(const QString &dir);

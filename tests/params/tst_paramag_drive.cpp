@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <optional>
+
 #include "core/inifile.h"
 #include "core/registers.h"
 #include "core/settings.h"
@@ -28,6 +30,7 @@
 #include "params/fmprogress.h"
 #include "params/fmwrsel.h"
 #include "sim/drivesim.h"
+#include "sim/tcpfront.h"
 #include "simtable.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
@@ -46,6 +49,7 @@ const sim::ParamSet &simSet() {
 // `source`, "Read Drive Again?" takes `readAgain`.
 struct Window : ParaMagParts {
     sim::DriveSim sim;
+    std::unique_ptr<sim::TcpFront> front;  // the simulator on the loopback address, when started so
     QTemporaryDir dir;
     TFmWrSet writeSet;
     TFmWrSel writeSel;
@@ -62,7 +66,8 @@ struct Window : ParaMagParts {
     int finShown = 0;
     int comSetupStored = 0;
 
-    bool start() {
+    // On the simulator's pseudo-terminal, or with `net` through its TCP front on 127.0.0.1.
+    bool start(std::optional<sim::NetProtocol> net = std::nullopt) {
         QString error;
         if (!sim.start(&error)) {
             qWarning() << error;
@@ -73,6 +78,17 @@ struct Window : ParaMagParts {
         g.StSwPr.STRCOMPORT = sim.slavePath();
         g.StSwPr.ENBAUDRATE = BDRT_115200;
         g.StSwPr.ENSTOPBITS = 0;
+        if (net) {
+            front = std::make_unique<sim::TcpFront>(sim, *net);
+            if (!front->listen(QStringLiteral("127.0.0.1"), 0, &error)) {
+                qWarning() << error;
+                return false;
+            }
+            g.StSwPr.ENLINK = 1;
+            g.StSwPr.ENNETPROTOCOL = *net == sim::NetProtocol::RtuOverTcp ? 1 : 0;
+            g.StSwPr.STRNETHOST = QStringLiteral("127.0.0.1");
+            g.StSwPr.SLNETPORT = front->port();
+        }
         w = std::make_unique<TfmParaMag>(g, pub, texts);
         w->setDialogs(&input, &closeFile, &compareMode, &save);
         w->setDriveDialogs(&writeSet, &writeSel, &writeFin, &progress, &about);
@@ -165,6 +181,10 @@ class TestParaMagDrive : public QObject {
     void fastReadStored();
     void helpOpensManual_data();
     void helpOpensManual();
+    void jobsOverTheNetwork_data();
+    void jobsOverTheNetwork();
+    void connectionClosedMidReadAll_data();
+    void connectionClosedMidReadAll();
 };
 
 void TestParaMagDrive::connectAndReadAll_data() {
@@ -494,6 +514,85 @@ void TestParaMagDrive::failureMessageMayEndTheWindow() {
 }
 
 Q_DECLARE_METATYPE(sim::Fault)
+Q_DECLARE_METATYPE(sim::NetProtocol)
+
+namespace {
+void addProtocolRows() {
+    QTest::addColumn<sim::NetProtocol>("protocol");
+    QTest::newRow("tcp") << sim::NetProtocol::ModbusTcp;
+    QTest::newRow("rtu-tcp") << sim::NetProtocol::RtuOverTcp;
+}
+}  // namespace
+
+// Connect, fast read and write through a device server or gateway: the same window, the status
+// naming the address. Station 255 reaches the drive through unit id 1 on Modbus TCP.
+void TestParaMagDrive::jobsOverTheNetwork_data() {
+    addProtocolRows();
+}
+
+void TestParaMagDrive::jobsOverTheNetwork() {
+    QFETCH(sim::NetProtocol, protocol);
+    Window win;
+    QVERIFY(win.start(protocol));
+    QVERIFY(win.connectDrive());
+    const QString address = QStringLiteral("%1://127.0.0.1:%2")
+                                .arg(protocol == sim::NetProtocol::ModbusTcp ? "tcp" : "rtu-tcp")
+                                .arg(win.front->port());
+    QCOMPARE(win.w->StatusPanel0->text(),
+             QStringLiteral("Connected: %1, %2").arg(address, expectedTable().DrInfo.MODEL));
+    QVERIFY(win.readAll());
+    const ParaTable want = expectedTable();
+    QCOMPARE(win.drive().rowCount(), want.rowCount());
+    for (int i = 0; i < want.rowCount(); ++i)
+        QCOMPARE(win.drive().ParaArray[size_t(i)], want.ParaArray[size_t(i)]);
+
+    ParaTable t = win.drive();
+    UWORD newRaw = 0;
+    const int row = writableRow(t, &newRaw);
+    QVERIFY(row > 0);
+    t.ParaArray[size_t(row)].PR_CHK = kChecked;
+    t.ParaArray[size_t(row)].PR_DATA = NumbToStr(newRaw, simSet().params()[size_t(row)].attr);
+    win.w->logic().loadTable(TABLE_DR, t);
+    win.w->sync();
+    QSignalSpy written(&win.w->session(), &DriveSession::writeEnded);
+    win.w->btnWrDr->click();
+    QVERIFY(win.writeSel.isVisible());
+    win.writeSel.btnOk->click();
+    QVERIFY(written.wait(kWaitMs));
+    QCOMPARE(written.at(0).at(0).toBool(), true);
+    QCOMPARE(win.sim.reg(simSet().params()[size_t(row)].address()), newRaw);
+    QVERIFY2(win.messages.isEmpty(), qPrintable(win.messages.join(u'\n')));
+}
+
+// The device server goes during Read Drive: the read stops and says so, naming the address, the
+// Drive table is not changed and the window is no longer connected, as when an adapter is unplugged.
+void TestParaMagDrive::connectionClosedMidReadAll_data() {
+    addProtocolRows();
+}
+
+void TestParaMagDrive::connectionClosedMidReadAll() {
+    QFETCH(sim::NetProtocol, protocol);
+    Window win;
+    QVERIFY(win.start(protocol));
+    QVERIFY(win.connectDrive());
+    QSignalSpy ended(&win.w->session(), &DriveSession::readEnded);
+    QSignalSpy progress(&win.w->session(), &DriveSession::progress);
+    win.w->btnRdDr->click();  // Fast read off: 60 ms per parameter, long enough to be cut
+    QVERIFY(progress.wait(kWaitMs));
+    win.front->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    QCOMPARE(ended.at(0).at(0).toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(win.messages.size(), 1, kWaitMs);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(win.front->port());
+    QVERIFY2(win.messages.at(0).contains(address) && win.messages.at(0).contains(QStringLiteral("closed")),
+             qPrintable(win.messages.at(0)));
+    QVERIFY(!win.progress.isVisible());
+    QVERIFY(!win.w->logic().readFlag(TABLE_DR));
+    QVERIFY(!win.w->session().link().isOpen());
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Not connected"));
+    QVERIFY(win.w->btnConnDrv->isEnabled());
+    QVERIFY(!win.w->btnRdDr->isEnabled());
+}
 
 void TestParaMagDrive::connectFails_data() {
     QTest::addColumn<bool>("portExists");

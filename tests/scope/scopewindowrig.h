@@ -85,8 +85,8 @@ class ScopeWindowRig : public QObject {
     std::unique_ptr<TfmScope> w_;
     QStringList messages_;  // what the window would have shown in message boxes
 
-    bool openWindow(QString *error) {
-        if (!link_.start(error)) return false;
+    bool openWindow(QString *error, SimLinkKind kind = SimLinkKind::Serial) {
+        if (!link_.start(error, kind)) return false;
         w_ = std::make_unique<TfmScope>(*link_.g, *link_.pub, nullptr,
                                         dir_.filePath(QStringLiteral("dat/temp")));
         messages_.clear();
@@ -102,12 +102,34 @@ class ScopeWindowRig : public QObject {
         w_.reset();
         link_.reset();
     }
+    // A fresh simulator and window on the data row's "link" (addLinkRows); the serial one that
+    // init() opened stays for the serial row.
+    bool openRowLink() {
+        QFETCH(SimLinkKind, link);
+        if (link == SimLinkKind::Serial) return true;
+        closeWindow();
+        QString error;
+        if (openWindow(&error, link)) return true;
+        qWarning() << error;
+        return false;
+    }
 
     QString saveRecording(const DatRecording &rec, const QString &name) {
         const QString path = dir_.filePath(name);
         QString error;
         if (!saveDat(path, rec, &error)) qWarning() << error;
         return path;
+    }
+    // Save as the user does it (the file dialog answered with `name` in the test folder), then the
+    // file read back; empty with a warning when it cannot be read.
+    std::optional<DatRecording> saveThroughButton(const QString &name) {
+        const QString path = dir_.filePath(name);
+        w_->askFile = [path](bool, const QString &) { return path; };
+        w_->btnSaveClick();
+        QString error;
+        auto saved = loadDat(path, &error);
+        if (!saved) qWarning() << error;
+        return saved;
     }
     int lampColor(int i) const { return w_->StaLampList.at(i)->property("lampColor").toInt(); }
     QRect plot() const { return w_->Chart1->plotRect().toRect(); }

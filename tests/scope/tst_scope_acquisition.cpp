@@ -23,9 +23,9 @@ struct ScopeRig {
     QTemporaryDir dir;
     std::unique_ptr<ScopeAcquisition> acq;
 
-    bool start() {
+    bool start(SimLinkKind kind = SimLinkKind::Serial) {
         QString error;
-        if (!link.start(&error)) {
+        if (!link.start(&error, kind)) {
             qWarning() << error;
             return false;
         }
@@ -57,6 +57,46 @@ struct ScopeRig {
 class TstScopeAcquisition : public QObject {
     Q_OBJECT
   private slots:
+    // On a network an answer may take longer than the 100 ms tick (here a gateway in front of a slow
+    // line): each connect and initialise step goes out once and waits for its answer, where a serial
+    // line would send it again every tick. Connect is five requests, initialise eleven (switch on,
+    // nine map registers, switch off), and the run then polls.
+    void networkStepsWaitForTheirAnswers_data() {
+        QTest::addColumn<SimLinkKind>("link");
+        QTest::newRow("tcp") << SimLinkKind::ModbusTcp;
+        QTest::newRow("rtu-tcp") << SimLinkKind::RtuOverTcp;
+    }
+    void networkStepsWaitForTheirAnswers() {
+        QFETCH(SimLinkKind, link);
+        ScopeRig rig;
+        QVERIFY(rig.start(link));
+        // 1200 baud and a 100 ms turnaround: some 230 ms from request to answer.
+        rig.sim().setPacing(true, sim::LineOptions{1200, 'N', 8, 1}, 100000);
+        QVERIFY(rig.acq->FormActivate().ok());
+        QVERIFY(rig.link.pub->link().isNetwork());
+        const std::chrono::milliseconds answerTimeout = rig.link.pub->link().answerTimeout();
+        QSignalSpy done(rig.acq.get(), &ScopeAcquisition::connected);
+        QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Started);
+        QVERIFY(done.wait(int(5 * (answerTimeout.count() + kTickMs))));
+        QCOMPARE(rig.sim().requestsServed(), quint64(5));
+        QVERIFY(rig.run(TChSet::defaults(), 1000));
+        QCOMPARE(rig.sim().requestsServed(), quint64(5 + 11));
+        rig.acq->btnStopClick();
+    }
+
+    // A step whose answer is lost goes again once the link's answer time-out has passed, not before.
+    void networkStepRepeatsAfterItsTimeOut() {
+        ScopeRig rig;
+        QVERIFY(rig.start(SimLinkKind::ModbusTcp));
+        rig.link.g->StSwPr.SLNETTIMEOUT = 400;
+        rig.sim().setFault(sim::Fault::NoAnswer, 1);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(rig.connect());
+        QVERIFY(clock.elapsed() >= 400);
+        QCOMPARE(rig.sim().requestsServed(), quint64(6));  // step 1 twice, then steps 2 to 5
+    }
+
     void silentDriveRepeatsStepOne() {
         ScopeRig rig;
         QVERIFY(rig.start());

@@ -304,13 +304,48 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QVERIFY2(
             messages_.first().contains(full) && messages_.first().contains(QStringLiteral("can be saved")),
             qPrintable(messages_.first()));
-        const QString path = dir_.filePath(QStringLiteral("after-full.dat"));
-        w_->askFile = [path](bool, const QString &) { return path; };
-        w_->btnSaveClick();
-        QString error;
-        const auto saved = loadDat(path, &error);
-        QVERIFY2(saved, qPrintable(error));
+        const auto saved = saveThroughButton(QStringLiteral("after-full.dat"));
+        QVERIFY(saved);
         QCOMPARE(int(saved->status.size()), w_->acquisition().store().statusCount());
+    }
+
+    // Connect, run and record through a device server or gateway: the status names the address, the
+    // run samples at its interval and its recording saves.
+    void runOverEveryLink_data() { addLinkRows(); }
+    void runOverEveryLink() {
+        QVERIFY(openRowLink());
+        const QString where = link_.front ? link_.address() : link_.sim->slavePath();
+        QVERIFY(connectDrive());
+        QVERIFY2(w_->staPanel1->text().startsWith(QStringLiteral("Connected to ") + where),
+                 qPrintable(w_->staPanel1->text()));
+        QVERIFY(shortRun(10));  // a second at 100 ms
+        QCOMPARE(w_->acquisition().failedSamples(), quint64(0));
+        const auto saved = saveThroughButton(QStringLiteral("net.dat"));
+        QVERIFY(saved);
+        QCOMPARE(int(saved->status.size()), w_->acquisition().store().statusCount());
+        QVERIFY(messages_.isEmpty());
+    }
+
+    // The device server goes during a run: the run stops and says so, naming the address, as for an
+    // unplugged adapter; the samples up to then can be saved.
+    void connectionClosedMidRun_data() {
+        QTest::addColumn<SimLinkKind>("link");
+        QTest::newRow("tcp") << SimLinkKind::ModbusTcp;
+        QTest::newRow("rtu-tcp") << SimLinkKind::RtuOverTcp;
+    }
+    void connectionClosedMidRun() {
+        QVERIFY(openRowLink());
+        QVERIFY(connectDrive());
+        w_->btnRunClick();
+        QTRY_VERIFY_WITH_TIMEOUT(w_->acquisition().store().statusCount() >= 3, kRunWaitMs);
+        link_.lose();
+        QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
+        QVERIFY2(messages_.first().contains(link_.address()) &&
+                     messages_.first().contains(QStringLiteral("closed")),
+                 qPrintable(messages_.first()));
+        QVERIFY(!w_->acquisition().running());
+        QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
+        QVERIFY(saveThroughButton(QStringLiteral("after-close.dat")));
     }
 
     void lostPortStopsTheRunWithAMessage() {
@@ -322,11 +357,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
         QVERIFY(messages_.first().contains(QStringLiteral("No such device")));
         QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
-        const QString path = dir_.filePath(QStringLiteral("after-loss.dat"));
-        w_->askFile = [path](bool, const QString &) { return path; };
-        w_->btnSaveClick();
-        QString error;
-        QVERIFY2(loadDat(path, &error), qPrintable(error));
+        QVERIFY(saveThroughButton(QStringLiteral("after-loss.dat")));
     }
 };
 

@@ -32,6 +32,7 @@
 #include "shell/mainstatus.h"
 #include "shell/shellsettings.h"
 #include "sim/drivesim.h"
+#include "sim/tcpfront.h"
 #include "tests/params/parafixture.h"
 #include "tests/shell/shelltestfiles.h"
 #include "widgets/languageservice.h"
@@ -90,6 +91,7 @@ class TstApp : public QObject {
     void simulatedDriveAnswersOnTheSharedPort();
     void closingParaMagStoresComSetup();
     void statusBarFollowsTheLink();
+    void statusBarNamesTheNetworkLink();
     void windowLayoutsRemembered();
     void mainToolbarFollowsToolMenu();
 
@@ -489,6 +491,43 @@ void TstApp::statusBarFollowsTheLink() {
     QVERIFY(!staDrive->isHidden());
     QCOMPARE(staDrive->text(), simApp.status().driveText());
     QVERIFY(!staDrive->text().isEmpty());
+}
+
+// A network link is named by its address in the status bar, opens and is lost like a port; the
+// simulated drive's pseudo-terminal runs as serial whatever link the settings choose.
+void TstApp::statusBarNamesTheNetworkLink() {
+    sim::DriveSim drive;
+    sim::TcpFront front(drive, sim::NetProtocol::ModbusTcp);
+    QVERIFY(front.listen(QStringLiteral("127.0.0.1"), 0));
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port());
+    writeFile(configPath(dir_->path()), "[NETWORK]\nLink=1\nHost=127.0.0.1\nPort=" +
+                                            QByteArray::number(front.port()) + "\nProtocol=0\n");
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    app.fmMain()->show();
+    QString shown;
+    app.showMessage = [&](const QString &text) { shown = text; };
+    const auto *staPort = app.fmMain()->findChild<QLabel *>(QStringLiteral("staPort"));
+    const auto *staLink = app.fmMain()->findChild<QLabel *>(QStringLiteral("staLink"));
+    QVERIFY(staPort && staLink);
+    QCOMPARE(staPort->text(), address);
+    QVERIFY(app.fmPublic()->OpenComPort().ok());
+    QCOMPARE(app.status().link(), MainStatus::Link::Open);
+    QCOMPARE(staLink->text(), app.status().linkText());
+    front.stop();                       // the gateway is switched off: found at the next request
+    app.fmPublic()->link().takeOver();  // as a window activation does
+    QCOMPARE(app.fmPublic()->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(1, 3, 0x2111, 1)),
+             SendError::None);
+    QTRY_COMPARE_WITH_TIMEOUT(app.status().link(), MainStatus::Link::Lost, 5000);
+    QVERIFY2(staLink->toolTip().contains(address), qPrintable(staLink->toolTip()));
+    app.fmPublic()->CloseComPort();
+
+    QString error;
+    QVERIFY2(drive.start(&error), qPrintable(error));
+    Globals simulated;
+    App simApp(simulated, AppOptions{kLongSplash, drive.slavePath(), true});
+    QCOMPARE(simulated.StSwPr.ENLINK, 0);
+    QVERIFY(simApp.status().portText().startsWith(drive.slavePath()));
 }
 
 QTEST_MAIN(TstApp)

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -20,12 +22,14 @@
 #include "shell/fmabout.h"
 #include "shell/fmcomset.h"
 #include "shell/fmoption.h"
+#include "shell/linkfields.h"
 #include "shell/mainstatus.h"
 #include "shell/portlist.h"
 #include "shell/shellsettings.h"
 #include "tests/core/fullvolume.h"
 #include "tests/shell/shelltestfiles.h"
 #include "widgets/dialogparts.h"
+#include "widgets/radiogroup.h"
 
 class TstOptions : public QObject {
     Q_OBJECT
@@ -54,6 +58,12 @@ class TstOptions : public QObject {
     void aboutVersionAndLink();
     void lineSettingsShown_data();
     void lineSettingsShown();
+    void networkChosenSavedAndReadBack();
+    void networkFieldsChecked_data();
+    void networkFieldsChecked();
+    void badHostRefusedByOk();
+    void comSetupWritesTheLinkChoice();
+    void statusNamesTheNetworkLink();
 
   private:
     QString cfg() const { return configPath(g_.CurDir); }
@@ -255,7 +265,9 @@ void TstOptions::firstPageOnlyVisible() {
     option.pgOption->setCurrentIndex(3);
     option.show();
     QCOMPARE(option.pgOption->currentIndex(), 0);
-    QCOMPARE(option.size(), QSize(497, 359));
+    // At least the classic size; wider, as the network fields sit beside the serial ones.
+    QVERIFY(option.width() >= 497 && option.height() >= 359);
+    QVERIFY(option.width() >= option.minimumSizeHint().width());
 }
 
 void TstOptions::portDisplayNamesPreferById() {
@@ -446,6 +458,202 @@ void TstOptions::lineSettingsShown() {
     s.ENDATABITS = dataBits;
     s.ENSTOPBITS = stopBits;
     QTEST(lineSettingsText(s), "text");
+}
+
+namespace {
+
+// Clicks item `j` of a radio group where the user clicks it.
+void chooseItem(RadioGroup *group, int j) {
+    const QList<QRadioButton *> items = group->findChildren<QRadioButton *>();
+    QVERIFY(j < items.size());
+    QTest::mouseClick(items.at(j), Qt::LeftButton, {}, QPoint(6, items.at(j)->height() / 2));
+}
+
+void typeInto(QLineEdit *edit, const QString &text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+// A file without the network keys loads as the serial port; choosing Network enables only its
+// fields (the unit id only for Modbus TCP), and Ok stores them in [NETWORK], keeps every other entry,
+// and a new dialog shows them again.
+void TstOptions::networkChosenSavedAndReadBack() {
+    writeFile(cfg(), "[COMMUNICATION]\nComPort=/dev/ttyUSB0\nBaudRate=3\n[OTHER]\nKeep=me\n");
+    TfmOption option(g_);
+    option.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
+    option.freeSpace = [](const QString &) { return qint64(-1); };
+    LinkFields *link = option.linkFields;
+    QCOMPARE(g_.StSwPr.ENLINK, 0);
+    option.open();
+    QCOMPARE(link->rdgpLink->itemIndex(), 0);
+    QVERIFY(option.gbSerial->isEnabled());
+    QVERIFY(!link->gbNetwork->isEnabled());
+
+    chooseItem(link->rdgpLink, 1);
+    QCOMPARE(link->rdgpLink->itemIndex(), 1);
+    QVERIFY(!option.gbSerial->isEnabled());
+    QVERIFY(!option.cbbBaudRate->isEnabled());
+    QVERIFY(link->gbNetwork->isEnabled());
+    QVERIFY(link->edNetHost->isEnabled());
+    typeInto(link->edNetHost, QStringLiteral("192.168.7.20"));
+    link->spedNetPort->setValue(5020);
+    link->cbbNetProtocol->setCurrentIndex(1);  // RTU over TCP carries station 255 as it is
+    QVERIFY(!link->spedNetUnit->isEnabled());
+    link->cbbNetProtocol->setCurrentIndex(0);
+    QVERIFY(link->spedNetUnit->isEnabled());
+    QCOMPARE(link->spedNetUnit->value(), 1);
+    // Beside the host, on its row.
+    const QRect unit = link->spedNetUnit->geometry();
+    QVERIFY(unit.top() <= link->edNetHost->geometry().center().y() &&
+            link->edNetHost->geometry().center().y() <= unit.bottom());
+    QVERIFY(unit.left() > link->edNetHost->geometry().right());
+    link->spedNetUnit->setValue(3);
+    link->spedNetTimeout->setValue(1500);
+    link->spedNetParaTimeout->setValue(2500);
+    QSignalSpy reloaded(&option, &TfmOption::settingsReloaded);
+    QTest::mouseClick(option.btnOk, Qt::LeftButton);
+    QCOMPARE(option.result(), kMrOk);
+    QCOMPARE(reloaded.count(), 1);
+
+    const IniFile ini(cfg());
+    QCOMPARE(ini.readString("OTHER", "Keep"), QStringLiteral("me"));
+    QCOMPARE(ini.readInteger("NETWORK", "Link", -1), 1L);
+    QCOMPARE(ini.readString("NETWORK", "Host"), QStringLiteral("192.168.7.20"));
+    QCOMPARE(ini.readInteger("NETWORK", "Port", -1), 5020L);
+    QCOMPARE(ini.readInteger("NETWORK", "Protocol", -1), 0L);
+    QCOMPARE(ini.readInteger("NETWORK", "UnitId", -1), 3L);
+    QCOMPARE(ini.readInteger("NETWORK", "Timeout", -1), 1500L);
+    QCOMPARE(ini.readInteger("NETWORK", "ParamsTimeout", -1), 2500L);
+    // The serial fields keep what they held.
+    QCOMPARE(ini.readString("COMMUNICATION", "ComPort"), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(ini.readInteger("COMMUNICATION", "BaudRate", -1), 3L);
+    QCOMPARE(g_.StSwPr.ENLINK, 1);
+    QCOMPARE(g_.StSwPr.STRNETHOST, QStringLiteral("192.168.7.20"));
+    QCOMPARE(g_.StSwPr.SLNETPORT, 5020);
+    QCOMPARE(g_.StSwPr.SLNETUNIT, 3);
+
+    Globals again;
+    again.CurDir = g_.CurDir;
+    TfmOption second(again);
+    QCOMPARE(second.linkFields->rdgpLink->itemIndex(), 1);
+    QCOMPARE(second.linkFields->edNetHost->text(), QStringLiteral("192.168.7.20"));
+    QCOMPARE(second.linkFields->spedNetPort->value(), 5020);
+    QCOMPARE(second.linkFields->spedNetUnit->value(), 3);
+    QCOMPARE(second.linkFields->spedNetParaTimeout->value(), 2500);
+    QVERIFY(!second.gbSerial->isEnabled());
+    second.open();
+    chooseItem(second.linkFields->rdgpLink, 0);
+    QVERIFY(second.gbSerial->isEnabled());
+    QVERIFY(!second.linkFields->gbNetwork->isEnabled());
+}
+
+void TstOptions::networkFieldsChecked_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("refusal");  // a part of the message; empty: accepted
+    QTest::newRow("IPv4") << "192.168.1.20" << 502 << "";
+    QTest::newRow("IPv6") << "::1" << 502 << "";
+    QTest::newRow("host name") << "gateway-3.plant.local" << 5020 << "";
+    QTest::newRow("no host") << "" << 502 << "No host given";
+    QTest::newRow("blank host") << "   " << 502 << "No host given";
+    QTest::newRow("space in name") << "line 3" << 502
+                                   << "\"line 3\" is neither an IP address nor a host name";
+    QTest::newRow("octet above 255") << "192.168.1.300" << 502 << "is neither an IP address";
+    QTest::newRow("underscore") << "gate_way" << 502 << "is neither an IP address";
+    QTest::newRow("three parts") << "10.1.2" << 502 << "is neither an IP address";
+    QTest::newRow("port 0") << "10.0.0.1" << 0 << "The TCP port 0 is outside 1 to 65535";
+    QTest::newRow("port 65536") << "10.0.0.1" << 65536 << "outside 1 to 65535";
+}
+
+void TstOptions::networkFieldsChecked() {
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, refusal);
+    TStSwPr s;
+    s.ENLINK = 1;
+    s.STRNETHOST = host;
+    s.SLNETPORT = port;
+    const QString got = communicationRefusal(s);
+    if (refusal.isEmpty())
+        QVERIFY2(got.isEmpty(), qPrintable(got));
+    else
+        QVERIFY2(
+            got.startsWith(QStringLiteral("[TabSheet Communication Set Error]:")) && got.contains(refusal),
+            qPrintable(got));
+    s.ENLINK = 0;  // the serial port never looks at the network fields
+    QCOMPARE(communicationRefusal(s), QString());
+}
+
+// Ok with a host that is no host: the message says so, the dialog stays open, nothing is written.
+void TstOptions::badHostRefusedByOk() {
+    writeFile(cfg(), "[COMMUNICATION]\nBaudRate=2\n");
+    const QByteArray before = readFile(cfg());
+    TfmOption option(g_);
+    option.freeSpace = [](const QString &) { return qint64(-1); };
+    QStringList messages;
+    option.showMessage = [&messages](const QString &text) { messages << text; };
+    option.open();
+    chooseItem(option.linkFields->rdgpLink, 1);
+    typeInto(option.linkFields->edNetHost, QStringLiteral("plc 7"));
+    QTest::mouseClick(option.btnOk, Qt::LeftButton);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("\"plc 7\" is neither an IP address nor a host name")),
+             qPrintable(messages[0]));
+    QVERIFY(option.isVisible());
+    QCOMPARE(readFile(cfg()), before);
+    QCOMPARE(g_.StSwPr.ENLINK, 0);
+}
+
+// COM Setup shows config.ini's link choice beside its serial texts; its Ok writes the network keys
+// only, refusing a bad host as the Option dialog does, and tells the program to read them again.
+void TstOptions::comSetupWritesTheLinkChoice() {
+    writeFile(cfg(),
+              "[COMMUNICATION]\nBaudRate=4\n[NETWORK]\nLink=1\nHost=10.1.2.3\nPort=1502\nProtocol=1\n");
+    TFmComSet dialog(g_.CurDir);
+    QStringList messages;
+    dialog.showMessage = [&messages](const QString &text) { messages << text; };
+    LinkFields *link = dialog.linkFields;
+    QCOMPARE(link->rdgpLink->itemIndex(), 1);
+    QCOMPARE(link->edNetHost->text(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(link->cbbNetProtocol->currentIndex(), 1);
+    QVERIFY(!dialog.gbSerial->isEnabled());
+    QSignalSpy saved(&dialog, &TFmComSet::linkSaved);
+    dialog.open();
+    typeInto(link->edNetHost, QStringLiteral("10.1.2"));
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(saved.count(), 0);
+
+    typeInto(link->edNetHost, QStringLiteral("10.1.2.4"));
+    link->spedNetPort->setValue(502);
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    QCOMPARE(dialog.result(), kMrOk);
+    QCOMPARE(saved.count(), 1);
+    const TStSwPr s = loadSettings(cfg(), g_.CurDir);
+    QCOMPARE(s.ENLINK, 1);
+    QCOMPARE(s.STRNETHOST, QStringLiteral("10.1.2.4"));
+    QCOMPARE(s.SLNETPORT, 502);
+    QCOMPARE(s.ENNETPROTOCOL, 1);
+    QCOMPARE(int(s.ENBAUDRATE), 4);
+    QVERIFY(!readFile(cfg()).contains("Directory"));  // other sections are not written
+}
+
+// The status bar names a network link by its address, without line settings.
+void TstOptions::statusNamesTheNetworkLink() {
+    TStSwPr s;
+    s.ENLINK = 1;
+    s.STRNETHOST = QStringLiteral("127.0.0.1");
+    s.SLNETPORT = 5020;
+    MainStatus status;
+    status.setSettings(s);
+    QCOMPARE(status.portText(), QStringLiteral("tcp://127.0.0.1:5020"));
+    s.ENNETPROTOCOL = 1;
+    status.setSettings(s);
+    QCOMPARE(status.portText(), QStringLiteral("rtu-tcp://127.0.0.1:5020"));
 }
 
 QTEST_MAIN(TstOptions)

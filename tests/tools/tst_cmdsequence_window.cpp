@@ -29,10 +29,12 @@ class TestCmdSequenceWindow : public QObject {
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
     ULONG sendCt() const { return link_.g->seq.SendCt.load(); }
 
-  private slots:
-    void init() {
+    // A fresh simulator and window on `kind`.
+    void open(SimLinkKind kind) {
+        w_.reset();
+        link_.reset();
         QString error;
-        QVERIFY2(link_.start(&error), qPrintable(error));
+        QVERIFY2(link_.start(&error, kind), qPrintable(error));
         w_ = std::make_unique<TfmCmdSequence>(*link_.g, *link_.pub);
         w_->showMessage = [](const QString &text) {
             QFAIL(qPrintable(QStringLiteral("unexpected message ") + text));
@@ -40,6 +42,14 @@ class TestCmdSequenceWindow : public QObject {
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     }
+    // The data row's link; the serial one that init() opened stays.
+    void openRowLink() {
+        QFETCH(SimLinkKind, link);
+        if (link != SimLinkKind::Serial) open(link);
+    }
+
+  private slots:
+    void init() { open(SimLinkKind::Serial); }
     void cleanup() {
         w_.reset();
         link_.reset();
@@ -167,7 +177,9 @@ class TestCmdSequenceWindow : public QObject {
         QVERIFY(!asked);
     }
 
+    void rowsSentInOrderWithTheirDelays_data() { addLinkRows(); }
     void rowsSentInOrderWithTheirDelays() {
+        openRowLink();
         typeRow(2, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("100"));
         typeRow(5, QStringLiteral("01 03 00 01 00 02"), QStringLiteral("300"));
         w_->ckbHistoryEn->setChecked(true);
@@ -283,14 +295,16 @@ class TestCmdSequenceWindow : public QObject {
                  ULONG(0));  // the refusal no longer holds the link to the time-out
     }
 
+    void portLostStopsTheRun_data() { addLinkRows(); }
     void portLostStopsTheRun() {
+        openRowLink();
         QString shown;
         w_->showMessage = [&](const QString &text) { shown = text; };
-        const QString device = link_.sim->slavePath();
+        const QString device = link_.address();
         typeRow(1, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("20"));
         click(w_->btnStart);
         QTRY_VERIFY_WITH_TIMEOUT(sendCt() >= 3, 3000);
-        link_.sim->stop();  // the adapter goes
+        link_.lose();  // the adapter, or the device server, goes
         QTRY_VERIFY_WITH_TIMEOUT(!w_->controller().running(), 5000);
         QVERIFY2(shown.contains(device), qPrintable(shown));
         QCOMPARE(w_->lblSta->text(), QStringLiteral("COM Port Lost"));

@@ -44,14 +44,24 @@ class TestCmdSingleWindow : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
     }
 
-  private slots:
-    void init() {
+    // A fresh simulator and window on `kind`.
+    void open(SimLinkKind kind) {
+        w_.reset();
+        link_.reset();
         QString error;
-        QVERIFY2(link_.start(&error), qPrintable(error));
+        QVERIFY2(link_.start(&error, kind), qPrintable(error));
         w_ = std::make_unique<TfmCmdSingle>(*link_.g, *link_.pub);
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     }
+    // The data row's link; the serial one that init() opened stays.
+    void openRowLink() {
+        QFETCH(SimLinkKind, link);
+        if (link != SimLinkKind::Serial) open(link);
+    }
+
+  private slots:
+    void init() { open(SimLinkKind::Serial); }
     void cleanup() {
         w_.reset();
         link_.reset();
@@ -93,15 +103,18 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY(w_->Memo1->toPlainText().isEmpty());
     }
 
-    // The adapter goes with a request in flight: the exchange still ends (the link is not left busy),
-    // the status names the device, Read sends nothing more, and the next activation tries again.
+    // The adapter (or the device server) goes with a request in flight: the exchange still ends (the
+    // link is not left busy), the status names the device or address, Read sends nothing more, and
+    // the next activation tries again.
+    void portLostStopsAndNamesTheDevice_data() { addLinkRows(); }
     void portLostStopsAndNamesTheDevice() {
-        const QString device = link_.sim->slavePath();
+        openRowLink();
+        const QString device = link_.address();
         setEntries(1, QStringLiteral("0000"), false, 1);
         clickAndWait(w_->btnRead);
         link_.sim->setFault(sim::Fault::NoAnswer);
         QTest::mouseClick(w_->btnRead, Qt::LeftButton);
-        link_.sim->stop();
+        link_.lose();
         QTRY_VERIFY_WITH_TIMEOUT(w_->staPanel0->text().contains(device), 5000);
         QVERIFY2(w_->staPanel0->text().startsWith(QStringLiteral("Com Port Lost")),
                  qPrintable(w_->staPanel0->text()));
@@ -197,7 +210,9 @@ class TestCmdSingleWindow : public QObject {
                  qPrintable(logLines().first()));
     }
 
+    void writeIsEchoedAndStored_data() { addLinkRows(); }
     void writeIsEchoedAndStored() {
+        openRowLink();
         setEntries(1, QStringLiteral("0002"), false, 1);
         w_->edWrDatDec->setText(QStringLiteral("7"));
         clickAndWait(w_->btnWrite);
@@ -208,7 +223,9 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY(w_->strgdValue->item(0, 0)->text().isEmpty());  // values are never shown for a write
     }
 
+    void readTenRegistersFillsRows_data() { addLinkRows(); }
     void readTenRegistersFillsRows() {
+        openRowLink();
         setEntries(1, QStringLiteral("0000"), false, 10);
         clickAndWait(w_->btnRead);
         const QString line = logLines().first();

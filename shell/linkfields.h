@@ -1,0 +1,39 @@
+#pragma once
+// The link choice of the port dialogs: "Serial port" or "Network", and the network's fields (host
+// with the unit id for station 255 beside it, TCP port, protocol, the two answer time-outs). The
+// dialog keeps its own serial fields; this widget enables them and its network box by the rules of
+// linkFieldsState (shell/optionlogic.h).
+#include <QWidget>
+
+#include "core/globals.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class RadioGroup;
+
+class LinkFields : public QWidget {
+    Q_OBJECT
+  public:
+    // `serialFields`: the dialog's box of serial fields, laid out beside the network box.
+    LinkFields(QWidget *serialFields, QWidget *parent = nullptr);
+
+    // ENLINK and the network fields of `s` into the controls, and back.
+    void showLink(const TStSwPr &s);
+    void readLink(TStSwPr &s) const;
+
+    RadioGroup *rdgpLink;
+    QGroupBox *gbNetwork;
+    QLineEdit *edNetHost;
+    QLabel *lblNetUnit;
+    QSpinBox *spedNetUnit, *spedNetPort;
+    QComboBox *cbbNetProtocol;
+    QSpinBox *spedNetTimeout, *spedNetParaTimeout;
+
+  private:
+    void updateEnabled();
+
+    QWidget *serialFields_;
+};
