@@ -66,6 +66,34 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
     {"Scope.LegendLine", "Channel %1: %2, %3"},
     {"Scope.Gain", "gain %1"},
     {"Scope.GainVaries", "gain varies"},
+    {"Edit.NotNumeric", "Parameter %1 cannot be edited: %2 is not a number."},
+    {"Scope.ConnectFirst", "Connect to the drive first."},
+    {"Scope.IndexTooHigh", "Channel %1 names monitor variable %2; this drive offers 0 to %3."},
+    {"Scope.IntervalTooFast",
+     "%1 is too fast for %2: one poll takes %3 ms and needs half as much again as margin; the fastest "
+     "interval on this line is %4."},
+    {"Scope.NoAnswerDetail",
+     "The drive does not answer at station 1 on %1. Connect stopped after %2 s: check the cable, that the "
+     "drive is powered, and the port settings."},
+    {"Scope.PortNotOpen", "The port %1 is no longer open."},
+    {"Scope.RunStoppedBecause", "The run was stopped. %1"},
+    {"Scope.ConnectStoppedBecause", "Connect stopped. %1"},
+    {"Scope.RecordBusy",
+     "The recording files of the last run in %1 are still being written: the disk does not answer. Run again "
+     "once it does."},
+    {"Scope.RecordNoFolder", "Cannot create the recording folder %1."},
+    {"Scope.RecordingIncomplete",
+     "The recording files are incomplete; every sample of the run is kept here and can be saved."},
+    {"Scope.RecoverAsk",
+     "A scope run was interrupted before it was stopped. Save what it recorded as a data file?"},
+    {"Scope.OlderLeftOut", "The interrupted run recorded %1 samples; the most recent %2 were recovered."},
+    {"Scope.PartsSaved",
+     "The recording holds %1 samples; a data file holds at most %2, so it was saved as %3 consecutive "
+     "parts:"},
+    {"Dat.TooShort", "The file is too short for a scope data file (%1 bytes, the header alone takes 48)."},
+    {"Dat.BadVariable", "Channel %1 names monitor variable %2; the drive has 0 to 63."},
+    {"Dat.ZeroInterval", "The file gives a sampling interval of 0 ms."},
+    {"Dat.ShorterThanHeader", "The file is shorter than its header announces (%1 bytes of %2)."},
 }};
 
 }  // namespace

@@ -70,6 +70,28 @@ enum class Tx : int {
     ScopeLegendLine,    // %1 channel number, %2 variable, %3 gain text
     ScopeGain,          // %1 gain
     ScopeGainVaries,
+    // Parameters Manage: editing a value.
+    EditNotNumeric,  // %1 Pr.No, %2 the fields that are no number
+    // Scope: refusals of Run and Connect.
+    ScopeConnectFirst,
+    ScopeIndexTooHigh,           // %1 channel, %2 variable, %3 the drive's highest
+    ScopeIntervalTooFast,        // %1 interval, %2 line, %3 ms of one poll, %4 the fastest
+    ScopeNoAnswerDetail,         // %1 port, %2 seconds
+    ScopePortNotOpen,            // %1 port
+    ScopeRunStoppedBecause,      // %1 why
+    ScopeConnectStoppedBecause,  // %1 why
+    // Scope: recording files and recovery.
+    ScopeRecordBusy,      // %1 folder
+    ScopeRecordNoFolder,  // %1 folder
+    ScopeRecordingIncomplete,
+    ScopeRecoverAsk,
+    ScopeOlderLeftOut,  // %1 samples recorded, %2 recovered
+    ScopePartsSaved,    // %1 samples, %2 per file, %3 parts; the file names follow
+    // Scope: refusals of a data file.
+    DatTooShort,     // %1 bytes
+    DatBadVariable,  // %1 channel, %2 variable
+    DatZeroInterval,
+    DatShorterThanHeader,  // %1 bytes, %2 announced
     Count
 };
 

@@ -23,6 +23,7 @@
 #include "core/uitexts.h"
 #include "params/fmparamag.h"
 #include "params/paragridview.h"
+#include "scope/fmscope.h"
 #include "shell/app.h"
 #include "shell/comportcombo.h"
 #include "shell/fmcomset.h"
@@ -358,6 +359,19 @@ void TstApp::programTextsFollowTheLanguage() {
     pm->sync();
     pm->findClick();
     QCOMPARE(messages, QStringList{QStringLiteral("没有与“xyz”匹配的参数。")});
+    // The Scope's refusals as well: Run before Connect, and a file too short for scope data.
+    TfmScope *scope = app.fmScope();
+    QStringList scopeMessages;
+    scope->showMessage = [&](const QString &text) { scopeMessages << text; };
+    scope->btnRunClick();
+    const QString dat = dir_->filePath(QStringLiteral("short.dat"));
+    writeFile(dat, "0123");
+    QVERIFY(!scope->loadFile(dat));
+    QCOMPARE(scopeMessages.size(), 2);
+    QCOMPARE(scopeMessages.at(0), QStringLiteral("请先连接驱动器。"));
+    QVERIFY2(scopeMessages.at(1).endsWith(
+                 QStringLiteral("该文件太短，不是示波器数据文件（4 字节，仅文件头就需 48 字节）。")),
+             qPrintable(scopeMessages.at(1)));
     app.fmMain()->prcMnSetLang(1);
     QCOMPARE(shown(), (QStringList{QStringLiteral("Differences: 1"),
                                    QStringLiteral("Hide read-only parameters"), QStringLiteral("Port closed"),
