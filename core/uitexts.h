@@ -59,7 +59,6 @@ enum class Tx : int {
     ScopeConnectStopped,
     ScopeNoAnswer,  // %1 port
     ScopePortGone,
-    ScopeRunStopped,  // %1 why
     ScopeSamplesKept,
     ScopeFilesNotWritten,  // %1 why
     ScopeShowingFile,      // %1 file name
@@ -92,6 +91,33 @@ enum class Tx : int {
     DatBadVariable,  // %1 channel, %2 variable
     DatZeroInterval,
     DatShorterThanHeader,  // %1 bytes, %2 announced
+    // Parameters Manage: failures of its drive link; %1 of the Link.* texts with "where" is Link.During* or
+    // Link.AtParameter.
+    LinkDisconnectedAt,  // %1 where
+    LinkPortClosed,
+    LinkNotSent,    // %1 where
+    LinkNoAnswer,   // %1 where
+    LinkException,  // %1 where, %2 the exception
+    LinkCorrupted,  // %1 where
+    LinkDuringIdent,
+    LinkAtParameter,  // %1 Pr.No
+    LinkReadCancelled,
+    LinkWriteCancelled,
+    LinkReadCount,     // %1 done, %2 in all
+    LinkWriteCount,    // %1 done, %2 in all; the next two follow it
+    LinkMayBeWritten,  // %1 Pr.No
+    LinkOneNotSent,
+    LinkNotSentCount,  // %1 count
+    LinkReadAgain,
+    LinkTooManyGroups,      // %1 reported, %2 supported
+    LinkTooManyParameters,  // %1 reported, %2 supported
+    LinkNothingWritten,
+    LinkBadValue,          // %1 value, %2 Pr.No, %3 decimals
+    IdentOtherModel,       // %1 table, %2 its model, %3 type, %4 model no.; %5..%7 the drive's
+    IdentOtherGroupCount,  // %1 table, %2 its groups, %3 the drive's
+    IdentOtherGroupSize,   // %1 table, %2 group, %3 its parameters, %4 the drive's
+    // Parameters Manage: a parameter file not saved.
+    ParaFileNotSaved,  // %1 the file; the reason follows
     Count
 };
 

@@ -49,7 +49,8 @@ void TfmScope::wireAcquisition() {
         Qt::QueuedConnection);
     connect(acq_.get(), &ScopeAcquisition::runStopped, this, &TfmScope::onRunStopped);
     connect(acq_.get(), &ScopeAcquisition::runFailed, this, [this](const QString &why) {
-        showMessage(text(Tx::ScopeRunStopped).arg(why) + QLatin1Char('\n') + text(Tx::ScopeSamplesKept));
+        // `why` begins with "The run was stopped." itself.
+        showMessage(why + QLatin1Char('\n') + text(Tx::ScopeSamplesKept));
     });
     // The run goes on: said where the user looks while it runs, without a box in the way; Stop
     // then says it again.

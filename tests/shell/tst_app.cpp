@@ -21,6 +21,7 @@
 #include "core/modbus.h"
 #include "core/tfmpublic.h"
 #include "core/uitexts.h"
+#include "params/choicedialogs.h"
 #include "params/fmparamag.h"
 #include "params/paragridview.h"
 #include "scope/fmscope.h"
@@ -35,7 +36,9 @@
 #include "sim/drivesim.h"
 #include "tests/params/parafixture.h"
 #include "tests/shell/shelltestfiles.h"
+#include "widgets/dialogparts.h"
 #include "widgets/languageservice.h"
+#include "widgets/radiogroup.h"
 #include "widgets/translator.h"
 #include "widgets/uistate.h"
 
@@ -359,6 +362,19 @@ void TstApp::programTextsFollowTheLanguage() {
     pm->sync();
     pm->findClick();
     QCOMPARE(messages, QStringList{QStringLiteral("没有与“xyz”匹配的参数。")});
+    // A parameter file that cannot be saved (its folder is missing) is named in the language too.
+    pm->askFile = [&](bool, const QString &) { return dir_->filePath(QStringLiteral("gone/p.xml")); };
+    pm->execDialog = [](QDialog *d) {
+        auto *choice = qobject_cast<ChoiceDialog *>(d);
+        if (!choice) return kMrCancel;
+        choice->group()->setItemIndex(0);  // File1
+        return kMrOk;
+    };
+    pm->btnSaveFileClick();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.at(1).startsWith(QStringLiteral("参数文件 %1 未保存：\n")
+                                           .arg(QDir::toNativeSeparators(dir_->filePath("gone/p.xml")))),
+             qPrintable(messages.at(1)));
     // The Scope's refusals as well: Run before Connect, and a file too short for scope data.
     TfmScope *scope = app.fmScope();
     QStringList scopeMessages;
