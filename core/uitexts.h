@@ -59,7 +59,6 @@ enum class Tx : int {
     ScopeConnectStopped,
     ScopeNoAnswer,  // %1 port
     ScopePortGone,
-    ScopeRunStopped,  // %1 why
     ScopeSamplesKept,
     ScopeFilesNotWritten,  // %1 why
     ScopeShowingFile,      // %1 file name
@@ -70,6 +69,56 @@ enum class Tx : int {
     ScopeLegendLine,    // %1 channel number, %2 variable, %3 gain text
     ScopeGain,          // %1 gain
     ScopeGainVaries,
+    // Parameters Manage: editing a value.
+    EditNotNumeric,  // %1 Pr.No, %2 the fields that are no number
+    // Scope: refusals of Run and Connect.
+    ScopeConnectFirst,
+    ScopeIndexTooHigh,           // %1 channel, %2 variable, %3 the drive's highest
+    ScopeIntervalTooFast,        // %1 interval, %2 line, %3 ms of one poll, %4 the fastest
+    ScopeNoAnswerDetail,         // %1 port, %2 seconds
+    ScopeNoAnswerNetwork,        // %1 link address, %2 seconds
+    ScopePortNotOpen,            // %1 port
+    ScopeRunStoppedBecause,      // %1 why
+    ScopeConnectStoppedBecause,  // %1 why
+    // Scope: recording files and recovery.
+    ScopeRecordBusy,      // %1 folder
+    ScopeRecordNoFolder,  // %1 folder
+    ScopeRecordingIncomplete,
+    ScopeRecoverAsk,
+    ScopeOlderLeftOut,  // %1 samples recorded, %2 recovered
+    ScopePartsSaved,    // %1 samples, %2 per file, %3 parts; the file names follow
+    // Scope: refusals of a data file.
+    DatTooShort,     // %1 bytes
+    DatBadVariable,  // %1 channel, %2 variable
+    DatZeroInterval,
+    DatShorterThanHeader,  // %1 bytes, %2 announced
+    // Parameters Manage: failures of its drive link; %1 of the Link.* texts with "where" is Link.During* or
+    // Link.AtParameter.
+    LinkDisconnectedAt,  // %1 where
+    LinkPortClosed,
+    LinkNotSent,    // %1 where
+    LinkNoAnswer,   // %1 where
+    LinkException,  // %1 where, %2 the exception
+    LinkCorrupted,  // %1 where
+    LinkDuringIdent,
+    LinkAtParameter,  // %1 Pr.No
+    LinkReadCancelled,
+    LinkWriteCancelled,
+    LinkReadCount,     // %1 done, %2 in all
+    LinkWriteCount,    // %1 done, %2 in all; the next two follow it
+    LinkMayBeWritten,  // %1 Pr.No
+    LinkOneNotSent,
+    LinkNotSentCount,  // %1 count
+    LinkReadAgain,
+    LinkTooManyGroups,      // %1 reported, %2 supported
+    LinkTooManyParameters,  // %1 reported, %2 supported
+    LinkNothingWritten,
+    LinkBadValue,          // %1 value, %2 Pr.No, %3 decimals
+    IdentOtherModel,       // %1 table, %2 its model, %3 type, %4 model no.; %5..%7 the drive's
+    IdentOtherGroupCount,  // %1 table, %2 its groups, %3 the drive's
+    IdentOtherGroupSize,   // %1 table, %2 group, %3 its parameters, %4 the drive's
+    // Parameters Manage: a parameter file not saved.
+    ParaFileNotSaved,  // %1 the file; the reason follows
     Count
 };
 

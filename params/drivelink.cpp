@@ -39,27 +39,24 @@ bool DriveIdentity::matches(const ParaTable &table) const {
     return true;
 }
 
-QString DriveIdentity::mismatch(const ParaTable &t, const QString &name) const {
+QString DriveIdentity::mismatch(const ParaTable &t, const QString &name, const LangTables *texts) const {
     if (t.DriveType != DriveType || t.DriveModel != DriveModel)
-        return QStringLiteral(
-                   "%1 is for a %2 (drive type %3, model %4), but the connected drive is a %5 "
-                   "(drive type %6, model %7).")
+        return uiText(texts, Tx::IdentOtherModel)
             .arg(name, driveModelText(t.DriveType, t.DriveModel))
             .arg(t.DriveType)
             .arg(t.DriveModel)
             .arg(driveModelText(DriveType, DriveModel))
             .arg(DriveType)
             .arg(DriveModel);
-    const QString head =
-        QStringLiteral("%1 does not have the connected drive's parameter groups: ").arg(name);
     if (t.GpsNum != GpsNum)
-        return head + QStringLiteral("it has %1 groups, the drive %2.").arg(t.GpsNum).arg(GpsNum);
+        return uiText(texts, Tx::IdentOtherGroupCount).arg(name).arg(t.GpsNum).arg(GpsNum);
     for (int g = 0; g < GpsNum && g < kMaxGroups; ++g)
         if (t.FuncNum[size_t(g)] != FuncNum[size_t(g)])
-            return head + QStringLiteral("its group %1 has %2 parameters, the drive's %3.")
-                              .arg(g)
-                              .arg(t.FuncNum[size_t(g)] + 1)
-                              .arg(FuncNum[size_t(g)] + 1);
+            return uiText(texts, Tx::IdentOtherGroupSize)
+                .arg(name)
+                .arg(g)
+                .arg(t.FuncNum[size_t(g)] + 1)
+                .arg(FuncNum[size_t(g)] + 1);
     return {};
 }
 
@@ -128,17 +125,17 @@ void DriveLink::disconnectDrive() {
     mode_ = Mode::Idle;
     channel_->close();
     const bool ended = m == Mode::Read || m == Mode::Write;
-    QString text;
+    QString why;
     if (ended) {
-        text = tr("The drive was disconnected %1.").arg(at);
-        if (m == Mode::Write) text += u' ' + endWrite(inFlight_);
+        why = text(Tx::LinkDisconnectedAt).arg(at);
+        if (m == Mode::Write) why += u' ' + endWrite(inFlight_);
     }
     inFlight_ = false;
     if (connected_) {
         connected_ = false;
         emit connectionChanged(false);
     }
-    if (ended) deliver([this, text, done = done_] { emit finished(Failure::PortLost, text, done); });
+    if (ended) deliver([this, why, done = done_] { emit finished(Failure::PortLost, why, done); });
 }
 
 void DriveLink::deliver(std::function<void()> emitIt) {
@@ -176,13 +173,13 @@ void DriveLink::resend() {
             inFlight_ = true;
             return;
         case SendError::NotOpen:
-            stop(Failure::PortLost, tr("The port is closed."));
+            stop(Failure::PortLost, text(Tx::LinkPortClosed));
             return;
         case SendError::Busy:
         case SendError::BadFrame:
             // Neither happens while requests go one at a time and are built here; if one did, the
             // operation ends with its reason rather than waiting for an answer that never comes.
-            stop(Failure::NoAnswer, tr("The request could not be sent %1.").arg(where()));
+            stop(Failure::NoAnswer, text(Tx::LinkNotSent).arg(where()));
             return;
     }
 }
@@ -190,12 +187,11 @@ void DriveLink::resend() {
 void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
     if (mode_ == Mode::Idle) return;
     if (cls == RX_CHK_NULL) {
-        stop(Failure::NoAnswer, tr("No answer from the drive %1.").arg(where()));
+        stop(Failure::NoAnswer, text(Tx::LinkNoAnswer).arg(where()));
         return;
     }
     if (answer.exceptionCode >= 0) {
-        stop(Failure::Exception, tr("The drive refused the request %1: exception %2.")
-                                     .arg(where(), exceptionText(answer.exceptionCode)));
+        stop(Failure::Exception, text(Tx::LinkException).arg(where(), exceptionText(answer.exceptionCode)));
         return;
     }
     // A passing answer has the right station, function, byte count (reads) or echo (writes).
@@ -210,7 +206,7 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
                 Qt::QueuedConnection);
             return;
         }
-        stop(Failure::Corrupted, tr("The answers from the drive were corrupted %1.").arg(where()));
+        stop(Failure::Corrupted, text(Tx::LinkCorrupted).arg(where()));
         return;
     }
     inFlight_ = false;
@@ -246,7 +242,7 @@ void DriveLink::handleAnswer(const LinkAnswer &answer) {
             break;
         case Mode::Write:
             if (cancel_) {
-                stop(Failure::Cancelled, tr("Writing cancelled."));
+                stop(Failure::Cancelled, text(Tx::LinkWriteCancelled));
                 return;
             }
             if (!advanceWrite(false)) {
@@ -263,10 +259,10 @@ void DriveLink::handleAnswer(const LinkAnswer &answer) {
 QString DriveLink::where() const {
     switch (mode_) {
         case Mode::Identify:
-            return tr("during identification");
+            return text(Tx::LinkDuringIdent);
         case Mode::Read:
         case Mode::Write:
-            return tr("at parameter %1").arg(formatPrNo(GroupIdx, FuncIdx));
+            return text(Tx::LinkAtParameter).arg(formatPrNo(GroupIdx, FuncIdx));
         case Mode::Idle:
             break;
     }
@@ -293,9 +289,10 @@ void DriveLink::stop(Failure failure, const QString &message) {
     // Sentences of their own: the reason, then how far the operation got. What a failed read leaves
     // behind (the window's Drive table, the CLI's output file) is for the owner of the result to say.
     QString full = message;
-    if (!full.isEmpty() && !full.endsWith(u'.')) full += u'.';
+    // A sentence ends with a full stop of its language.
+    if (!full.isEmpty() && !full.endsWith(u'.') && !full.endsWith(u'。')) full += u'.';
     if (m == Mode::Read)
-        full += u' ' + tr("%1 of %2 parameters were read.").arg(done_).arg(total_);
+        full += u' ' + text(Tx::LinkReadCount).arg(done_).arg(total_);
     else if (m == Mode::Write)
         full += u' ' + endWrite(uncertain);
     deliver([this, failure, full, done = done_] { emit finished(failure, full, done); });
@@ -305,13 +302,11 @@ QString DriveLink::endWrite(bool inFlightUncertain) {
     report_.written = done_;
     report_.uncertain = inFlightUncertain ? formatPrNo(GroupIdx, FuncIdx) : QString();
     report_.notSent = std::max(0, total_ - done_ - (inFlightUncertain ? 1 : 0));
-    QString text = tr("%1 of %2 parameters were written").arg(done_).arg(total_);
-    if (inFlightUncertain)
-        text += tr("; %1 may have been written (the drive can have taken it without its answer arriving)")
-                    .arg(report_.uncertain);
-    text += report_.notSent == 1 ? tr("; 1 was not sent.") : tr("; %1 were not sent.").arg(report_.notSent);
-    if (done_ > 0 || inFlightUncertain) text += u' ' + tr("Read the drive again to see what it holds.");
-    return text;
+    QString out = text(Tx::LinkWriteCount).arg(done_).arg(total_);
+    if (inFlightUncertain) out += text(Tx::LinkMayBeWritten).arg(report_.uncertain);
+    out += report_.notSent == 1 ? text(Tx::LinkOneNotSent) : text(Tx::LinkNotSentCount).arg(report_.notSent);
+    if (done_ > 0 || inFlightUncertain) out += u' ' + text(Tx::LinkReadAgain);
+    return out;
 }
 
 // ---- identification ----
@@ -341,9 +336,7 @@ void DriveLink::handleIdentify(const LinkAnswer &a) {
         case 0:
             ident_.GpsNum = UBYTE(reg0 & 0xFF);
             if (ident_.GpsNum > kMaxGroups) {
-                stop(Failure::Limit, tr("The drive reports %1 parameter groups; at most %2 are supported.")
-                                         .arg(ident_.GpsNum)
-                                         .arg(kMaxGroups));
+                stop(Failure::Limit, text(Tx::LinkTooManyGroups).arg(ident_.GpsNum).arg(kMaxGroups));
                 return;
             }
             schedule_ = 1;
@@ -362,9 +355,7 @@ void DriveLink::handleIdentify(const LinkAnswer &a) {
             ident_.SubVer1 = reg0;
             ident_.SubVer2 = a.word(1);
             if (ident_.paraNum() > kMaxParaRows) {
-                stop(Failure::Limit, tr("The drive reports %1 parameters; at most %2 are supported.")
-                                         .arg(ident_.paraNum())
-                                         .arg(kMaxParaRows));
+                stop(Failure::Limit, text(Tx::LinkTooManyParameters).arg(ident_.paraNum()).arg(kMaxParaRows));
                 return;
             }
             mode_ = Mode::Idle;
@@ -438,7 +429,7 @@ void DriveLink::handleRead(const LinkAnswer &a) {
     }
     if (done_ < total_) {
         if (cancel_) {
-            stop(Failure::Cancelled, tr("Reading cancelled."));
+            stop(Failure::Cancelled, text(Tx::LinkReadCancelled));
             return;
         }
         scheduleNext(pause());
@@ -465,12 +456,12 @@ int DriveLink::writeCount(const ParaTable &table) {
 }
 
 QString DriveLink::writeRefusal(const ParaTable &table, const QString &name) const {
-    if (!connected_ || !channel_->isOpen()) return tr("The drive is not connected. Connect the drive first.");
+    if (!connected_ || !channel_->isOpen()) return text(Tx::DriveNotConnected);
     // Register addresses come from the walk over the table's group counts: a table of another
     // layout would write its values to the wrong parameters, and one of another drive its values
     // to parameters that mean something else.
-    if (const QString m = ident_.mismatch(table, name); !m.isEmpty())
-        return m + u' ' + tr("Nothing was written.");
+    if (const QString m = ident_.mismatch(table, name, texts_); !m.isEmpty())
+        return m + u' ' + text(Tx::LinkNothingWritten);
     if (const std::vector<WriteProblem> p = writeProblems(table); !p.empty()) return writeRefusalText(p);
     return {};
 }
@@ -529,9 +520,8 @@ void DriveLink::sendNextWrite() {
     const ParaRecord &r = writing_->ParaArray[size_t(ParaIdx)];
     const std::optional<UWORD> raw = rawFromText(r.PR_DATA, r.PR_DOT.toInt());
     if (!raw) {
-        stop(Failure::Refused, tr("The value \"%1\" of parameter %2 is not a number with at most %3 decimals "
-                                  "that fits 16 bits; nothing was sent for it.")
-                                   .arg(r.PR_DATA, formatPrNo(GroupIdx, FuncIdx), r.PR_DOT));
+        stop(Failure::Refused,
+             text(Tx::LinkBadValue).arg(r.PR_DATA, formatPrNo(GroupIdx, FuncIdx), r.PR_DOT));
         return;
     }
     sendWrite(reg::address(GroupIdx, FuncIdx), *raw);
@@ -542,6 +532,7 @@ void DriveLink::cancel() {
     cancel_ = true;
     if (txTimer_.isActive()) {
         // No exchange in flight: stop now.
-        stop(Failure::Cancelled, mode_ == Mode::Read ? tr("Reading cancelled.") : tr("Writing cancelled."));
+        stop(Failure::Cancelled,
+             mode_ == Mode::Read ? text(Tx::LinkReadCancelled) : text(Tx::LinkWriteCancelled));
     }
 }

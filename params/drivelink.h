@@ -26,6 +26,7 @@
 
 #include "core/globals.h"
 #include "core/linkchannel.h"
+#include "core/uitexts.h"
 #include "params/paratable.h"
 
 // What identification learns about the connected drive, kept apart from the Drive table so that a
@@ -44,7 +45,8 @@ struct DriveIdentity {
     bool matches(const ParaTable &table) const;
     // Why `table` (named `name` in the message) does not fit this drive: another drive type or
     // model (both named), or other parameter groups. Empty when it fits.
-    QString mismatch(const ParaTable &table, const QString &name) const;
+    // In the language of `texts` (English when null).
+    QString mismatch(const ParaTable &table, const QString &name, const LangTables *texts = nullptr) const;
 };
 
 class DriveLink : public QObject {
@@ -75,6 +77,9 @@ class DriveLink : public QObject {
     bool connected() const { return connected_; }
     bool busy() const { return mode_ != Mode::Idle; }
     const DriveIdentity &identity() const { return ident_; }
+    // The language of the failure and refusal texts (English until set, as the command line keeps
+    // them); the caller keeps them alive.
+    void setTexts(const LangTables *texts) { texts_ = texts; }
 
     // Fast read replaces the 60 ms pause by the line's 3.5-character silence (at least 1.75 ms)
     // and drops the 5 ms answer wait.
@@ -140,6 +145,7 @@ class DriveLink : public QObject {
     // Ends a write: fills report_ and says what reached the drive.
     QString endWrite(bool inFlightUncertain);
     QString where() const;
+    QString text(Tx id) const { return uiText(texts_, id); }
     std::chrono::microseconds pause() const;
 
     LinkState state_;
@@ -159,6 +165,7 @@ class DriveLink : public QObject {
     std::chrono::steady_clock::time_point answered_{};  // arrival of the last answer
 
     DriveIdentity ident_;
+    const LangTables *texts_ = nullptr;
     int schedule_ = 0;
     int GroupIdx = 0;
     int FuncIdx = 0;

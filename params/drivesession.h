@@ -24,7 +24,10 @@ class DriveSession : public QObject {
     DriveLink &link() { return link_; }
     // The language's texts of the session's status and messages (English until set); the caller
     // keeps them alive.
-    void setTexts(const LangTables *texts) { texts_ = texts; }
+    void setTexts(const LangTables *texts) {
+        texts_ = texts;
+        link_.setTexts(texts);
+    }
 
     // Asked when a drive of another type, model or layout is identified while the Drive table
     // holds changes that were not saved, before the table is cleared: true lets it go (saved or

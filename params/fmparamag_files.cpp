@@ -160,7 +160,10 @@ bool TfmParaMag::SaveFile(int src) {
         addRecent(saved->path);
     }
     sync();
-    showMessage(saved->ok ? msgText(4) : saved->error);
+    // The reason is the file system's or the template's; the sentence before it names the file.
+    showMessage(saved->ok ? msgText(4)
+                          : text(Tx::ParaFileNotSaved).arg(QDir::toNativeSeparators(saved->path)) + u'\n' +
+                                saved->error);
     return saved->ok;
 }
 

@@ -108,7 +108,7 @@ void TfmParaMag::checkboxClicked(int t, int gridRow) {
 void TfmParaMag::StrGridF1DblClick(UBYTE t) {
     QTableView *view = grid(t);
     if (!view || !view->currentIndex().isValid() || !FmInput_) return;
-    const EditStart start = logic_.beginEdit(t, view->currentIndex().row() + 1);
+    const EditStart start = logic_.beginEdit(t, view->currentIndex().row() + 1, &tables_);
     if (start.status == EditStart::Status::Ignored) return;
     if (start.status == EditStart::Status::NotNumeric) {
         showMessage(start.message);

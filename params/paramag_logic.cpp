@@ -230,7 +230,7 @@ int ParaMagLogic::findRow(UBYTE t, const QString &query, int gridRow) {
 
 // --- editing ---
 
-EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow) {
+EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow, const LangTables *texts) {
     EditStart out;
     const GridLine *l = line(t, gridRow);
     if (!l || l->isHeader()) return out;
@@ -248,8 +248,7 @@ EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow) {
         if (rowDecimals(p) < 0) bad << QStringLiteral("Dot \"%1\"").arg(p.PR_DOT);
         if (!no) bad << QStringLiteral("Pr.No \"%1\"").arg(p.PR_NO);
         out.status = EditStart::Status::NotNumeric;
-        out.message = QStringLiteral("Parameter %1 cannot be edited: %2 is not a number.")
-                          .arg(p.PR_NO, bad.join(QStringLiteral(", ")));
+        out.message = uiText(texts, Tx::EditNotNumeric).arg(p.PR_NO, bad.join(QStringLiteral(", ")));
         return out;
     }
     out.status = EditStart::Status::Ready;

@@ -188,7 +188,8 @@ class ParaMagLogic {
     int findRow(UBYTE t, const QString &query, int gridRow);
 
     // --- editing ---
-    EditStart beginEdit(UBYTE t, int gridRow);
+    // Its refusal in the language of `texts` (English when null).
+    EditStart beginEdit(UBYTE t, int gridRow, const LangTables *texts = nullptr);
     // Checks `input` against the edit's limits and stores it on success (the row is then ticked).
     EditOutcome applyEdit(const ValueRecord &rec, const QString &input);
 

@@ -5,6 +5,7 @@
 #include "core/modbus.h"
 #include "core/portsettings.h"
 #include "core/tfmpublic.h"
+#include "core/uitexts.h"
 
 namespace {
 
@@ -124,16 +125,10 @@ void ScopeAcquisition::connectLimitReached() {
     stopConnect();
     ScopeShdNu = PhaseIdle;
     ScopeConnSp = 0;
-    const QString check = endpointOf(g_.StSwPr).kind == LinkKind::Serial
-                              ? QStringLiteral("the cable, that the drive is powered, and the port settings")
-                              : QStringLiteral(
-                                    "the device server or gateway, its line to the drive, that the "
-                                    "drive is powered, and the network settings");
-    emit connectTimedOut(QStringLiteral("The drive does not answer at station 1 on %1. Connect stopped after "
-                                        "%2 s: check %3.")
+    const bool serial = endpointOf(g_.StSwPr).kind == LinkKind::Serial;
+    emit connectTimedOut(uiText(texts_, serial ? Tx::ScopeNoAnswerDetail : Tx::ScopeNoAnswerNetwork)
                              .arg(portDescription())
-                             .arg(kConnectLimitMs / 1000)
-                             .arg(check));
+                             .arg(kConnectLimitMs / 1000));
 }
 
 void ScopeAcquisition::ScopeShd() {
@@ -179,20 +174,19 @@ void ScopeAcquisition::sendStep(const TAByte &frame) {
     }
     // The port closed under the connect or initialise (its loss is reported by portLost as well;
     // whichever comes first ends the phase, the other finds nothing to stop).
-    if (sent == SendError::NotOpen)
-        portGone(QStringLiteral("The port %1 is no longer open.").arg(link.describe()));
+    if (sent == SendError::NotOpen) portGone(uiText(texts_, Tx::ScopePortNotOpen).arg(link.describe()));
 }
 
 void ScopeAcquisition::portGone(const QString &why) {
     if (ScopeRunFlag.load()) {
-        failRun(QStringLiteral("The run was stopped. %1").arg(why));
+        failRun(uiText(texts_, Tx::ScopeRunStoppedBecause).arg(why));
         return;
     }
     if (ScopeShdNu.load() != PhaseConnect) return;
     stopConnect();
     ScopeShdNu = PhaseIdle;
     ScopeConnSp = 0;
-    emit connectFailed(QStringLiteral("Connect stopped. %1").arg(why));
+    emit connectFailed(uiText(texts_, Tx::ScopeConnectStoppedBecause).arg(why));
 }
 
 void ScopeAcquisition::ScopeConn() {
@@ -323,21 +317,19 @@ void ScopeAcquisition::setGain(int k, int gain) {
 
 ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWORD intervalMs) {
     if (ScopeRunFlag.load()) return {RunStart::AlreadyRunning, {}};
-    if (UwConnTmCt == 0) return {RunStart::NotConnected, QStringLiteral("Connect to the drive first.")};
+    if (UwConnTmCt == 0) return {RunStart::NotConnected, uiText(texts_, Tx::ScopeConnectFirst)};
     for (int k = 0; k < kScopeChannels; ++k) {
         // Every map register is written, so a disabled channel's variable must exist too.
         if (cs.UBSTAIDXARY[size_t(k)] > UwChnsNumMax)
-            return {RunStart::IndexTooHigh,
-                    QStringLiteral("Channel %1 names monitor variable %2; this drive offers "
-                                   "0 to %3.")
-                        .arg(k + 1)
-                        .arg(cs.UBSTAIDXARY[size_t(k)])
-                        .arg(UwChnsNumMax)};
+            return {RunStart::IndexTooHigh, uiText(texts_, Tx::ScopeIndexTooHigh)
+                                                .arg(k + 1)
+                                                .arg(cs.UBSTAIDXARY[size_t(k)])
+                                                .arg(UwChnsNumMax)};
     }
-    if (const QString why = intervalRefusal(intervalMs, lineFrame(), exchangeTime()); !why.isEmpty())
+    if (const QString why = intervalRefusal(intervalMs, lineFrame(), exchangeTime(), texts_); !why.isEmpty())
         return {RunStart::IntervalTooFast, why};
     QString error;
-    if (!recorder_.start(cs, intervalMs, &error)) return {RunStart::FilesFailed, error};
+    if (!recorder_.start(cs, intervalMs, &error, texts_)) return {RunStart::FilesFailed, error};
 
     RecChSet = cs;
     for (int k = 0; k < kScopeChannels; ++k)

@@ -88,6 +88,8 @@ class ScopeAcquisition : public QObject {
     bool intervalAllowed(UWORD intervalMs) const;
     // In the language of `texts` (English when null).
     QString fastestIntervalText(const LangTables *texts = nullptr) const;
+    // The language of the refusals and failure texts (English until set); the caller keeps them alive.
+    void setTexts(const LangTables *texts) { texts_ = texts; }
     // btnRunClick with the channel set read from the grid and the interval (one of kScopeIntervals).
     // Refused when a channel names a variable above UwChnsNumMax, the interval is faster than the
     // line allows (intervalRefusal, scopepace.h) or the recording files cannot be created; the
@@ -183,6 +185,7 @@ class ScopeAcquisition : public QObject {
     LinkOwner owner_;  // ScopeResponse as the link's TASK_SCOPE owner, called on the link thread
     SampleStore store_;
     ScopeRecorder recorder_;
+    const LangTables *texts_ = nullptr;
     PacedWorker worker_;
     TimingHook timingHook_;
     QTimer connectLimit_;  // controlling thread

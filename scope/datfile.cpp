@@ -6,6 +6,7 @@
 
 #include "core/registers.h"
 #include "core/safefile.h"
+#include "core/uitexts.h"
 
 namespace {
 
@@ -59,15 +60,12 @@ DatEncoded encodeDat(const DatRecording &rec) {
     return enc;
 }
 
-std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error) {
+std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error, const LangTables *texts) {
     auto fail = [&](const QString &why) {
         if (error) *error = why;
         return std::nullopt;
     };
-    if (bytes.size() < kDatHeaderBytes)
-        return fail(QStringLiteral("The file is too short for a scope data file (%1 bytes, the header alone "
-                                   "takes 48).")
-                        .arg(bytes.size()));
+    if (bytes.size() < kDatHeaderBytes) return fail(uiText(texts, Tx::DatTooShort).arg(bytes.size()));
     DatRecording rec;
     qsizetype need = kDatHeaderBytes;
     std::array<UWORD, kScopeChannels> counts{};
@@ -76,21 +74,16 @@ std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error) {
         const UWORD idx = wordAt(bytes, 16 + 2 * k);
         if (counts[size_t(k)] == 0) continue;
         if ((idx & 0xFF) >= reg::MONITOR_COUNT)
-            return fail(QStringLiteral("Channel %1 names monitor variable %2; the drive has 0 to 63.")
-                            .arg(k + 1)
-                            .arg(idx & 0xFF));
+            return fail(uiText(texts, Tx::DatBadVariable).arg(k + 1).arg(idx & 0xFF));
         rec.chset.BLCHENARY[size_t(k)] = true;
         rec.chset.setIndex(k, UBYTE(idx & 0xFF));
         need += 2 * qsizetype(counts[size_t(k)]);
     }
     rec.interval = wordAt(bytes, 32);
-    if (rec.interval == 0) return fail(QStringLiteral("The file gives a sampling interval of 0 ms."));
+    if (rec.interval == 0) return fail(uiText(texts, Tx::DatZeroInterval));
     const UWORD statusCount = wordAt(bytes, 34);
     need += 2 * qsizetype(statusCount);
-    if (bytes.size() < need)
-        return fail(QStringLiteral("The file is shorter than its header announces (%1 bytes of %2).")
-                        .arg(bytes.size())
-                        .arg(need));
+    if (bytes.size() < need) return fail(uiText(texts, Tx::DatShorterThanHeader).arg(bytes.size()).arg(need));
     qsizetype at = kDatHeaderBytes;
     for (int k = 0; k < kScopeChannels; ++k) {
         auto &words = rec.ch[size_t(k)];
@@ -120,14 +113,14 @@ bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool 
     return writeFileAtomically(path, enc.bytes, error);
 }
 
-std::optional<DatRecording> loadDat(const QString &path, QString *error) {
+std::optional<DatRecording> loadDat(const QString &path, QString *error, const LangTables *texts) {
     const FileData file = readRegularFile(path, kDatMaxFileBytes);
     if (!file.result) {
         if (error) *error = file.result.message;
         return std::nullopt;
     }
     QString why;
-    std::optional<DatRecording> rec = decodeDat(file.bytes, &why);
+    std::optional<DatRecording> rec = decodeDat(file.bytes, &why, texts);
     if (!rec && error) *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
     return rec;
 }

@@ -17,6 +17,8 @@
 
 #include "scope/scopeformat.h"
 
+struct LangTables;
+
 constexpr int kDatHeaderBytes = 48;
 constexpr int kDatHeadWords = 18;  // DatFileHead: the first 36 bytes
 constexpr int kDatMaxSamples = 65535;
@@ -42,14 +44,16 @@ struct DatEncoded {
 DatEncoded encodeDat(const DatRecording &rec);
 
 // Parses a file image. Refused (nullopt, `error` says why): shorter than 48 bytes or than its header
-// announces, a recorded channel's variable index above 63, an interval of 0.
-std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error);
+// announces, a recorded channel's variable index above 63, an interval of 0. The refusal is in the
+// language of `texts` (English when null); so is loadDat's.
+std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error,
+                                      const LangTables *texts = nullptr);
 
 // Writes `rec` to `path` through a temporary file renamed into place: a failure leaves an existing
 // file whole. `truncated` (may be null) tells that only the most recent 65,535 samples were saved.
 bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated = nullptr);
 // Reads a regular file of at most kDatMaxFileBytes and decodes it; `error` names the file.
-std::optional<DatRecording> loadDat(const QString &path, QString *error);
+std::optional<DatRecording> loadDat(const QString &path, QString *error, const LangTables *texts = nullptr);
 
 // Text for a save that had to drop the oldest samples; `samples` is the recording's length.
 QString truncatedSaveMessage(const DatRecording &rec);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "core/uitexts.h"
+
 namespace {
 
 const QString kDatSuffix = QStringLiteral(".dat");
@@ -77,16 +79,14 @@ bool saveDatParts(const QString &path, const DatRecording &rec, QString *error, 
     return true;
 }
 
-QString partsSavedMessage(const DatRecording &rec, const QStringList &written) {
+QString partsSavedMessage(const DatRecording &rec, const QStringList &written, const LangTables *texts) {
     QStringList shown;
     for (const QString &f : written) shown << QDir::toNativeSeparators(f);
-    return QStringLiteral(
-               "The recording holds %1 samples; a data file holds at most %2, so it was saved as %3 "
-               "consecutive parts:\n%4")
-        .arg(datSampleCount(rec))
-        .arg(kDatMaxSamples)
-        .arg(written.size())
-        .arg(shown.join(QLatin1Char('\n')));
+    return uiText(texts, Tx::ScopePartsSaved)
+               .arg(datSampleCount(rec))
+               .arg(kDatMaxSamples)
+               .arg(written.size()) +
+           QLatin1Char('\n') + shown.join(QLatin1Char('\n'));
 }
 
 QStringList datPartFiles(const QString &first) {

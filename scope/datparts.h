@@ -26,7 +26,9 @@ QStringList datPartNames(const QString &path, int parts);
 bool saveDatParts(const QString &path, const DatRecording &rec, QString *error,
                   QStringList *written = nullptr);
 // What the user is told after a save in parts: how many samples and which files.
-QString partsSavedMessage(const DatRecording &rec, const QStringList &written);
+// In the language of `texts` (English when null).
+QString partsSavedMessage(const DatRecording &rec, const QStringList &written,
+                          const LangTables *texts = nullptr);
 
 // The files of a saved recording that starts with `first`: `first` alone, or, when it is named
 // "<base>.part1.dat", it and the parts that follow it in order, as far as they exist.

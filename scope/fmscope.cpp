@@ -130,6 +130,11 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
     StaLampUpd();
 }
 
+void TfmScope::setTexts(const LangTables &texts) {
+    texts_ = &texts;
+    acq_->setTexts(&texts);
+}
+
 TfmScope::~TfmScope() {
     acq_->btnStopClick();
 }

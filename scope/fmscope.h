@@ -48,7 +48,7 @@ class TfmScope : public QDialog {
 
     // The language's texts of the window's status and messages (English until set); the caller keeps
     // them alive.
-    void setTexts(const LangTables &texts) { texts_ = &texts; }
+    void setTexts(const LangTables &texts);
 
     QToolBar *ToolBar1;
     QToolButton *btnRun, *btnStop, *btnSettable, *btnSave, *btnLoad, *btnVerLine, *btnPeriod, *btnPP,

@@ -49,7 +49,8 @@ void TfmScope::wireAcquisition() {
         Qt::QueuedConnection);
     connect(acq_.get(), &ScopeAcquisition::runStopped, this, &TfmScope::onRunStopped);
     connect(acq_.get(), &ScopeAcquisition::runFailed, this, [this](const QString &why) {
-        showMessage(text(Tx::ScopeRunStopped).arg(why) + QLatin1Char('\n') + text(Tx::ScopeSamplesKept));
+        // `why` begins with "The run was stopped." itself.
+        showMessage(why + QLatin1Char('\n') + text(Tx::ScopeSamplesKept));
     });
     // The run goes on: said where the user looks while it runs, without a box in the way; Stop
     // then says it again.
@@ -59,9 +60,7 @@ void TfmScope::wireAcquisition() {
 
 void TfmScope::showRecordingResult(const FileResult &recording) {
     if (recording) return;
-    showMessage(QStringLiteral("%1\nThe recording files are incomplete; every sample of the run is kept here "
-                               "and can be saved.")
-                    .arg(recording.message));
+    showMessage(recording.message + QLatin1Char('\n') + text(Tx::ScopeRecordingIncomplete));
 }
 
 void TfmScope::showEvent(QShowEvent *event) {
@@ -277,7 +276,7 @@ void TfmScope::btnSaveClick() {
         return;
     }
     // Longer than one data file holds: every sample kept, in consecutive parts.
-    if (written.size() > 1) showMessage(partsSavedMessage(rec, written));
+    if (written.size() > 1) showMessage(partsSavedMessage(rec, written, texts_));
 }
 
 void TfmScope::btnLoadClick() {
@@ -287,7 +286,7 @@ void TfmScope::btnLoadClick() {
 
 bool TfmScope::loadFile(const QString &path) {
     QString error;
-    const std::optional<DatRecording> rec = loadDat(path, &error);
+    const std::optional<DatRecording> rec = loadDat(path, &error, texts_);
     if (!rec) {
         showMessage(error);  // the chart stays as it is
         return false;
@@ -435,8 +434,7 @@ bool TfmScope::offerRecovery() {
         ScopeRecorder::markRecovered(recordDir_, &error);
         return false;
     }
-    if (!askYesNo(QStringLiteral("A scope run was interrupted before it was stopped. Save what it "
-                                 "recorded as a data file?"))) {
+    if (!askYesNo(text(Tx::ScopeRecoverAsk))) {
         ScopeRecorder::markRecovered(recordDir_, &error);
         return false;
     }
@@ -448,8 +446,8 @@ bool TfmScope::offerRecovery() {
         return false;
     }
     if (recorded > ScopeRecorder::kRecoverMaxSamples)
-        showMessage(ScopeRecorder::olderSamplesLeftOutMessage(recorded));
-    if (written.size() > 1) showMessage(partsSavedMessage(*rec, written));
+        showMessage(ScopeRecorder::olderSamplesLeftOutMessage(recorded, texts_));
+    if (written.size() > 1) showMessage(partsSavedMessage(*rec, written, texts_));
     ScopeRecorder::markRecovered(recordDir_, &error);
     return true;
 }

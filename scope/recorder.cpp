@@ -8,6 +8,7 @@
 
 #include "core/registers.h"
 #include "core/safefile.h"
+#include "core/uitexts.h"
 #include "scope/datfile.h"
 
 namespace {
@@ -79,7 +80,7 @@ FileResult ScopeRecorder::writeRunInfo(const QString &dir, const TChSet &cs, UWO
     return writeFileSafely(runInfoName(dir), text.toUtf8(), MissingFolder::Refuse);
 }
 
-bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error) {
+bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error, const LangTables *texts) {
     close();
     lastError_.clear();
     auto fail = [&](const QString &why) {
@@ -87,12 +88,9 @@ bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error) {
         if (error) *error = why;
         return false;
     };
-    if (abandoned_ && !abandoned_->finished())
-        return fail(QStringLiteral("The recording files of the last run in %1 are still being written: the "
-                                   "disk does not answer. Run again once it does.")
-                        .arg(dir_));
+    if (abandoned_ && !abandoned_->finished()) return fail(uiText(texts, Tx::ScopeRecordBusy).arg(dir_));
     abandoned_.reset();
-    if (!QDir().mkpath(dir_)) return fail(QStringLiteral("Cannot create the recording folder %1.").arg(dir_));
+    if (!QDir().mkpath(dir_)) return fail(uiText(texts, Tx::ScopeRecordNoFolder).arg(dir_));
     std::array<RecordWriter::Stream, kRecordFiles> streams;
     for (int n = 1; n <= kRecordFiles; ++n) {
         RecordWriter::Stream &stream = streams[size_t(n - 1)];
@@ -197,10 +195,8 @@ std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *
     return rec;
 }
 
-QString ScopeRecorder::olderSamplesLeftOutMessage(qint64 recorded) {
-    return QStringLiteral("The interrupted run recorded %1 samples; the most recent %2 were recovered.")
-        .arg(recorded)
-        .arg(kRecoverMaxSamples);
+QString ScopeRecorder::olderSamplesLeftOutMessage(qint64 recorded, const LangTables *texts) {
+    return uiText(texts, Tx::ScopeOlderLeftOut).arg(recorded).arg(kRecoverMaxSamples);
 }
 
 bool ScopeRecorder::markRecovered(const QString &dir, QString *error) {

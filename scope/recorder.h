@@ -51,7 +51,8 @@ class ScopeRecorder {
     // Creates the nine files afresh (a previous recording is lost), writes RunInfo.ini and starts the
     // writer. The folder is created when missing. On failure nothing stays open and `error` says
     // what went wrong; also while the writer of the previous run still waits for its disk.
-    bool start(const TChSet &cs, UWORD intervalMs, QString *error);
+    // The failure is in the language of `texts` (English when null).
+    bool start(const TChSet &cs, UWORD intervalMs, QString *error, const LangTables *texts = nullptr);
     // Hands words[k] for the file of each enabled channel k and words[8] for the status file to the
     // writer: bounded work, no disk access. False once the recording has failed (error()); the words
     // are then dropped.
@@ -85,7 +86,7 @@ class ScopeRecorder {
     static std::optional<DatRecording> recover(const QString &dir, QString *error,
                                                qint64 *recorded = nullptr);
     // Text for a recovery that had to leave the oldest samples out; `recorded` from recover().
-    static QString olderSamplesLeftOutMessage(qint64 recorded);
+    static QString olderSamplesLeftOutMessage(qint64 recorded, const LangTables *texts = nullptr);
     // Marks the run in `dir` as dealt with, so that it is not offered again.
     static bool markRecovered(const QString &dir, QString *error);
 

@@ -68,11 +68,10 @@ QString fastestIntervalText(const LineFrame &line, microseconds exchange, const 
         .arg(line.text(), intervalText(fastestIntervalFor(exchange)), msText(exchange));
 }
 
-QString intervalRefusal(UWORD intervalMs, const LineFrame &line, microseconds exchange) {
+QString intervalRefusal(UWORD intervalMs, const LineFrame &line, microseconds exchange,
+                        const LangTables *texts) {
     if (intervalAllowed(intervalMs, exchange)) return {};
-    return QStringLiteral(
-               "%1 is too fast for %2: one poll takes %3 ms and needs half as much again as margin; the "
-               "fastest interval on this line is %4.")
+    return uiText(texts, Tx::ScopeIntervalTooFast)
         .arg(intervalText(intervalMs), line.text(), msText(exchange),
              intervalText(fastestIntervalFor(exchange)));
 }

@@ -56,7 +56,8 @@ bool intervalAllowed(UWORD intervalMs, std::chrono::microseconds exchange);
 QString fastestIntervalText(const LineFrame &line, std::chrono::microseconds exchange,
                             const LangTables *texts = nullptr);
 // Why `intervalMs` is refused on this line, or an empty text when it is allowed.
-QString intervalRefusal(UWORD intervalMs, const LineFrame &line, std::chrono::microseconds exchange);
+QString intervalRefusal(UWORD intervalMs, const LineFrame &line, std::chrono::microseconds exchange,
+                        const LangTables *texts = nullptr);
 
 // The answer time-out of a run poll: 100 ms from 100 ms up; at a fast interval four fifths of it, so
 // that a lost answer costs one tick, not ten.

@@ -21,8 +21,10 @@
 #include "core/modbus.h"
 #include "core/tfmpublic.h"
 #include "core/uitexts.h"
+#include "params/choicedialogs.h"
 #include "params/fmparamag.h"
 #include "params/paragridview.h"
+#include "scope/fmscope.h"
 #include "shell/app.h"
 #include "shell/comportcombo.h"
 #include "shell/fmcomset.h"
@@ -35,7 +37,9 @@
 #include "sim/tcpfront.h"
 #include "tests/params/parafixture.h"
 #include "tests/shell/shelltestfiles.h"
+#include "widgets/dialogparts.h"
 #include "widgets/languageservice.h"
+#include "widgets/radiogroup.h"
 #include "widgets/translator.h"
 #include "widgets/uistate.h"
 
@@ -360,6 +364,32 @@ void TstApp::programTextsFollowTheLanguage() {
     pm->sync();
     pm->findClick();
     QCOMPARE(messages, QStringList{QStringLiteral("没有与“xyz”匹配的参数。")});
+    // A parameter file that cannot be saved (its folder is missing) is named in the language too.
+    pm->askFile = [&](bool, const QString &) { return dir_->filePath(QStringLiteral("gone/p.xml")); };
+    pm->execDialog = [](QDialog *d) {
+        auto *choice = qobject_cast<ChoiceDialog *>(d);
+        if (!choice) return kMrCancel;
+        choice->group()->setItemIndex(0);  // File1
+        return kMrOk;
+    };
+    pm->btnSaveFileClick();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.at(1).startsWith(QStringLiteral("参数文件 %1 未保存：\n")
+                                           .arg(QDir::toNativeSeparators(dir_->filePath("gone/p.xml")))),
+             qPrintable(messages.at(1)));
+    // The Scope's refusals as well: Run before Connect, and a file too short for scope data.
+    TfmScope *scope = app.fmScope();
+    QStringList scopeMessages;
+    scope->showMessage = [&](const QString &text) { scopeMessages << text; };
+    scope->btnRunClick();
+    const QString dat = dir_->filePath(QStringLiteral("short.dat"));
+    writeFile(dat, "0123");
+    QVERIFY(!scope->loadFile(dat));
+    QCOMPARE(scopeMessages.size(), 2);
+    QCOMPARE(scopeMessages.at(0), QStringLiteral("请先连接驱动器。"));
+    QVERIFY2(scopeMessages.at(1).endsWith(
+                 QStringLiteral("该文件太短，不是示波器数据文件（4 字节，仅文件头就需 48 字节）。")),
+             qPrintable(scopeMessages.at(1)));
     app.fmMain()->prcMnSetLang(1);
     QCOMPARE(shown(), (QStringList{QStringLiteral("Differences: 1"),
                                    QStringLiteral("Hide read-only parameters"), QStringLiteral("Port closed"),
