@@ -49,13 +49,7 @@ TFmComSet::TFmComSet(const QString &curDir, QWidget *parent) : QDialog(parent), 
 
     auto *form = new QFormLayout(gbSerial);
     form->addRow(namedLabel(QStringLiteral("lblComport"), QStringLiteral("Port:"), gbSerial), cbbComport);
-    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), gbSerial),
-                 cbbBaudRate);
-    form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), gbSerial), cbbParity);
-    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), gbSerial),
-                 cbbDatabits);
-    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), gbSerial),
-                 cbbStopbits);
+    addLineSettingRows(form, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits);
     linkFields = new LinkFields(gbSerial, this);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(14, 14, 14, 14);

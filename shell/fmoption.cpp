@@ -125,13 +125,7 @@ QWidget *TfmOption::buildCommPage() {
     cbbDatabits = choice("cbbDatabits", {QStringLiteral("8"), QStringLiteral("7")}, gbSerial);
     cbbStopbits = choice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, gbSerial);
     form->addRow(namedLabel(QStringLiteral("lblComPort"), QStringLiteral("Com Port:"), gbSerial), cbbComPort);
-    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), gbSerial),
-                 cbbBaudRate);
-    form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), gbSerial), cbbParity);
-    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), gbSerial),
-                 cbbDatabits);
-    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), gbSerial),
-                 cbbStopbits);
+    addLineSettingRows(form, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits);
     linkFields = new LinkFields(gbSerial, page);
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(12, 12, 12, 12);

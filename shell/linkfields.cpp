@@ -25,6 +25,15 @@ QSpinBox *spin(const char *name, int lo, int hi, QWidget *parent) {
 
 }  // namespace
 
+void addLineSettingRows(QFormLayout *form, QComboBox *baudRate, QComboBox *parity, QComboBox *dataBits,
+                        QComboBox *stopBits) {
+    QWidget *owner = form->parentWidget();
+    form->addRow(namedLabel(QStringLiteral("lblBaudRate"), QStringLiteral("Baud Rate:"), owner), baudRate);
+    form->addRow(namedLabel(QStringLiteral("lblParity"), QStringLiteral("Parity:"), owner), parity);
+    form->addRow(namedLabel(QStringLiteral("lblDatabits"), QStringLiteral("Data Bits:"), owner), dataBits);
+    form->addRow(namedLabel(QStringLiteral("lblStopbits"), QStringLiteral("Stop Bits:"), owner), stopBits);
+}
+
 LinkFields::LinkFields(QWidget *serialFields, QWidget *parent)
     : QWidget(parent), serialFields_(serialFields) {
     setObjectName(QStringLiteral("LinkFields"));

@@ -8,11 +8,17 @@
 #include "core/globals.h"
 
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 class RadioGroup;
+
+// The rows "Baud Rate:", "Parity:", "Data Bits:", "Stop Bits:" of a port dialog's serial box, with
+// the label names the language files address (lblBaudRate …); the labels belong to the form's widget.
+void addLineSettingRows(QFormLayout *form, QComboBox *baudRate, QComboBox *parity, QComboBox *dataBits,
+                        QComboBox *stopBits);
 
 class LinkFields : public QWidget {
     Q_OBJECT

@@ -24,8 +24,10 @@ struct SimLink {
     std::unique_ptr<TfmPublic> pub;
 
     // Starts the simulator and points the settings at it (serial: 115200 baud, 8N1; network: the
-    // front's port on 127.0.0.1); the port stays closed.
+    // front's port on 127.0.0.1); the port stays closed. A link already started is let go first, in
+    // the order reset() keeps (the link object before the settings it reads).
     bool start(QString *error, SimLinkKind kind = SimLinkKind::Serial) {
+        reset();
         sim = std::make_unique<sim::DriveSim>();
         if (!sim->start(error)) return false;
         g = std::make_unique<Globals>();
