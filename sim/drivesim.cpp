@@ -459,7 +459,7 @@ bool DriveSim::start(QString *error) {
     d->clients = 0;
     d->tracking = false;
     d->thread = std::thread([impl = d.get()] {
-        if (impl->raised.load()) raiseThreadPriority();
+        if (impl->raised.load()) setUpTimingThread();
         impl->serve();
     });
     return true;

@@ -65,7 +65,9 @@ class DriveSim {
     // turnaroundUs, and their bytes follow at the line's character time. Off: answer at once.
     void setPacing(bool on, LineOptions line = {}, int turnaroundUs = 0);
     // Before start(): the serving thread runs ahead of ordinary threads, as a drive's own processor
-    // answers whatever else this machine does (timing benches on a busy machine).
+    // answers whatever else this machine does (timing benches on a busy machine), and on the timing
+    // core beside the link thread: a drive's processor is always awake, while an idle virtual core
+    // of this machine takes a host time slice to wake for each request it is sent.
     void setRaisedPriority(bool on);
     // Fault for the next `count` requests (-1: until setFault(Fault::None)). Exception uses `code`.
     void setFault(Fault fault, int count = -1, quint8 exceptionCode = 2);

@@ -70,12 +70,16 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
     std::mutex mutex;
     std::vector<Clock::time_point> sends;
     std::vector<Clock::time_point> processed;
+    std::vector<char> answerFailed;  // per processed sample: its answer did not pass
+    std::vector<char> tickSent;      // per tick: a request left (else skipped)
+    quint64 failedSoFar = 0;
     std::vector<double> lateness;
     bool lastTickSent = false;
     acq.setTimingHook([&](qint64, Clock::time_point due, Clock::time_point at, bool sent) {
         std::lock_guard lock(mutex);
         lateness.push_back(ms(at - due));
         if (sent) sends.push_back(at);
+        tickSent.push_back(sent ? 1 : 0);
         lastTickSent = sent;
     });
     // Direct: runs on the link thread as each answer (or time-out) has been turned into a sample.
@@ -84,6 +88,9 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
         [&] {
             std::lock_guard lock(mutex);
             processed.push_back(Clock::now());
+            const quint64 failed = acq.failedSamples();
+            answerFailed.push_back(failed != failedSoFar ? 1 : 0);
+            failedSoFar = failed;
         },
         Qt::DirectConnection);
 
@@ -153,6 +160,38 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
         for (size_t i = 0; i < std::min(sends.size(), processed.size()); ++i)
             answerTime.push_back(ms(processed[i] - sends[i]));
     }
+    // Where the skipped ticks and failed answers come from. A tick skips when the exchange before
+    // it is still open: after a failed answer (its time-out plus the line's silence fill the tick), or
+    // after a pause of this machine (the reference worker woke late around it).
+    int skipAfterFailed = 0, skipAfterPause = 0, skipOther = 0, failedInPause = 0;
+    {
+        std::lock_guard lock(mutex);
+        auto pauseNear = [&](Clock::time_point t) {
+            for (size_t i = 0; i < refAt.size(); ++i) {
+                if (refDue[i] < t - std::chrono::milliseconds(2 * interval)) continue;
+                if (refDue[i] > t + std::chrono::milliseconds(interval)) break;
+                if (refAt[i] - refDue[i] > std::chrono::milliseconds(2)) return true;
+            }
+            return false;
+        };
+        size_t sendIndex = 0;  // sends before the current tick
+        for (size_t n = 0; n < tickSent.size(); ++n) {
+            if (tickSent[n]) {
+                ++sendIndex;
+                continue;
+            }
+            if (sendIndex == 0) continue;
+            const size_t k = sendIndex - 1;  // the exchange still open
+            if (k < answerFailed.size() && answerFailed[k])
+                ++skipAfterFailed;
+            else if (pauseNear(sends[k]))
+                ++skipAfterPause;
+            else
+                ++skipOther;
+        }
+        for (size_t k = 0; k < std::min(answerFailed.size(), sends.size()); ++k)
+            if (answerFailed[k] && pauseNear(sends[k])) ++failedInPause;
+    }
     // An answer this late came close to its time-out.
     const double lateAnswer = 0.9 * double(answerTimeoutFor(interval).count());
     const auto lateAnswers =
@@ -177,6 +216,9 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
                              percentile(answerTime, 0.5), percentile(answerTime, 0.99),
                              percentile(answerTime, 1.0), int(lateAnswers))
         << "\n"
+        << line.name << ": skipped after a failed answer=" << skipAfterFailed
+        << " after a pause of the machine=" << skipAfterPause << " other=" << skipOther
+        << "; failed during a pause=" << failedInPause << "\n"
         << line.name
         << QString::asprintf(
                ": reference worker (no work): wake_late_ms p50=%.3f p99=%.3f max=%.3f"
