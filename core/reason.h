@@ -15,11 +15,12 @@ struct LangTables;
 
 class Reason {
   public:
-    // What fills one placeholder: a literal text, or a reason worded in the same language.
+    // What fills one placeholder: a literal text, or a reason worded in the same language. Implicit,
+    // so that a reason is written Reason(Tx::..., {path, count, Tx::...}).
     class Arg {
       public:
-        Arg(QString text) : text_(std::move(text)) {}  // NOLINT: implicit by design
-        Arg(const char *) = delete;                    // a literal must be a QString or a reason
+        Arg(QString text) : text_(std::move(text)) {}
+        Arg(const char *) = delete;  // a text in the code is a catalogue text or a QString on purpose
         Arg(int number) : text_(QString::number(number)) {}
         Arg(qint64 number) : text_(QString::number(number)) {}
         Arg(Tx id) : sub_(std::make_shared<const Reason>(id)) {}
