@@ -145,7 +145,7 @@ FileResult IniFile::save() {
     loaded_ = true;
     read_ = {};
     if (!keptAs.isEmpty())
-        written.message = QStringLiteral("%1 could not be read and was kept as %2.")
-                              .arg(QDir::toNativeSeparators(path_), QDir::toNativeSeparators(keptAs));
+        written = FileResult::note(
+            Reason(Tx::FsKeptAside, {QDir::toNativeSeparators(path_), QDir::toNativeSeparators(keptAs)}));
     return written;
 }

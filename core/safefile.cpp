@@ -24,37 +24,38 @@ QString shown(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
 
-QString sizeText(qint64 bytes) {
-    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return QStringLiteral("%1 MiB").arg(bytes >> 20);
-    if (bytes >= 1024 && bytes % 1024 == 0) return QStringLiteral("%1 KiB").arg(bytes >> 10);
-    return QStringLiteral("%1 bytes").arg(bytes);
+Reason sizeText(qint64 bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return Reason::literal(QStringLiteral("%1 MiB").arg(bytes >> 20));
+    if (bytes >= 1024 && bytes % 1024 == 0) return Reason::literal(QStringLiteral("%1 KiB").arg(bytes >> 10));
+    return Reason(Tx::FsBytes, {bytes});
 }
 
-FileResult notRegular(const QString &path, const char *what) {
-    return FileResult::failure(FileError::NotRegular,
-                               QStringLiteral("%1 is %2, not a regular file; it was not read.")
-                                   .arg(shown(path), QLatin1String(what)));
+FileResult notRegular(const QString &path, Tx kind) {
+    return FileResult::failure(FileError::NotRegular, Reason(Tx::FsNotRegularRead, {shown(path), kind}));
 }
 
 FileResult tooLarge(const QString &path, qint64 size, qint64 maxBytes) {
-    return FileResult::failure(
-        FileError::TooLarge, QStringLiteral("%1 is too large (%2; at most %3 is accepted); it was not read.")
-                                 .arg(shown(path), sizeText(size), sizeText(maxBytes)));
+    return FileResult::failure(FileError::TooLarge,
+                               Reason(Tx::FsTooLarge, {shown(path), sizeText(size), sizeText(maxBytes)}));
 }
 
 FileResult readFailed(const QString &path, const QString &why) {
-    return FileResult::failure(FileError::ReadFailed,
-                               QStringLiteral("Cannot read %1: %2.").arg(shown(path), why));
+    return FileResult::failure(FileError::ReadFailed, Reason(Tx::FsCannotRead, {shown(path), why}));
+}
+
+FileResult missing(const QString &path) {
+    return FileResult::failure(FileError::Missing, Reason(Tx::FsMissing, {shown(path)}));
 }
 
 #ifdef Q_OS_UNIX
-const char *kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a file";
+Tx kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return Tx::FsKindFolder;
+    if (S_ISFIFO(mode)) return Tx::FsKindFifo;
+    if (S_ISCHR(mode)) return Tx::FsKindCharDevice;
+    if (S_ISBLK(mode)) return Tx::FsKindBlockDevice;
+    if (S_ISSOCK(mode)) return Tx::FsKindSocket;
+    return Tx::FsKindOther;
 }
 
 // Opens without blocking (a FIFO with no writer would block a plain open for ever) and checks the
@@ -67,8 +68,7 @@ int openRegular(const QString &path, qint64 maxBytes, FileResult &result, qint64
         const int err = errno;
         struct stat st {};
         if (err == ENOENT)
-            result = FileResult::failure(FileError::Missing,
-                                         QStringLiteral("%1 does not exist.").arg(shown(path)));
+            result = missing(path);
         else if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))  // a socket cannot be opened
             result = notRegular(path, kindOf(st.st_mode));
         else
@@ -103,9 +103,8 @@ FileResult checkRegularFile(const QString &path, qint64 maxBytes) {
     return result;
 #else
     const QFileInfo info(path);
-    if (!info.exists())
-        return FileResult::failure(FileError::Missing, QStringLiteral("%1 does not exist.").arg(shown(path)));
-    if (!info.isFile()) return notRegular(path, info.isDir() ? "a folder" : "not a file");
+    if (!info.exists()) return missing(path);
+    if (!info.isFile()) return notRegular(path, info.isDir() ? Tx::FsKindFolder : Tx::FsKindOther);
     if (info.size() > maxBytes) return tooLarge(path, info.size(), maxBytes);
     if (!info.isReadable()) return readFailed(path, QStringLiteral("permission denied"));
     return {};
@@ -118,8 +117,8 @@ FileData readRegularFile(const QString &path, qint64 maxBytes) {
         // Part of the program: no file-system checks apply, the bound does.
         QFile res(path);
         if (!res.open(QIODevice::ReadOnly)) {
-            out.result = FileResult::failure(FileError::Missing,
-                                             QStringLiteral("%1: %2").arg(path, res.errorString()));
+            out.result =
+                FileResult::failure(FileError::Missing, Reason(Tx::FsNamed, {path, res.errorString()}));
             return out;
         }
         out.bytes = res.read(maxBytes + 1);
@@ -231,22 +230,20 @@ QString systemText(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-FileResult writeFailed(const QString &path, const QString &why, bool existed) {
-    return FileResult::failure(FileError::WriteFailed,
-                               QStringLiteral("Cannot write %1: %2. %3")
-                                   .arg(shown(path), why,
-                                        existed ? QStringLiteral("The old file is unchanged.")
-                                                : QStringLiteral("Nothing was written.")));
+// `why` is the system's text or one of the catalogue's.
+FileResult writeFailed(const QString &path, const Reason::Arg &why, bool existed) {
+    return FileResult::failure(
+        FileError::WriteFailed,
+        Reason(Tx::FsCannotWrite, {shown(path), why, existed ? Tx::FsOldUnchanged : Tx::FsNothingWritten}));
 }
 
 // Why a file cannot be created in `folder`, from the errno of the attempt.
-QString folderRefusal(int err, const QString &folder) {
-    if (err == EROFS) return QStringLiteral("the folder %1 is read-only").arg(shown(folder));
-    if (err == EACCES || err == EPERM)
-        return QStringLiteral("no permission to write in the folder %1").arg(shown(folder));
-    if (err == ENOENT) return QStringLiteral("the folder %1 does not exist").arg(shown(folder));
-    if (err == ENOTDIR) return QStringLiteral("%1 is not a folder").arg(shown(folder));
-    return systemText(err);
+Reason folderRefusal(int err, const QString &folder) {
+    if (err == EROFS) return Reason(Tx::FsFolderReadOnly, {shown(folder)});
+    if (err == EACCES || err == EPERM) return Reason(Tx::FsFolderNoPermission, {shown(folder)});
+    if (err == ENOENT) return Reason(Tx::FsFolderMissing, {shown(folder)});
+    if (err == ENOTDIR) return Reason(Tx::FsNotAFolder, {shown(folder)});
+    return Reason::literal(systemText(err));
 }
 
 // The file an output path stands for, once checked.
@@ -269,11 +266,10 @@ FileResult checkOutput(const QString &path, MissingFolder folder, OutputTarget *
             if (err != ENOENT) return writeFailed(path, folderRefusal(err, dir), false);
             if (folder == MissingFolder::Refuse) return writeFailed(path, folderRefusal(ENOENT, dir), false);
             if (!QDir().mkpath(dir))
-                return FileResult::failure(
-                    FileError::WriteFailed,
-                    QStringLiteral("Cannot write %1: its folder cannot be created.").arg(shown(path)));
+                return FileResult::failure(FileError::WriteFailed,
+                                           Reason(Tx::FsFolderNotCreated, {shown(path)}));
         } else if (!S_ISDIR(ds.st_mode)) {
-            return writeFailed(path, QStringLiteral("%1 is not a folder").arg(shown(dir)), false);
+            return writeFailed(path, Reason(Tx::FsNotAFolder, {shown(dir)}), false);
         }
         target->file = path;
         return {};
@@ -281,10 +277,8 @@ FileResult checkOutput(const QString &path, MissingFolder folder, OutputTarget *
     if (S_ISLNK(st.st_mode)) {
         if (::stat(name.constData(), &st) != 0) {
             if (errno == ENOENT)
-                return writeFailed(path,
-                                   QStringLiteral("it is a link to %1, which does not exist")
-                                       .arg(shown(QFileInfo(path).symLinkTarget())),
-                                   false);
+                return writeFailed(
+                    path, Reason(Tx::FsLinkToNothing, {shown(QFileInfo(path).symLinkTarget())}), false);
             return writeFailed(path, systemText(errno), false);
         }
         if (S_ISREG(st.st_mode)) target->file = QFileInfo(path).canonicalFilePath();
@@ -292,10 +286,8 @@ FileResult checkOutput(const QString &path, MissingFolder folder, OutputTarget *
         target->file = path;
     }
     if (!S_ISREG(st.st_mode))
-        return FileResult::failure(
-            FileError::NotRegular,
-            QStringLiteral("%1 is %2, not a regular file; it was left as it is and nothing was written.")
-                .arg(shown(path), QLatin1String(kindOf(st.st_mode))));
+        return FileResult::failure(FileError::NotRegular,
+                                   Reason(Tx::FsNotRegularKept, {shown(path), kindOf(st.st_mode)}));
     target->existed = true;
     target->mode = st.st_mode & 07777;
     return {};
@@ -358,8 +350,8 @@ FileResult checkOutputFile(const QString &path) {
     const int fd = createTemporary(target.file, 0600, &probe);
     if (fd < 0) {
         // The folder is there (checked above): ENOENT here is a file system that makes no files.
-        const QString why = errno == ENOENT ? QStringLiteral("the folder %1 takes no new files").arg(shown(dir))
-                                            : folderRefusal(errno, dir);
+        const Reason why =
+            errno == ENOENT ? Reason(Tx::FsFolderNoNewFiles, {shown(dir)}) : folderRefusal(errno, dir);
         return writeFailed(path, why, target.existed);
     }
     ::close(fd);
@@ -368,14 +360,12 @@ FileResult checkOutputFile(const QString &path) {
 #else
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return FileResult::failure(
-            FileError::NotRegular,
-            QStringLiteral("%1 is not a regular file; it was left as it is and nothing was written.")
-                .arg(shown(path)));
+        return FileResult::failure(FileError::NotRegular, Reason(Tx::FsNotRegularKeptPlain, {shown(path)}));
     if (!info.absoluteDir().exists())
-        return FileResult::failure(FileError::WriteFailed,
-                                   QStringLiteral("Cannot write %1: the folder %2 does not exist.")
-                                       .arg(shown(path), shown(info.absolutePath())));
+        return FileResult::failure(
+            FileError::WriteFailed,
+            Reason(Tx::FsCannotWritePlain,
+                   {shown(path), Reason(Tx::FsFolderMissing, {shown(info.absolutePath())})}));
     return {};
 #endif
 }
@@ -390,13 +380,19 @@ FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevi
     const QString dir = QFileInfo(target.file).absolutePath();
     if (fd < 0) return writeFailed(path, folderRefusal(errno, dir), target.existed);
     QString why;
+    bool notProduced = false;
     {
         DescriptorWriter out(fd);
         const bool produced = produce(out);
         if (out.failure() != 0)
             why = out.errorString();
         else if (!produced)
-            why = QStringLiteral("the content could not be written");
+            notProduced = true;
+    }
+    if (notProduced) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(tmp).constData());
+        return writeFailed(path, Tx::FsContentNotWritten, target.existed);
     }
     // The old file's permissions, exactly (the creation mode passed through the umask).
     if (why.isEmpty() && target.existed && ::fchmod(fd, target.mode) != 0) why = systemText(errno);
@@ -422,30 +418,25 @@ FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevi
     }
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
-        return FileResult::failure(
-            FileError::WriteFailed,
-            QStringLiteral("Cannot write %1: its folder cannot be created.").arg(shown(path)));
+        return FileResult::failure(FileError::WriteFailed, Reason(Tx::FsFolderNotCreated, {shown(path)}));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return FileResult::failure(
-            FileError::WriteFailed,
-            QStringLiteral("Cannot write %1: %2.").arg(shown(path), file.errorString()));
+        return FileResult::failure(FileError::WriteFailed,
+                                   Reason(Tx::FsCannotWritePlain, {shown(path), file.errorString()}));
     const bool produced = produce(file);
     // QSaveFile remembers a failed write and then refuses to commit; flush() surfaces a failure of the
     // last buffered block before commit so that its message is the device's own.
     if (!produced || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString why = file.error() != QFileDevice::NoError
-                                ? file.errorString()
-                                : QStringLiteral("the content could not be written");
+        const Reason::Arg why = file.error() != QFileDevice::NoError ? Reason::Arg(file.errorString())
+                                                                     : Reason::Arg(Tx::FsContentNotWritten);
         file.cancelWriting();
-        return FileResult::failure(
-            FileError::WriteFailed,
-            QStringLiteral("Cannot write %1: %2. The old file is unchanged.").arg(shown(path), why));
+        return FileResult::failure(FileError::WriteFailed,
+                                   Reason(Tx::FsCannotWrite, {shown(path), why, Tx::FsOldUnchanged}));
     }
     if (!file.commit())
-        return FileResult::failure(FileError::CommitFailed,
-                                   QStringLiteral("Cannot write %1: %2. The old file is unchanged.")
-                                       .arg(shown(path), file.errorString()));
+        return FileResult::failure(
+            FileError::CommitFailed,
+            Reason(Tx::FsCannotWrite, {shown(path), file.errorString(), Tx::FsOldUnchanged}));
     return {};
 #endif
 }
@@ -480,9 +471,8 @@ FileResult createStreamFile(const QString &path, QFile &file) {
     if (FileResult r = checkOutputFile(path); !r) return r;
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return FileResult::failure(
-            FileError::WriteFailed,
-            QStringLiteral("Cannot write %1: %2.").arg(shown(path), file.errorString()));
+        return FileResult::failure(FileError::WriteFailed,
+                                   Reason(Tx::FsCannotWritePlain, {shown(path), file.errorString()}));
     return {};
 #endif
 }
@@ -493,8 +483,7 @@ FileResult keepAside(const QString &path, QString *keptAs) {
         target = path + QStringLiteral(".unreadable.%1").arg(n);
     if (!QFile::rename(path, target))
         return FileResult::failure(FileError::WriteFailed,
-                                   QStringLiteral("Cannot keep the unreadable %1 as %2; nothing was written.")
-                                       .arg(shown(path), shown(target)));
+                                   Reason(Tx::FsKeepAsideFailed, {shown(path), shown(target)}));
     if (keptAs) *keptAs = target;
     return {};
 }

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "core/reason.h"
+
 class QFile;
 class QIODevice;
 
@@ -26,13 +28,24 @@ enum class FileError {
 struct FileResult {
     FileError error = FileError::None;
     // On failure: what went wrong, naming the file. On success: a note the user should see (for
-    // example where an unreadable old file was kept), or empty.
+    // example where an unreadable old file was kept), or empty. In English.
     QString message;
+    // The same as `message` in parts, for a window to word in its language; empty where `message`
+    // was given as a plain text.
+    Reason why;
 
     bool ok() const { return error == FileError::None; }
     explicit operator bool() const { return ok(); }
+    // `message` in the language of `texts` (English when null).
+    QString worded(const LangTables *texts) const { return why.isEmpty() ? message : why.worded(texts); }
 
-    static FileResult failure(FileError e, QString why) { return FileResult{e, std::move(why)}; }
+    static FileResult failure(FileError e, QString text) { return FileResult{e, std::move(text), {}}; }
+    static FileResult failure(FileError e, Reason r) {
+        QString text = r.worded(nullptr);
+        return FileResult{e, std::move(text), std::move(r)};
+    }
+    // A success with a note for the user.
+    static FileResult note(Reason r) { return failure(FileError::None, std::move(r)); }
 };
 
 struct FileData {
@@ -49,7 +62,9 @@ constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
 enum class MissingFolder { Create, Refuse };
 
 // A resource built into the program (":/..."), read by Qt rather than from the file system.
-inline bool isBuiltInResource(const QString &path) { return path.startsWith(QLatin1String(":/")); }
+inline bool isBuiltInResource(const QString &path) {
+    return path.startsWith(QLatin1String(":/"));
+}
 
 // Reads the whole of `path` when it is a regular file (a symbolic link to one is followed) or a
 // built-in resource, of at most maxBytes bytes. Missing file: FileError::Missing.

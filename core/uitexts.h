@@ -119,6 +119,110 @@ enum class Tx : int {
     IdentOtherGroupSize,   // %1 table, %2 group, %3 its parameters, %4 the drive's
     // Parameters Manage: a parameter file not saved.
     ParaFileNotSaved,  // %1 the file; the reason follows
+    // The file system's messages (core/safefile, core/inifile); the Kind* words fill %2 of NotRegular*.
+    FsMissing,              // %1 the file
+    FsNotRegularRead,       // %1 the path, %2 FileSys.Kind*
+    FsNotRegularKept,       // %1 the path, %2 FileSys.Kind*
+    FsNotRegularKeptPlain,  // %1 the path
+    FsKindFolder,
+    FsKindFifo,
+    FsKindCharDevice,
+    FsKindBlockDevice,
+    FsKindSocket,
+    FsKindOther,
+    FsTooLarge,          // %1 the path, %2 its size, %3 the limit
+    FsBytes,             // %1 count
+    FsCannotRead,        // %1 the path, %2 why
+    FsCannotWrite,       // %1 the path, %2 why, %3 FileSys.OldUnchanged or FileSys.NothingWritten
+    FsCannotWritePlain,  // %1 the path, %2 why
+    FsOldUnchanged,
+    FsNothingWritten,
+    FsFolderReadOnly,      // %1 the folder
+    FsFolderNoPermission,  // %1 the folder
+    FsFolderMissing,       // %1 the folder
+    FsNotAFolder,          // %1 the path
+    FsFolderNoNewFiles,    // %1 the folder
+    FsFolderNotCreated,    // %1 the path
+    FsLinkToNothing,       // %1 the link's target
+    FsContentNotWritten,
+    FsKeepAsideFailed,  // %1 the path, %2 the name it would get
+    FsKeptAside,        // %1 the path, %2 the name it got
+    FsNamed,            // %1 a file, %2 what is wrong with it
+    // Where an XML document breaks off (params/xmltree).
+    XmlLine,             // %1 line, %2 what
+    XmlLineColumn,       // %1 line, %2 column, %3 the parser's text
+    XmlTooManyElements,  // %1 the bound
+    XmlTooDeep,          // %1 the bound
+    // A parameter file refused: where and what (params/parafile_reader); the Field* words name a cell.
+    PrWorksheet,          // %1 number
+    PrSheetNamed,         // %1 name, %2 number
+    PrNoTable,            // %1 the sheet
+    PrRowOrder,           // %1 the sheet, %2 and %3 rows
+    PrCellOrder,          // %1 the sheet, %2 row, %3 and %4 cells
+    PrRowMissing,         // %1 the sheet, %2 row, %3 ParaRead.Field*
+    PrCellMissing,        // %1 the sheet, %2 row, %3 cell, %4 ParaRead.Field*
+    PrNotNumber,          // %1 where, %2 the text
+    PrNotByte,            // %1 where, %2 the number
+    PrRowField,           // %1 the sheet, %2 row, %3 ParaRead.Field*
+    PrTooManyGroups,      // %1 where, %2 count, %3 bound
+    PrTooManyValues,      // %1 where, %2 count, %3 bound
+    PrValuesForGroups,    // %1 where, %2 values, %3 groups
+    PrCell,               // %1 where, %2 cell
+    PrTooManyParameters,  // %1 where, %2 count, %3 bound
+    PrNoWorksheet,
+    PrGroupSheets,    // %1 groups, %2 sheets
+    PrGroupRows,      // %1 the sheet, %2 group, %3 parameters, %4 rows
+    PrRow,            // %1 the sheet, %2 row
+    PrRowCells,       // %1 where, %2 cells, %3 needed
+    PrPrNo,           // %1 where, %2 found, %3 expected
+    PrAttribute,      // %1 where, %2 the text
+    PrDot,            // %1 where, %2 the text
+    PrTooDeep,        // %1 Xml.Line
+    PrTooMuchMarkup,  // %1 Xml.Line, %2 groups, %3 parameters
+    PrNotXml,         // %1 Xml.LineColumn
+    PrFieldModel,
+    PrFieldVersion,
+    PrFieldSubVersion,
+    PrFieldRatedCurrent,
+    PrFieldRatedVoltage,
+    PrFieldPower,
+    PrFieldDriveType,
+    PrFieldDriveModel,
+    PrFieldGroupCount,
+    PrFieldParameterCounts,
+    // A parameter file not saved because of its template (params/parafile_writer).
+    TplRowsMismatch,
+    TplNotXml,           // %1 Xml.Line*
+    TplNotForParaFiles,  // %1 Xml.Line
+    TplDoesNotFit,       // %1 what
+    TplNoTable,          // %1 Template.Identification or Template.Group
+    TplIdentification,
+    TplGroup,
+    TplIdentSheet,
+    TplGroupSheet,
+    TplNoDataCell,  // %1 the sheet, %2 position
+    TplRowMissing,  // %1 the sheet, %2 position
+    TplTwoSheets,
+    TplParaRowLast,
+    // Ticked rows that cannot be written, and the write selection's refusal (params/paravalue).
+    ValBadFormat,       // %1 Pr.No, %2 value, %3 Dot, %4 attribute
+    ValRangeUnchecked,  // %1 Pr.No, %2 value, %3 Min, %4 Max, %5 Value.NotTwo*
+    ValNotTwoWhole,
+    ValNotTwoDecimals,  // %1 decimals
+    ValNotWhole,
+    ValNotOneDecimal,
+    ValNotDecimals,  // %1 decimals
+    ValRange,        // %1 lowest, %2 highest
+    ValRangeHeld,    // %1 Value.Range, %2 Min, %3 Max, %4 Value.Signed or Value.Unsigned
+    ValSigned,
+    ValUnsigned,
+    ValNotNumber,  // %1 Pr.No, %2 value, %3 Value.Not*, %4 the range
+    ValOutside,    // %1 Pr.No, %2 value, %3 the range
+    WrRefusedOne,
+    WrRefusedMany,  // %1 count
+    WrNothingSent,
+    // Option and COM Setup: a settings file not written; the file system's reason comes before it.
+    SettingsNotSaved,
     Count
 };
 

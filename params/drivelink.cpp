@@ -462,7 +462,8 @@ QString DriveLink::writeRefusal(const ParaTable &table, const QString &name) con
     // to parameters that mean something else.
     if (const QString m = ident_.mismatch(table, name, texts_); !m.isEmpty())
         return m + u' ' + text(Tx::LinkNothingWritten);
-    if (const std::vector<WriteProblem> p = writeProblems(table); !p.empty()) return writeRefusalText(p);
+    if (const std::vector<WriteProblem> p = writeProblems(table); !p.empty())
+        return ::writeRefusal(p).worded(texts_);
     return {};
 }
 

@@ -73,7 +73,7 @@ void TfmParaMag::setDriveDialogs(TFmWrSet *writeSet, TFmWrSel *writeSel, TFmWrFi
             const bool ticked = item->text() != kChecked;
             item->setText(ticked ? kChecked : kUnchecked);
             session_->setWriteTick(FmWrSel_->SRCNUM, writeRows_[size_t(row)], ticked);
-            FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false);
+            FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false, &tables_);
         });
         connect(session_, &DriveSession::progress, FmWrSel_, [this](int done, int, const QString &) {
             if (session_->writing()) FmWrSel_->pgb1->setValue(done);
@@ -164,7 +164,7 @@ bool TfmParaMag::GridShow(UBYTE src) {
         }
     }
     FmWrSel_->pgb1->hide();
-    FmWrSel_->markProblems(writeRows_, session_->writeProblems(src), false);
+    FmWrSel_->markProblems(writeRows_, session_->writeProblems(src), false, &tables_);
     return true;
 }
 
@@ -187,7 +187,7 @@ void TfmParaMag::writeSelOk() {
 void TfmParaMag::writeEnded(bool ok) {
     if (!FmWrSel_) return;
     FmWrSel_->pgb1->hide();
-    FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false);
+    FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false, &tables_);
     // Every ticked row of the Drive table is now in the drive: its changes are not lost by the
     // read that follows.
     if (ok && FmWrSel_->SRCNUM == TABLE_DR) logic_.markSaved(TABLE_DR);
@@ -204,7 +204,7 @@ void TfmParaMag::ckbFastReadClick(bool on) {
     g_.StSwPr.BLFASTREAD = on;
     const FileResult saved =
         saveSettingKey(QDir(g_.CurDir).filePath(cfg::CONFIG_FILE), g_.StSwPr, &TStSwPr::BLFASTREAD);
-    if (!saved.ok()) showMessage(saved.message);
+    if (!saved.ok()) showMessage(saved.worded(&tables_));
 }
 
 void TfmParaMag::mnLv2HelpClick() {
@@ -230,6 +230,6 @@ void TfmParaMag::hideEvent(QHideEvent *event) {
     btnCloseComClick();
     if (storeComSetup) {
         const FileResult stored = storeComSetup();
-        if (!stored.ok()) showMessage(stored.message);
+        if (!stored.ok()) showMessage(stored.worded(&tables_));
     }
 }

@@ -71,7 +71,7 @@ void TfmParaMag::useRecentFiles(const QString &uiIniPath) {
 
 void TfmParaMag::addRecent(const QString &path) {
     recent_.add(path);
-    if (const FileResult stored = recent_.save(); !stored.ok()) showMessage(stored.message);
+    if (const FileResult stored = recent_.save(); !stored.ok()) showMessage(stored.worded(&tables_));
     syncRecentMenu();
 }
 
@@ -163,7 +163,7 @@ bool TfmParaMag::SaveFile(int src) {
     // The reason is the file system's or the template's; the sentence before it names the file.
     showMessage(saved->ok ? msgText(4)
                           : text(Tx::ParaFileNotSaved).arg(QDir::toNativeSeparators(saved->path)) + u'\n' +
-                                saved->error);
+                                saved->worded(&tables_));
     return saved->ok;
 }
 

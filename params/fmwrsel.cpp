@@ -51,7 +51,7 @@ TFmWrSel::TFmWrSel(QWidget *parent)
 }
 
 void TFmWrSel::markProblems(const std::vector<int> &rows, const std::vector<WriteProblem> &problems,
-                            bool writing) {
+                            bool writing, const LangTables *texts) {
     for (int line = 0; line < StrGdWrChk->rowCount() && line < int(rows.size()); ++line) {
         const auto p = std::find_if(problems.begin(), problems.end(),
                                     [&](const WriteProblem &w) { return w.row == rows[size_t(line)]; });
@@ -60,10 +60,10 @@ void TFmWrSel::markProblems(const std::vector<int> &rows, const std::vector<Writ
             QTableWidgetItem *item = StrGdWrChk->item(line, c);
             if (!item) continue;
             item->setBackground(bad ? QBrush(kRefusedRow) : QBrush());
-            item->setToolTip(bad ? p->reason : QString());
+            item->setToolTip(bad ? (p->why.isEmpty() ? p->reason : p->why.worded(texts)) : QString());
         }
     }
-    lblRefused->setText(problems.empty() ? QString() : writeRefusalText(problems));
+    lblRefused->setText(problems.empty() ? QString() : writeRefusal(problems).worded(texts));
     lblRefused->setVisible(!problems.empty());
     btnOk->setEnabled(problems.empty() && !writing);
 }

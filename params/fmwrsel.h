@@ -7,6 +7,7 @@
 #include "core/types.h"
 #include "params/paravalue.h"
 
+struct LangTables;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -27,6 +28,7 @@ class TFmWrSel : public QDialog {
 
     // Marks the grid lines whose table row (rows[line]) `problems` names, with the reason as their
     // tooltip, says under the grid why they cannot be written, and enables Ok only when there are
-    // none and no write runs.
-    void markProblems(const std::vector<int> &rows, const std::vector<WriteProblem> &problems, bool writing);
+    // none and no write runs. The reasons are worded in the language of `texts` (English when null).
+    void markProblems(const std::vector<int> &rows, const std::vector<WriteProblem> &problems, bool writing,
+                      const LangTables *texts);
 };

@@ -25,7 +25,7 @@ constexpr int kCountedColumns = 1024;
 
 // A layout failure, carried up to the reader's result.
 struct LayoutError {
-    QString text;
+    Reason text;
 };
 
 // One row's cells by column; columns that the file leaves out (a spreadsheet program omits empty
@@ -52,12 +52,11 @@ class Reader {
   private:
     using Rows = std::vector<XmlTree::NodeId>;  // [row - 1]: the Row element, or -1 for a row left out
 
-    [[noreturn]] void fail(const QString &what) const { throw LayoutError{what}; }
+    [[noreturn]] void fail(Reason what) const { throw LayoutError{std::move(what)}; }
 
-    QString sheetName(int w) const {
+    Reason sheetName(int w) const {
         const QString name = doc_.attribute(sheets_[size_t(w)], QStringLiteral("ss:Name"));
-        return name.isEmpty() ? QStringLiteral("worksheet %1").arg(w + 1)
-                              : QStringLiteral("sheet \"%1\" (worksheet %2)").arg(name).arg(w + 1);
+        return name.isEmpty() ? Reason(Tx::PrWorksheet, {w + 1}) : Reason(Tx::PrSheetNamed, {name, w + 1});
     }
 
     // The Row elements of worksheet w's Table by number (ss:Index honoured; Column and other
@@ -65,14 +64,13 @@ class Reader {
     Rows tableRows(int w) const {
         const std::vector<XmlTree::NodeId> &top = doc_.children(sheets_[size_t(w)]);
         if (top.empty() || doc_.name(top.front()) != QLatin1String("Table"))
-            fail(sheetName(w) + QStringLiteral(": its first child is not a Table"));
+            fail(Reason(Tx::PrNoTable, {sheetName(w)}));
         Rows rows;
         int number = 0;
         for (XmlTree::NodeId child : doc_.children(top.front())) {
             if (!doc_.isElement(child) || doc_.name(child) != QLatin1String("Row")) continue;
             const int index = doc_.ssIndex(child);
-            if (index > 0 && index <= number)
-                fail(sheetName(w) + QStringLiteral(": row %1 follows row %2").arg(index).arg(number));
+            if (index > 0 && index <= number) fail(Reason(Tx::PrRowOrder, {sheetName(w), index, number}));
             number = index > 0 ? index : number + 1;
             if (number > kKeptRows) break;
             rows.resize(size_t(number), -1);
@@ -88,9 +86,7 @@ class Reader {
         for (XmlTree::NodeId child : doc_.children(rows[size_t(r - 1)])) {
             if (!doc_.isElement(child) || doc_.name(child) != QLatin1String("Cell")) continue;
             const int index = doc_.ssIndex(child);
-            if (index > 0 && index <= column)
-                fail(sheetName(w) +
-                     QStringLiteral(", row %1: cell %2 follows cell %3").arg(r).arg(index).arg(column));
+            if (index > 0 && index <= column) fail(Reason(Tx::PrCellOrder, {sheetName(w), r, index, column}));
             column = std::min(index > 0 ? index : column + 1, kCountedColumns);
             out.last = column;
             if (!doc_.text(child).isEmpty()) out.lastWithText = column;
@@ -109,70 +105,59 @@ class Reader {
     }
 
     // The text of cell c (1-based) of row r, which the row must reach.
-    QString cell(int w, const Rows &rows, int r, int c, const char *what) const {
-        if (r > int(rows.size()))
-            fail(sheetName(w) + QStringLiteral(": row %1 (%2) is missing").arg(r).arg(QLatin1String(what)));
+    QString cell(int w, const Rows &rows, int r, int c, Tx what) const {
+        if (r > int(rows.size())) fail(Reason(Tx::PrRowMissing, {sheetName(w), r, what}));
         const RowCells cells = cellsOf(w, rows, r);
-        if (c > cells.last)
-            fail(sheetName(w) +
-                 QStringLiteral(", row %1: cell %2 (%3) is missing").arg(r).arg(c).arg(QLatin1String(what)));
+        if (c > cells.last) fail(Reason(Tx::PrCellMissing, {sheetName(w), r, c, what}));
         return textAt(cells, c);
     }
 
     // A byte-sized decimal number; more than 255 is refused rather than cut to its low byte.
-    UBYTE byteValue(const QString &text, const QString &where) const {
+    UBYTE byteValue(const QString &text, const Reason &where) const {
         bool ok = false;
         const int v = text.trimmed().toInt(&ok, 10);
-        if (!ok) fail(where + QStringLiteral(": \"%1\" is not a number").arg(text));
-        if (v < 0 || v > 255) fail(where + QStringLiteral(": %1 is not in 0-255").arg(v));
+        if (!ok) fail(Reason(Tx::PrNotNumber, {where, text}));
+        if (v < 0 || v > 255) fail(Reason(Tx::PrNotByte, {where, v}));
         return UBYTE(v);
     }
 
     void readIdentification(ParaTable &t) const {
-        if (sheets_.empty()) fail(QStringLiteral("the file has no worksheet"));
+        if (sheets_.empty()) fail(Tx::PrNoWorksheet);
         const Rows rows = tableRows(0);
         DriveInfoRecord &info = t.DrInfo;
-        info.MODEL = cell(0, rows, kIdRowFirst, 2, "model");
-        info.VERSION = cell(0, rows, 2, 2, "version");
-        const QString sub = cell(0, rows, 2, 3, "sub-version");
+        info.MODEL = cell(0, rows, kIdRowFirst, 2, Tx::PrFieldModel);
+        info.VERSION = cell(0, rows, 2, 2, Tx::PrFieldVersion);
+        const QString sub = cell(0, rows, 2, 3, Tx::PrFieldSubVersion);
         info.SUBVER1 = sub.left(4);
         info.SUBVER2 = sub.right(4);
-        info.RTCUR = cell(0, rows, 3, 2, "rated current");
-        info.RTVOL = cell(0, rows, 4, 2, "rated voltage");
-        info.HP = cell(0, rows, 5, 2, "power");
-        info.DRTYPE = cell(0, rows, 6, 2, "drive type");
-        info.DRMODLE = cell(0, rows, 7, 2, "drive model");
-        info.GPSNUM = cell(0, rows, 8, 2, "group count");
-        (void)cell(0, rows, kIdRowFuncNum, 1, "parameter counts");
-        const auto where = [&](int r, const char *what) {
-            return sheetName(0) + QStringLiteral(", row %1 (%2)").arg(r).arg(QLatin1String(what));
-        };
-        t.DriveType = byteValue(info.DRTYPE, where(6, "drive type"));
-        t.DriveModel = byteValue(info.DRMODLE, where(7, "drive model"));
-        const UBYTE groups = byteValue(info.GPSNUM, where(8, "group count"));
+        info.RTCUR = cell(0, rows, 3, 2, Tx::PrFieldRatedCurrent);
+        info.RTVOL = cell(0, rows, 4, 2, Tx::PrFieldRatedVoltage);
+        info.HP = cell(0, rows, 5, 2, Tx::PrFieldPower);
+        info.DRTYPE = cell(0, rows, 6, 2, Tx::PrFieldDriveType);
+        info.DRMODLE = cell(0, rows, 7, 2, Tx::PrFieldDriveModel);
+        info.GPSNUM = cell(0, rows, 8, 2, Tx::PrFieldGroupCount);
+        (void)cell(0, rows, kIdRowFuncNum, 1, Tx::PrFieldParameterCounts);
+        const auto where = [&](int r, Tx what) { return Reason(Tx::PrRowField, {sheetName(0), r, what}); };
+        t.DriveType = byteValue(info.DRTYPE, where(6, Tx::PrFieldDriveType));
+        t.DriveModel = byteValue(info.DRMODLE, where(7, Tx::PrFieldDriveModel));
+        const UBYTE groups = byteValue(info.GPSNUM, where(8, Tx::PrFieldGroupCount));
         if (groups > kMaxGroups)
-            fail(where(8, "group count") +
-                 QStringLiteral(": %1 groups, at most %2 are possible").arg(groups).arg(kMaxGroups));
+            fail(Reason(Tx::PrTooManyGroups, {where(8, Tx::PrFieldGroupCount), groups, int(kMaxGroups)}));
         t.GpsNum = groups;
 
-        const QString counts = where(kIdRowFuncNum, "parameter counts");
+        const Reason counts = where(kIdRowFuncNum, Tx::PrFieldParameterCounts);
         // One value per group after the label cell; empty cells after the last value (a spreadsheet
         // program may keep formatted ones) are no values.
         const RowCells cells = cellsOf(0, rows, kIdRowFuncNum);
         const int values = std::max(cells.lastWithText, int(groups) + 1) - 1;
-        if (values > kMaxGroups)
-            fail(counts + QStringLiteral(": %1 values, at most %2 are possible").arg(values).arg(kMaxGroups));
-        if (cells.last - 1 < groups)
-            fail(counts + QStringLiteral(": %1 values for %2 groups").arg(cells.last - 1).arg(groups));
+        if (values > kMaxGroups) fail(Reason(Tx::PrTooManyValues, {counts, values, int(kMaxGroups)}));
+        if (cells.last - 1 < groups) fail(Reason(Tx::PrValuesForGroups, {counts, cells.last - 1, groups}));
         for (int g = 0; g < values; ++g)
-            t.FuncNum[size_t(g)] =
-                byteValue(textAt(cells, 2 + g), counts + QStringLiteral(", cell %1").arg(g + 2));
+            t.FuncNum[size_t(g)] = byteValue(textAt(cells, 2 + g), Reason(Tx::PrCell, {counts, g + 2}));
         if (t.expectedRows() > kMaxParaRows)
-            fail(counts + QStringLiteral(": %1 parameters in all, at most %2 are possible")
-                              .arg(t.expectedRows())
-                              .arg(kMaxParaRows));
+            fail(Reason(Tx::PrTooManyParameters, {counts, t.expectedRows(), int(kMaxParaRows)}));
         if (int(sheets_.size()) < 1 + groups)
-            fail(QStringLiteral("%1 groups but %2 group sheets").arg(groups).arg(int(sheets_.size()) - 1));
+            fail(Reason(Tx::PrGroupSheets, {groups, int(sheets_.size()) - 1}));
     }
 
     void readGroups(ParaTable &t) const {
@@ -182,10 +167,8 @@ class Reader {
             const Rows rows = tableRows(w);
             const int params = t.groupRows(g);
             if (int(rows.size()) < kGroupFirstParaRow - 1 + params)
-                fail(sheetName(w) + QStringLiteral(": group %1 has %2 parameters but the sheet holds %3 rows")
-                                        .arg(g)
-                                        .arg(params)
-                                        .arg(qMax(0, int(rows.size()) - (kGroupFirstParaRow - 1))));
+                fail(Reason(Tx::PrGroupRows,
+                            {sheetName(w), g, params, qMax(0, int(rows.size()) - (kGroupFirstParaRow - 1))}));
             const XmlTree::NodeId title = rows.empty() ? -1 : rows[size_t(kGroupTitleRow - 1)];
             t.groupTitles.append(title < 0 ? QString() : doc_.text(title));
             for (int f = 0; f < params; ++f) t.ParaArray.push_back(readParameter(w, rows, g, f));
@@ -195,24 +178,19 @@ class Reader {
     ParaRecord readParameter(int w, const Rows &rows, int g, int f) const {
         const int r = kGroupFirstParaRow + f;
         const RowCells cells = cellsOf(w, rows, r);
-        const QString where = sheetName(w) + QStringLiteral(", row %1").arg(r);
+        const Reason where(Tx::PrRow, {sheetName(w), r});
         if (cells.last < ParaRecord::kFieldCount)
-            fail(where + QStringLiteral(": %1 cells, a parameter row has %2")
-                             .arg(cells.last)
-                             .arg(ParaRecord::kFieldCount));
+            fail(Reason(Tx::PrRowCells, {where, cells.last, int(ParaRecord::kFieldCount)}));
         ParaRecord p;
         for (int c = 0; c < ParaRecord::kFieldCount; ++c) p.field(c) = textAt(cells, c + 1);
         // Rows are later found by their Pr.No and written by it, so it must name this very row.
         const auto no = parsePrNo(p.PR_NO);
         if (!no || no->first != g || no->second != f)
-            fail(where + QStringLiteral(": Pr.No \"%1\" where parameter %2 is expected")
-                             .arg(p.PR_NO, formatPrNo(g, f)));
-        if (!attributeWord(p.PR_ATT2))
-            fail(where + QStringLiteral(": attribute \"%1\" is not a 16-bit number").arg(p.PR_ATT2));
+            fail(Reason(Tx::PrPrNo, {where, p.PR_NO, formatPrNo(g, f)}));
+        if (!attributeWord(p.PR_ATT2)) fail(Reason(Tx::PrAttribute, {where, p.PR_ATT2}));
         bool ok = false;
         const int dot = p.PR_DOT.toInt(&ok, 10);
-        if (!ok || dot < 0 || dot > 3)
-            fail(where + QStringLiteral(": Dot \"%1\" is not a number of decimals 0-3").arg(p.PR_DOT));
+        if (!ok || dot < 0 || dot > 3) fail(Reason(Tx::PrDot, {where, p.PR_DOT}));
         return p;
     }
 
@@ -224,22 +202,18 @@ class Reader {
 
 ParaFileRead readParaFileBytes(const QByteArray &bytes) {
     ParaFileRead out;
-    QString message;
+    Reason where;
     XmlTree::Failure failure = XmlTree::Failure::None;
-    const std::optional<XmlTree> doc = XmlTree::parse(bytes, &message, kParaFileLimits, &failure);
+    const std::optional<XmlTree> doc = XmlTree::parse(bytes, nullptr, kParaFileLimits, &failure, &where);
     if (!doc) {
         out.status = ParaFileRead::Status::BadLayout;
         if (failure == XmlTree::Failure::TooDeep) {
-            out.error = message + QStringLiteral(", deeper than a parameter file nests them");
+            out.setWhy(Reason(Tx::PrTooDeep, {where}));
         } else if (failure == XmlTree::Failure::TooMuchMarkup) {
-            out.error = message + QStringLiteral(
-                                      ", more than a parameter file of %1 groups and %2 "
-                                      "parameters holds")
-                                      .arg(kMaxGroups)
-                                      .arg(kMaxParaRows);
+            out.setWhy(Reason(Tx::PrTooMuchMarkup, {where, int(kMaxGroups), int(kMaxParaRows)}));
         } else {
             out.status = ParaFileRead::Status::NotXml;
-            out.error = QStringLiteral("not a well-formed XML document (%1)").arg(message);
+            out.setWhy(Reason(Tx::PrNotXml, {where}));
         }
         return out;
     }
@@ -247,7 +221,7 @@ ParaFileRead readParaFileBytes(const QByteArray &bytes) {
         out.table = Reader(*doc).read();
     } catch (const LayoutError &e) {
         out.status = ParaFileRead::Status::BadLayout;
-        out.error = e.text;
+        out.setWhy(e.text);
         out.table = ParaTable{};
     }
     return out;
@@ -261,6 +235,7 @@ ParaFileRead readParaFile(const QString &path) {
         out.status = file.result.error == FileError::TooLarge ? ParaFileRead::Status::BadLayout
                                                               : ParaFileRead::Status::CannotOpen;
         out.error = file.result.message;
+        out.why = file.result.why;
         return out;
     }
     const QByteArray bytes = std::move(file.bytes);
@@ -268,7 +243,7 @@ ParaFileRead readParaFile(const QString &path) {
     if (out.status == ParaFileRead::Status::Ok)
         out.table.FileDir = path;
     else
-        out.error = path + QStringLiteral(": ") + out.error;
+        out.setWhy(Reason(Tx::FsNamed, {path, out.why}));
     return out;
 }
 
@@ -293,7 +268,7 @@ SlotLoad loadFileIntoSlot(ParaTables &tables, UBYTE slot, const QString &path, c
         out.status = SlotLoad::Status::Failed;
         out.message = texts.msg(3);
         if (!read.error.isEmpty())
-            out.message += (out.message.isEmpty() ? QString() : QStringLiteral("\n")) + read.error;
+            out.message += (out.message.isEmpty() ? QString() : QStringLiteral("\n")) + read.worded(&texts);
         return out;
     }
     tables.load(slot, std::move(read.table));

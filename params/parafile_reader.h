@@ -12,6 +12,7 @@
 #include <array>
 
 #include "core/langtables.h"
+#include "core/reason.h"
 #include "params/paratable.h"
 #include "params/xmltree.h"
 
@@ -36,6 +37,13 @@ struct ParaFileRead {
     Status status = Status::Ok;
     ParaTable table;  // complete when status is Ok; flag clear until ParaTables::load()
     QString error;    // what is wrong, in English; names the file when read from a path
+    Reason why;       // `error` in parts, for a window to word in its language
+
+    void setWhy(Reason r) {
+        error = r.worded(nullptr);
+        why = std::move(r);
+    }
+    QString worded(const LangTables *texts) const { return why.isEmpty() ? error : why.worded(texts); }
 };
 
 // Reads a document from memory. The table's FileDir stays empty. A document nested deeper or holding

@@ -27,11 +27,11 @@ constexpr int kGroupTitleRow = 2;
 constexpr int kGroupParaRow = 5;
 
 struct TemplateError {
-    QString text;
+    Reason text;
 };
 
-[[noreturn]] void fail(const QString &what) {
-    throw TemplateError{what};
+[[noreturn]] void fail(Reason what) {
+    throw TemplateError{std::move(what)};
 }
 
 std::vector<QDomElement> childElements(const QDomNode &node, const QString &name = {}) {
@@ -54,24 +54,25 @@ QString nodeText(const QDomNode &node) {
     return {};
 }
 
-QDomElement tableOf(const QDomElement &sheet, const char *which) {
+// `which` is Tx::TplIdentification or Tx::TplGroup.
+QDomElement tableOf(const QDomElement &sheet, Tx which) {
     const QDomNode t = sheet.firstChild();
-    if (t.nodeName() != QLatin1String("Table"))
-        fail(QStringLiteral("the first child of the %1 sheet is not a Table").arg(QLatin1String(which)));
+    if (t.nodeName() != QLatin1String("Table")) fail(Reason(Tx::TplNoTable, {which}));
     return t.toElement();
 }
 
-// Cell pos of a row; its first child must be the Data element the writer fills.
-QDomElement dataCell(const QDomNode &row, int pos, const QString &where) {
+// Cell pos of a row; its first child must be the Data element the writer fills. `where` is
+// Tx::TplIdentSheet or Tx::TplGroupSheet.
+QDomElement dataCell(const QDomNode &row, int pos, Tx where) {
     const QDomNode cell = childAt(row, pos);
     if (cell.isNull() || !cell.isElement() || cell.firstChild().nodeName() != QLatin1String("Data"))
-        fail(QStringLiteral("%1, cell %2: no cell with a Data element").arg(where).arg(pos));
+        fail(Reason(Tx::TplNoDataCell, {where, pos}));
     return cell.toElement();
 }
 
-QDomNode rowAt(const QDomElement &table, int pos, const QString &where) {
+QDomNode rowAt(const QDomElement &table, int pos, Tx where) {
     const QDomNode row = childAt(table, pos);
-    if (row.isNull()) fail(QStringLiteral("%1: row position %2 is missing").arg(where).arg(pos));
+    if (row.isNull()) fail(Reason(Tx::TplRowMissing, {where, pos}));
     return row;
 }
 
@@ -83,8 +84,8 @@ void setData(QDomDocument &doc, const QDomElement &cell, const QString &text) {
 }
 
 void fillIdentification(QDomDocument &doc, const QDomElement &sheet, const ParaTable &t) {
-    const QDomElement table = tableOf(sheet, "identification");
-    const QString where = QStringLiteral("identification sheet");
+    const QDomElement table = tableOf(sheet, Tx::TplIdentification);
+    const Tx where = Tx::TplIdentSheet;
     const DriveInfoRecord &i = t.DrInfo;
     const struct {
         int row, cell;
@@ -110,8 +111,8 @@ void fillIdentification(QDomDocument &doc, const QDomElement &sheet, const ParaT
 }
 
 void fillGroup(QDomDocument &doc, const QDomElement &sheet, const ParaTable &t, int g, int &idx) {
-    QDomElement table = tableOf(sheet, "group");
-    const QString where = QStringLiteral("group sheet");
+    QDomElement table = tableOf(sheet, Tx::TplGroup);
+    const Tx where = Tx::TplGroupSheet;
     const int params = t.groupRows(g);
     table.setAttribute(kExpandedRowCount, QString::number(params + 3));
     setData(doc, dataCell(rowAt(table, kGroupTitleRow, where), 0, where), groupName(g));
@@ -206,37 +207,37 @@ QString paraFileName(const QString &chosen) {
     return chosen.right(4).toLower() == QLatin1String(".xml") ? chosen : chosen + QStringLiteral(".xml");
 }
 
-std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &templateBytes, QString *error) {
-    const auto refuse = [error](const QString &what) -> std::optional<QByteArray> {
-        if (error) *error = what;
+std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &templateBytes, QString *error,
+                                        Reason *why) {
+    const auto refuse = [error, why](const Reason &what) -> std::optional<QByteArray> {
+        if (error) *error = what.worded(nullptr);
+        if (why) *why = what;
         return std::nullopt;
     };
     if (t.GpsNum > kMaxGroups || t.rowCount() != t.expectedRows() || t.rowCount() > kMaxParaRows)
-        return refuse(QStringLiteral("the table's rows do not match its group counts"));
+        return refuse(Tx::TplRowsMismatch);
     QDomDocument doc;
     QString message;
     int line = 0;
     // The template's shape is bounded before the document model (and the recursive writer) meets it.
     XmlTree::Failure failure = XmlTree::Failure::None;
-    if (!XmlTree::parse(templateBytes, &message, kTemplateLimits, &failure))
-        return refuse(failure == XmlTree::Failure::NotWellFormed
-                          ? QStringLiteral("the template is not well-formed XML (%1)").arg(message)
-                          : QStringLiteral("the template is not one for parameter files (%1)").arg(message));
+    Reason breaksOff;
+    if (!XmlTree::parse(templateBytes, nullptr, kTemplateLimits, &failure, &breaksOff))
+        return refuse(Reason(
+            failure == XmlTree::Failure::NotWellFormed ? Tx::TplNotXml : Tx::TplNotForParaFiles, {breaksOff}));
     if (!doc.setContent(templateBytes, &message, &line))
-        return refuse(
-            QStringLiteral("the template is not well-formed XML (line %1: %2)").arg(line).arg(message));
+        return refuse(Reason(Tx::TplNotXml, {Reason(Tx::XmlLine, {line, message})}));
     try {
         const QDomElement workbook = doc.elementsByTagName(QStringLiteral("Workbook")).at(0).toElement();
         const std::vector<QDomElement> sheets = childElements(workbook, QStringLiteral("Worksheet"));
-        if (sheets.size() != 2) fail(QStringLiteral("the template must hold exactly two worksheets"));
+        if (sheets.size() != 2) fail(Tx::TplTwoSheets);
         {
             // The group sheet's layout is checked once on the untouched template.
-            const QDomElement table = tableOf(sheets[1], "group");
-            const QString where = QStringLiteral("group sheet");
+            const QDomElement table = tableOf(sheets[1], Tx::TplGroup);
+            const Tx where = Tx::TplGroupSheet;
             (void)dataCell(rowAt(table, kGroupTitleRow, where), 0, where);
             const QDomNode paraRow = rowAt(table, kGroupParaRow, where);
-            if (!paraRow.nextSibling().isNull())
-                fail(QStringLiteral("the parameter row must be the group sheet's last row"));
+            if (!paraRow.nextSibling().isNull()) fail(Tx::TplParaRowLast);
             for (int c = 0; c < ParaRecord::kFieldCount; ++c) (void)dataCell(paraRow, c, where);
         }
         fillIdentification(doc, sheets[0], t);
@@ -250,7 +251,7 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
         int idx = 0;
         for (int g = 0; g < t.GpsNum; ++g) fillGroup(doc, groupSheets[size_t(g)], t, g, idx);
     } catch (const TemplateError &e) {
-        return refuse(QStringLiteral("the template does not fit: ") + e.text);
+        return refuse(Reason(Tx::TplDoesNotFit, {e.text}));
     }
     return serialize(doc);
 }
@@ -259,10 +260,11 @@ QString paraTemplatePath(const QString &runtimePath) {
     return QFileInfo::exists(runtimePath) ? runtimePath : kBuiltInParaTemplate;
 }
 
-std::optional<QByteArray> readParaTemplate(const QString &path, QString *error) {
+std::optional<QByteArray> readParaTemplate(const QString &path, QString *error, Reason *why) {
     FileData read = readRegularFile(path, kMaxParaTemplateBytes);
     if (!read.result) {
-        *error = read.result.message;
+        if (error) *error = read.result.message;
+        if (why) *why = read.result.why;
         return std::nullopt;
     }
     return std::move(read.bytes);
@@ -271,17 +273,19 @@ std::optional<QByteArray> readParaTemplate(const QString &path, QString *error) 
 ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen, const QString &templatePath) {
     ParaFileSave out;
     out.path = paraFileName(chosen);
-    const std::optional<QByteArray> tmpl = readParaTemplate(templatePath, &out.error);
+    const std::optional<QByteArray> tmpl = readParaTemplate(templatePath, &out.error, &out.why);
     if (!tmpl) return out;
-    QString why;
-    const std::optional<QByteArray> bytes = buildParaFile(table, *tmpl, &why);
+    Reason why;
+    const std::optional<QByteArray> bytes = buildParaFile(table, *tmpl, nullptr, &why);
     if (!bytes) {
-        out.error = templatePath + QStringLiteral(": ") + why;
+        out.why = Reason(Tx::FsNamed, {templatePath, why});
+        out.error = out.why.worded(nullptr);
         return out;
     }
     const FileResult written = writeFileSafely(out.path, *bytes, MissingFolder::Refuse);
     if (!written) {
         out.error = written.message;
+        out.why = written.why;
         return out;
     }
     out.ok = true;

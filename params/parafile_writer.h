@@ -22,22 +22,26 @@ constexpr qint64 kMaxParaTemplateBytes = 1024 * 1024;
 // The template to fill: the runtime file `runtimePath` when it exists, else the built-in copy.
 QString paraTemplatePath(const QString &runtimePath = kParaTemplatePath);
 // The bytes of the template at `path` (a file, or the built-in copy); nullopt with *error naming
-// the file when it cannot be read.
-std::optional<QByteArray> readParaTemplate(const QString &path, QString *error);
+// the file when it cannot be read (*why, may be null: the same in parts).
+std::optional<QByteArray> readParaTemplate(const QString &path, QString *error, Reason *why = nullptr);
 
 struct ParaFileSave {
     bool ok = false;
     QString path;   // the name written (with ".xml" appended where it was missing)
     QString error;  // what went wrong, in English, naming the file; empty on success
+    Reason why;     // `error` in parts, for a window to word in its language
+
+    QString worded(const LangTables *texts) const { return why.isEmpty() ? error : why.worded(texts); }
 };
 
 // The chosen name with ".xml" appended unless it already ends so (any letter case).
 QString paraFileName(const QString &chosen);
 
 // The document for table built from the template's bytes, UTF-8; nullopt and error when the
-// template does not meet the layout the writer fills or the table is not consistent.
+// template does not meet the layout the writer fills or the table is not consistent (*why, may be
+// null: the same in parts).
 std::optional<QByteArray> buildParaFile(const ParaTable &table, const QByteArray &templateBytes,
-                                        QString *error);
+                                        QString *error, Reason *why = nullptr);
 
 // Saves table under paraFileName(chosen). A missing or unusable template writes nothing; so does a
 // chosen name in a folder that does not exist, or one that names something other than a regular

@@ -1,15 +1,17 @@
 #include "params/paravalue.h"
 
-#include <QStringList>
-
 #include <algorithm>
 
 namespace {
 
-QString notANumber(int decimals) {
-    if (decimals == 0) return QStringLiteral("is not a whole number");
-    return decimals == 1 ? QStringLiteral("is not a number with at most 1 decimal")
-                         : QStringLiteral("is not a number with at most %1 decimals").arg(decimals);
+Reason notANumber(int decimals) {
+    if (decimals == 0) return Tx::ValNotWhole;
+    return decimals == 1 ? Reason(Tx::ValNotOneDecimal) : Reason(Tx::ValNotDecimals, {decimals});
+}
+
+void setReason(WriteProblem &p, Reason why) {
+    p.reason = why.worded(nullptr);
+    p.why = std::move(why);
 }
 
 }  // namespace
@@ -36,38 +38,33 @@ bool sameValue(const QString &a, const ParaRecord &rowA, const QString &b, const
 }
 
 std::optional<WriteProblem> writeProblem(const ParaRecord &row, int index) {
-    WriteProblem p{index, row.PR_NO, row.PR_DATA, {}};
+    WriteProblem p{index, row.PR_NO, row.PR_DATA, {}, {}};
     const std::optional<ValueFormat> format = valueFormat(row);
     if (!format) {
-        p.reason = QStringLiteral("%1: value \"%2\" has no valid Dot (\"%3\") or attribute (\"%4\")")
-                       .arg(row.PR_NO, row.PR_DATA, row.PR_DOT, row.PR_ATT2);
+        setReason(p, Reason(Tx::ValBadFormat, {row.PR_NO, row.PR_DATA, row.PR_DOT, row.PR_ATT2}));
         return p;
     }
     const int d = format->decimals;
     const std::optional<qint64> min = scaledInteger(row.PR_MIN, d), max = scaledInteger(row.PR_MAX, d);
     if (!min || !max) {
-        p.reason = QStringLiteral("%1: value \"%2\" cannot be checked: its range \"%3\" to \"%4\" %5")
-                       .arg(row.PR_NO, row.PR_DATA, row.PR_MIN, row.PR_MAX,
-                            d == 0 ? QStringLiteral("is not two whole numbers")
-                                   : QStringLiteral("is not two numbers with at most %1 decimals").arg(d));
+        setReason(p, Reason(Tx::ValRangeUnchecked,
+                            {row.PR_NO, row.PR_DATA, row.PR_MIN, row.PR_MAX,
+                             d == 0 ? Reason(Tx::ValNotTwoWhole) : Reason(Tx::ValNotTwoDecimals, {d})}));
         return p;
     }
     // The row's limits, narrowed to what its register can hold.
     const qint64 lo = std::max(*min, format->lowest()), hi = std::min(*max, format->highest());
-    QString range = QStringLiteral("%1 to %2").arg(scaledText(lo, d), scaledText(hi, d));
+    Reason range(Tx::ValRange, {scaledText(lo, d), scaledText(hi, d)});
     if (lo != *min || hi != *max)
-        range += QStringLiteral(" (Min %1, Max %2, held in %3 register)")
-                     .arg(row.PR_MIN, row.PR_MAX,
-                          format->isSigned ? QStringLiteral("a signed") : QStringLiteral("an unsigned"));
+        range = Reason(Tx::ValRangeHeld,
+                       {range, row.PR_MIN, row.PR_MAX, format->isSigned ? Tx::ValSigned : Tx::ValUnsigned});
     const std::optional<qint64> value = scaledInteger(row.PR_DATA, d);
     if (!value) {
-        p.reason = QStringLiteral("%1: value \"%2\" %3 (range %4)")
-                       .arg(row.PR_NO, row.PR_DATA, notANumber(d), range);
+        setReason(p, Reason(Tx::ValNotNumber, {row.PR_NO, row.PR_DATA, notANumber(d), range}));
         return p;
     }
     if (*value < lo || *value > hi) {
-        p.reason =
-            QStringLiteral("%1: value \"%2\" is outside its range %3").arg(row.PR_NO, row.PR_DATA, range);
+        setReason(p, Reason(Tx::ValOutside, {row.PR_NO, row.PR_DATA, range}));
         return p;
     }
     return std::nullopt;
@@ -83,13 +80,18 @@ std::vector<WriteProblem> writeProblems(const ParaTable &table) {
     return out;
 }
 
+Reason writeRefusal(const std::vector<WriteProblem> &problems) {
+    Reason out = problems.size() == 1 ? Reason(Tx::WrRefusedOne)
+                                      : Reason(Tx::WrRefusedMany, {qint64(problems.size())});
+    for (const WriteProblem &p : problems) {
+        out += Reason::literal(QStringLiteral("\n  "));
+        out += p.why.isEmpty() ? Reason::literal(p.reason) : p.why;
+    }
+    out += Reason::literal(QStringLiteral("\n"));
+    out += Tx::WrNothingSent;
+    return out;
+}
+
 QString writeRefusalText(const std::vector<WriteProblem> &problems) {
-    QStringList lines;
-    lines << (problems.size() == 1 ? QStringLiteral("1 ticked parameter cannot be written as it stands:")
-                                   : QStringLiteral("%1 ticked parameters cannot be written as they stand:")
-                                         .arg(problems.size()));
-    for (const WriteProblem &p : problems) lines << QStringLiteral("  ") + p.reason;
-    lines << QStringLiteral(
-        "Nothing is sent to the drive until these values are corrected or their rows unticked.");
-    return lines.join(u'\n');
+    return writeRefusal(problems).worded(nullptr);
 }

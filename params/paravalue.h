@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fixedpoint.h"
+#include "core/reason.h"
 #include "params/paratable.h"
 
 // The row's format (core/fixedpoint.h): decimals from PR_DOT, sign from bit 7 of PR_ATT2; nullopt
@@ -25,7 +26,8 @@ struct WriteProblem {
     int row = -1;    // row index in its table
     QString prNo;    // the row's Pr.No
     QString value;   // its Data text
-    QString reason;  // one line naming Pr.No, value and range
+    QString reason;  // one line naming Pr.No, value and range, in English
+    Reason why;      // `reason` in parts, for a window to word in its language
 };
 
 // The problem of one row, or nullopt when it can be written: its Data must be a number with at
@@ -35,4 +37,6 @@ std::optional<WriteProblem> writeProblem(const ParaRecord &row, int index = -1);
 // Every row a write of `table` would send (ticked and writable) that cannot be written, in order.
 std::vector<WriteProblem> writeProblems(const ParaTable &table);
 // The message that refuses a write for `problems`: one line per row, and what to do.
+Reason writeRefusal(const std::vector<WriteProblem> &problems);
+// The same in English.
 QString writeRefusalText(const std::vector<WriteProblem> &problems);

@@ -67,11 +67,13 @@ class NameTable {
 }  // namespace
 
 std::optional<XmlTree> XmlTree::parse(const QByteArray &bytes, QString *error, const Limits &limits,
-                                      Failure *failure) {
+                                      Failure *failure, Reason *why) {
     if (failure) *failure = Failure::None;
-    const auto refuse = [&](Failure why, qint64 line, const QString &text) -> std::optional<XmlTree> {
-        if (failure) *failure = why;
-        if (error) *error = QStringLiteral("line %1: %2").arg(line).arg(text);
+    const auto refuse = [&](Failure kind, qint64 line, const Reason &text) -> std::optional<XmlTree> {
+        if (failure) *failure = kind;
+        const Reason r(Tx::XmlLine, {line, text});
+        if (error) *error = r.worded(nullptr);
+        if (why) *why = r;
         return std::nullopt;
     };
     XmlTree tree;
@@ -113,7 +115,7 @@ std::optional<XmlTree> XmlTree::parse(const QByteArray &bytes, QString *error, c
             case QXmlStreamReader::EntityReference:
                 if (limits.markup > 0 && ++markup > limits.markup)
                     return refuse(Failure::TooMuchMarkup, xml.lineNumber(),
-                                  QStringLiteral("more than %1 elements").arg(limits.markup));
+                                  Reason(Tx::XmlTooManyElements, {limits.markup}));
                 break;
             default:
                 break;
@@ -121,8 +123,7 @@ std::optional<XmlTree> XmlTree::parse(const QByteArray &bytes, QString *error, c
         switch (token) {
             case QXmlStreamReader::StartElement: {
                 if (limits.depth > 0 && ++depth > limits.depth)
-                    return refuse(Failure::TooDeep, xml.lineNumber(),
-                                  QStringLiteral("elements nested more than %1 deep").arg(limits.depth));
+                    return refuse(Failure::TooDeep, xml.lineNumber(), Reason(Tx::XmlTooDeep, {limits.depth}));
                 const QXmlStreamAttributes attributes = xml.attributes();
                 namespaces.enter(attributes);
                 // Elements and attributes of the spreadsheet namespace by their spreadsheet names
@@ -166,11 +167,9 @@ std::optional<XmlTree> XmlTree::parse(const QByteArray &bytes, QString *error, c
     tree.nodes_[0].end = NodeId(tree.nodes_.size());
     if (xml.hasError()) {
         if (failure) *failure = Failure::NotWellFormed;
-        if (error)
-            *error = QStringLiteral("line %1, column %2: %3")
-                         .arg(xml.lineNumber())
-                         .arg(xml.columnNumber())
-                         .arg(xml.errorString());
+        const Reason r(Tx::XmlLineColumn, {xml.lineNumber(), xml.columnNumber(), xml.errorString()});
+        if (error) *error = r.worded(nullptr);
+        if (why) *why = r;
         return std::nullopt;
     }
     return tree;

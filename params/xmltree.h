@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/reason.h"
+
 // Bounds on what a document may hold, so that memory stays proportionate to what the caller can use;
 // 0 is no bound. `markup` counts elements, comments, processing instructions, CDATA sections and
 // entity references (text runs between them cannot outnumber them by much).
@@ -26,10 +28,10 @@ class XmlTree {
     enum class Failure { None, NotWellFormed, TooDeep, TooMuchMarkup };
 
     // Parses bytes in the encoding they declare; nullopt and *error (with the line) when the document
-    // is not well-formed or exceeds a limit, which *failure (may be null) tells. Parsing stops at the
-    // first node past a limit.
+    // is not well-formed or exceeds a limit, which *failure (may be null) tells; *why (may be null)
+    // gets the same text as *error in parts. Parsing stops at the first node past a limit.
     static std::optional<XmlTree> parse(const QByteArray &bytes, QString *error, const Limits &limits = {},
-                                        Failure *failure = nullptr);
+                                        Failure *failure = nullptr, Reason *why = nullptr);
 
     // Elements of this name, document order.
     std::vector<NodeId> elementsByTagName(const QString &name) const;

@@ -101,27 +101,29 @@ std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error, c
     return rec;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error) {
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error,
+                         const LangTables *texts) {
     const FileResult written = writeFileSafely(path, data, MissingFolder::Refuse);
-    if (!written && error) *error = written.message;
+    if (!written && error) *error = written.worded(texts);
     return written.ok();
 }
 
-bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated) {
+bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated,
+             const LangTables *texts) {
     const DatEncoded enc = encodeDat(rec);
     if (truncated) *truncated = enc.truncated;
-    return writeFileAtomically(path, enc.bytes, error);
+    return writeFileAtomically(path, enc.bytes, error, texts);
 }
 
 std::optional<DatRecording> loadDat(const QString &path, QString *error, const LangTables *texts) {
     const FileData file = readRegularFile(path, kDatMaxFileBytes);
     if (!file.result) {
-        if (error) *error = file.result.message;
+        if (error) *error = file.result.worded(texts);
         return std::nullopt;
     }
     QString why;
     std::optional<DatRecording> rec = decodeDat(file.bytes, &why, texts);
-    if (!rec && error) *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
+    if (!rec && error) *error = Reason(Tx::FsNamed, {QDir::toNativeSeparators(path), why}).worded(texts);
     return rec;
 }
 
@@ -187,6 +189,7 @@ QByteArray csvText(const DatRecording &rec, const CsvGains &gains) {
     return out;
 }
 
-bool saveCsv(const QString &path, const DatRecording &rec, QString *error, const CsvGains &gains) {
-    return writeFileAtomically(path, csvText(rec, gains), error);
+bool saveCsv(const QString &path, const DatRecording &rec, QString *error, const CsvGains &gains,
+             const LangTables *texts) {
+    return writeFileAtomically(path, csvText(rec, gains), error, texts);
 }

@@ -51,7 +51,9 @@ std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error,
 
 // Writes `rec` to `path` through a temporary file renamed into place: a failure leaves an existing
 // file whole. `truncated` (may be null) tells that only the most recent 65,535 samples were saved.
-bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated = nullptr);
+// Like every writer here, `error` is in the language of `texts` (English when null).
+bool saveDat(const QString &path, const DatRecording &rec, QString *error, bool *truncated = nullptr,
+             const LangTables *texts = nullptr);
 // Reads a regular file of at most kDatMaxFileBytes and decodes it; `error` names the file.
 std::optional<DatRecording> loadDat(const QString &path, QString *error, const LangTables *texts = nullptr);
 
@@ -67,8 +69,10 @@ struct CsvGains {
     std::array<std::vector<UBYTE>, kScopeChannels> perSample;
 };
 QByteArray csvText(const DatRecording &rec, const CsvGains &gains = {});
-bool saveCsv(const QString &path, const DatRecording &rec, QString *error, const CsvGains &gains = {});
+bool saveCsv(const QString &path, const DatRecording &rec, QString *error, const CsvGains &gains = {},
+             const LangTables *texts = nullptr);
 
 // Writes `data` to `path` through a temporary file in the same folder, every write checked
 // (writeFileSafely); the folder must exist, and what is at `path` must be a regular file or nothing.
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error);
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error,
+                         const LangTables *texts = nullptr);

@@ -68,12 +68,13 @@ QStringList datPartNames(const QString &path, int parts) {
     }
 }
 
-bool saveDatParts(const QString &path, const DatRecording &rec, QString *error, QStringList *written) {
+bool saveDatParts(const QString &path, const DatRecording &rec, QString *error, QStringList *written,
+                  const LangTables *texts) {
     if (written) written->clear();
     const std::vector<DatRecording> parts = splitDat(rec);
     const QStringList names = datPartNames(path, int(parts.size()));
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (!saveDat(names[qsizetype(i)], parts[i], error)) return false;
+        if (!saveDat(names[qsizetype(i)], parts[i], error, nullptr, texts)) return false;
         if (written) *written << names[qsizetype(i)];
     }
     return true;

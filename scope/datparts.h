@@ -23,8 +23,9 @@ std::vector<DatRecording> splitDat(const DatRecording &rec, qint64 perPart = kDa
 QStringList datPartNames(const QString &path, int parts);
 // Saves `rec` as one file at `path` or, when longer than a file holds, as parts; `written` (may be
 // null) gets the names in order. A failure names the file; parts written before it stay.
+// `error` is in the language of `texts` (English when null).
 bool saveDatParts(const QString &path, const DatRecording &rec, QString *error,
-                  QStringList *written = nullptr);
+                  QStringList *written = nullptr, const LangTables *texts = nullptr);
 // What the user is told after a save in parts: how many samples and which files.
 // In the language of `texts` (English when null).
 QString partsSavedMessage(const DatRecording &rec, const QStringList &written,

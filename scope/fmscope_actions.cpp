@@ -271,7 +271,7 @@ void TfmScope::btnSaveClick() {
     const DatRecording rec = store.recording();
     QString error;
     QStringList written;
-    if (!saveDatParts(path, rec, &error, &written)) {
+    if (!saveDatParts(path, rec, &error, &written, texts_)) {
         showMessage(error);
         return;
     }
@@ -376,7 +376,7 @@ void TfmScope::btnCsvClick() {
     if (path.isEmpty()) return;
     QString error;
     // Live samples carry the gain they were drawn with; a loaded file is drawn without gain.
-    if (!saveCsv(path, store.recording(), &error, store.csvGains())) showMessage(error);
+    if (!saveCsv(path, store.recording(), &error, store.csvGains(), texts_)) showMessage(error);
 }
 
 void TfmScope::btnPngClick() {
@@ -390,7 +390,7 @@ void TfmScope::btnPngClick() {
         showMessage(text(Tx::ScopeNoPicture));
         return;
     }
-    if (!writeFileAtomically(path, bytes, &error)) showMessage(error);
+    if (!writeFileAtomically(path, bytes, &error, texts_)) showMessage(error);
 }
 
 QImage TfmScope::chartPicture() const {
@@ -441,7 +441,7 @@ bool TfmScope::offerRecovery() {
     const QString path = askFile(true, QStringLiteral("dat"));
     if (path.isEmpty()) return false;  // offered again at the next start
     QStringList written;
-    if (!saveDatParts(path, *rec, &error, &written)) {
+    if (!saveDatParts(path, *rec, &error, &written, texts_)) {
         showMessage(error);
         return false;
     }

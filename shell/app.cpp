@@ -91,6 +91,10 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
         status_->languageChanged();
     });
     status_->setTexts(&tables_);
+    fmMain_->setLanguage(&tables_);
+    fmOption_->setLanguage(&tables_);
+    FmComSet_->setLanguage(&tables_);
+    fmCmdSequence_->setLanguage(&tables_);
     fmScope_->setTexts(tables_);
     fmMain_->mayClose = [this] { return fmParaMag_->mayClose(); };
     connect(&fmParaMag_->session(), &DriveSession::changed, status_.get(), [this] { syncParaMagLink(); });

@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/portsettings.h"
 #include "core/settings.h"
+#include "core/uitexts.h"
 #include "shell/comportcombo.h"
 #include "shell/linkfields.h"
 #include "shell/optionlogic.h"
@@ -81,7 +82,7 @@ QString TFmComSet::btnOkClick() {
     QString problem = communicationRefusal(s);
     if (problem.isEmpty()) {
         if (const FileResult written = saveSettingSection(path, s, cfg::kNetworkSection); !written)
-            problem = written.message + QStringLiteral("\nThe settings were not saved.");
+            problem = written.worded(uiTexts_) + u'\n' + uiText(uiTexts_, Tx::SettingsNotSaved);
     }
     if (!problem.isEmpty()) {
         showMessage(problem);

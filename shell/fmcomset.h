@@ -32,6 +32,8 @@ class TFmComSet : public QDialog {
 
     // How a refusal or a failed write is told to the user; tests replace it.
     std::function<void(const QString &)> showMessage;
+    // The language a failed write of the settings is told in (English when null).
+    void setLanguage(const LangTables *texts) { uiTexts_ = texts; }
 
     LinkFields *linkFields;
     QGroupBox *gbSerial;
@@ -45,4 +47,5 @@ class TFmComSet : public QDialog {
 
   private:
     QString curDir_;
+    const LangTables *uiTexts_ = nullptr;
 };

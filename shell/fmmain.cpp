@@ -231,7 +231,7 @@ void TfmMain::closeEvent(QCloseEvent *event) {
     }
     const QString path = config2Path(g_.CurDir);
     if (const FileResult stored = writeLanguageId(path, g_.UbLangId); !stored.message.isEmpty())
-        emit fileMessage(stored.message);
+        emit fileMessage(stored.worded(uiTexts_));
     event->accept();
     emit programEnd();
 }

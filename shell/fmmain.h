@@ -8,6 +8,7 @@
 
 #include "core/globals.h"
 
+struct LangTables;
 class LanguageService;
 class MainStatus;
 class QAction;
@@ -62,6 +63,9 @@ class TfmMain : public QMainWindow {
     // staParaLink: Parameters Manage's own drive link while it is connected.
     QLabel *staPort, *staDrive, *staLink, *staParaLink;
 
+    // The language a failed store of the language file is told in (English when null).
+    void setLanguage(const LangTables *texts) { uiTexts_ = texts; }
+
   signals:
     // The main window was closed and the language stored: the program ends.
     void programEnd();
@@ -85,4 +89,5 @@ class TfmMain : public QMainWindow {
     Globals &g_;
     LanguageService &language_;
     Windows windows_;
+    const LangTables *uiTexts_ = nullptr;
 };

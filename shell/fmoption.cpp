@@ -18,6 +18,7 @@
 #include "core/inifile.h"
 #include "core/portsettings.h"
 #include "core/settings.h"
+#include "core/uitexts.h"
 #include "shell/comportcombo.h"
 #include "shell/linkfields.h"
 #include "shell/shellsettings.h"
@@ -267,10 +268,10 @@ void TfmOption::btnOkClick() {
     }
     const QString path = configPath(g_.CurDir);
     if (const FileResult written = writeOptionFile(path, f); !written) {
-        showMessage(written.message + QStringLiteral("\nThe settings were not saved."));
+        showMessage(written.worded(uiTexts_) + u'\n' + uiText(uiTexts_, Tx::SettingsNotSaved));
         return;
     } else if (!written.message.isEmpty()) {
-        showMessage(written.message);  // the unreadable old file was kept aside
+        showMessage(written.worded(uiTexts_));  // the unreadable old file was kept aside
     }
     {
         const IniFile CfgFile(path);

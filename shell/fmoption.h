@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "shell/optionlogic.h"
 
+struct LangTables;
 class ComPortComboBox;
 class LinkFields;
 class QGroupBox;
@@ -52,6 +53,8 @@ class TfmOption : public QDialog {
 
     // How a failed check or write is told to the user; tests replace it.
     std::function<void(const QString &)> showMessage;
+    // The language a failed write of the settings is told in (English when null).
+    void setLanguage(const LangTables *texts) { uiTexts_ = texts; }
     // Free space of a directory's volume; tests replace it.
     FreeSpaceFn freeSpace = freeBytesOf;
 
@@ -84,4 +87,5 @@ class TfmOption : public QDialog {
     void FormCreate();
 
     Globals &g_;
+    const LangTables *uiTexts_ = nullptr;
 };

@@ -226,12 +226,12 @@ void TfmCmdSequence::btnSaveClick() {
     if (path.isEmpty()) return;
     // A failure names the file and why; a success may carry a note (an unreadable old file kept aside).
     const FileResult r = logic_->saveTo(path);
-    if (!r.message.isEmpty()) showMessage(r.message);
+    if (!r.message.isEmpty()) showMessage(r.worded(uiTexts_));
 }
 
 void TfmCmdSequence::btnLoadClick() {
     const QString path = askFile(false);
     if (path.isEmpty()) return;
     const FileResult r = logic_->loadFrom(path);
-    if (!r) showMessage(r.message);
+    if (!r) showMessage(r.worded(uiTexts_));
 }

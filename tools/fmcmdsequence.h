@@ -7,6 +7,7 @@
 
 #include "core/globals.h"
 
+struct LangTables;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -31,6 +32,8 @@ class TfmCmdSequence : public QDialog {
     // askFile(save) returns the chosen path or an empty string.
     std::function<QString(bool save)> askFile;
     std::function<void(const QString &text)> showMessage;
+    // The language a file that cannot be read or written is told in (English when null).
+    void setLanguage(const LangTables *texts) { uiTexts_ = texts; }
 
     QTableWidget *strgdCmd;
     QLabel *lblCmdHint, *lblDelayHint;
@@ -56,4 +59,5 @@ class TfmCmdSequence : public QDialog {
 
     CmdSequenceController *logic_;
     bool filling_ = false;
+    const LangTables *uiTexts_ = nullptr;
 };

@@ -17,9 +17,11 @@
 #include <optional>
 
 #include "core/inifile.h"
+#include "core/languagefile.h"
 #include "core/registers.h"
 #include "core/settings.h"
 #include "core/tfmpublic.h"
+#include "core/uitexts.h"
 #include "parafixture.h"
 #include "paramagfixture.h"
 #include "params/choicedialogs.h"
@@ -314,8 +316,8 @@ void TestParaMagDrive::rereadKeepsTheGroupAndOffersAName() {
         return QString();
     };
     win.w->btnSaveFile->click();
-    QCOMPARE(offered, win.drive().DrInfo.MODEL + QLatin1Char('_') + QDate::currentDate().toString(Qt::ISODate) +
-                          QStringLiteral(".xml"));
+    QCOMPARE(offered, win.drive().DrInfo.MODEL + QLatin1Char('_') +
+                          QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".xml"));
 }
 
 void TestParaMagDrive::writeTickedRowsThenReadAgain() {
@@ -710,6 +712,24 @@ void TestParaMagDrive::writeSelectionRefusesValues() {
     QVERIFY(!win.writeSel.btnOk->isEnabled());
     QVERIFY(win.writeSel.lblRefused->isVisible());
     QVERIFY(win.writeSel.lblRefused->text().contains(file.ParaArray[size_t(bad)].PR_NO));
+    // In Chinese the refusal and the row's reason come from the language file (ticking the good row
+    // off and on again marks the rows anew).
+    win.texts.Texts =
+        LanguageFile(QStringLiteral(VELMORA_SOURCE_DIR "/config/simple chinese.ini"), languageCodec(0))
+            .sectionTexts(QLatin1String(kUiTextSection));
+    const QRect goodCell = grid->visualItemRect(grid->item(0, COL_CHK));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, goodCell.center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, goodCell.center());
+    const QString badReason = file.ParaArray[size_t(bad)].PR_NO + QStringLiteral("：值“abc”");
+    QVERIFY2(win.writeSel.lblRefused->text().startsWith(
+                 QStringLiteral("有 1 个勾选的参数无法按当前值写入：\n  ") + badReason),
+             qPrintable(win.writeSel.lblRefused->text()));
+    QVERIFY2(win.writeSel.lblRefused->text().endsWith(
+                 QStringLiteral("在这些值得到更正或其所在行取消勾选之前，不会向驱动器发送任何内容。")),
+             qPrintable(win.writeSel.lblRefused->text()));
+    QVERIFY2(grid->item(1, COL_DATA)->toolTip().startsWith(badReason),
+             qPrintable(grid->item(1, COL_DATA)->toolTip()));
+    win.texts.Texts.clear();
     // Unticking the row lets the rest be written.
     const QRect cell = grid->visualItemRect(grid->item(1, COL_CHK));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());

@@ -374,9 +374,32 @@ void TstApp::programTextsFollowTheLanguage() {
     };
     pm->btnSaveFileClick();
     QCOMPARE(messages.size(), 2);
-    QVERIFY2(messages.at(1).startsWith(QStringLiteral("参数文件 %1 未保存：\n")
-                                           .arg(QDir::toNativeSeparators(dir_->filePath("gone/p.xml")))),
-             qPrintable(messages.at(1)));
+    const QString gone = QDir::toNativeSeparators(dir_->filePath("gone/p.xml"));
+    QCOMPARE(messages.at(1),
+             QStringLiteral("参数文件 %1 未保存：\n无法写入 %1：文件夹 %2 不存在。未写入任何内容。")
+                 .arg(gone, QDir::toNativeSeparators(dir_->filePath("gone"))));
+    // ... and so is the reason when the name chosen is a folder.
+    const QString folder = dir_->filePath(QStringLiteral("folder.xml"));
+    QVERIFY(QDir().mkpath(folder));
+    pm->askFile = [&](bool, const QString &) { return folder; };
+    pm->btnSaveFileClick();
+    QCOMPARE(messages.size(), 3);
+    QCOMPARE(messages.at(2),
+             QStringLiteral("参数文件 %1 未保存：\n%1 是文件夹，不是普通文件；已保持原样，未写入任何内容。")
+                 .arg(QDir::toNativeSeparators(folder)));
+    // A parameter file refused names sheet, row and cell in the language too.
+    const QString bad = dir_->filePath(QStringLiteral("bad.xml"));
+    writeFile(
+        bad,
+        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Info\"><Table>"
+        "<Row><Cell><Data ss:Type=\"String\">Model</Data></Cell></Row></Table></Worksheet></Workbook>\n");
+    pm->askFile = [&](bool, const QString &) { return bad; };
+    pm->btnOpenFile->click();
+    QCOMPARE(messages.size(), 4);
+    QVERIFY2(messages.at(3).endsWith(
+                 bad + QStringLiteral("：工作表“Info”（第 1 个工作表），第 1 行：缺少第 2 个单元格（型号）")),
+             qPrintable(messages.at(3)));
     // The Scope's refusals as well: Run before Connect, and a file too short for scope data.
     TfmScope *scope = app.fmScope();
     QStringList scopeMessages;
