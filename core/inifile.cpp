@@ -5,23 +5,24 @@
 
 #include <QDir>
 
+#include <optional>
+
 #include "core/modbus.h"
 
 namespace {
-// Why `bytes` cannot be the 8-bit text of an INI file, or empty when it can. The program writes these
+// Why `bytes` cannot be the 8-bit text of an INI file, or nothing when it can. The program writes these
 // files in an 8-bit code page; UTF-16 (every other byte zero) or binary content would be parsed as
 // garbage and then overwritten, so such a file is treated as unreadable instead.
-QString notTextReason(const QByteArray &bytes) {
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return QStringLiteral("it is UTF-16 text");
+std::optional<Tx> notTextReason(const QByteArray &bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return Tx::FsIniUtf16;
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (u == 0) return QStringLiteral("it holds NUL bytes");
+        if (u == 0) return Tx::FsIniNul;
         // Tab, line feed, vertical tab, form feed, carriage return and the DOS end-of-file mark are
         // what text editors leave in text; any other control byte means binary content.
-        if (u < 0x20 && !(u >= 0x09 && u <= 0x0D) && u != 0x1A) return QStringLiteral("it holds binary data");
+        if (u < 0x20 && !(u >= 0x09 && u <= 0x0D) && u != 0x1A) return Tx::FsIniBinary;
     }
-    return {};
+    return std::nullopt;
 }
 }  // namespace
 
@@ -34,17 +35,15 @@ IniFile::IniFile(QString path) : path_(std::move(path)), d_(std::make_unique<Imp
     FileData file = readRegularFile(path_, kMaxIniFileBytes);
     read_ = file.result;
     if (!read_) return;
-    if (const QString why = notTextReason(file.bytes); !why.isEmpty()) {
+    if (const std::optional<Tx> why = notTextReason(file.bytes)) {
         read_ = FileResult::failure(FileError::NotText,
-                                    QStringLiteral("%1 is not an INI text file (%2); it was not read.")
-                                        .arg(QDir::toNativeSeparators(path_), why));
+                                    Reason(Tx::FsIniNotText, {QDir::toNativeSeparators(path_), *why}));
         return;
     }
     loaded_ = d_->ini.LoadData(file.bytes.constData(), size_t(file.bytes.size())) >= 0;
     if (!loaded_)
-        read_ = FileResult::failure(
-            FileError::NotText,
-            QStringLiteral("%1 cannot be parsed as an INI file.").arg(QDir::toNativeSeparators(path_)));
+        read_ = FileResult::failure(FileError::NotText,
+                                    Reason(Tx::FsIniNotParsed, {QDir::toNativeSeparators(path_)}));
 }
 
 IniFile::~IniFile() = default;
@@ -133,9 +132,8 @@ void IniFile::deleteKey(const char *section, const char *key) {
 FileResult IniFile::save() {
     std::string out;
     if (d_->ini.Save(out, false) < 0)
-        return FileResult::failure(
-            FileError::WriteFailed,
-            QStringLiteral("Cannot write %1: out of memory.").arg(QDir::toNativeSeparators(path_)));
+        return FileResult::failure(FileError::WriteFailed,
+                                   Reason(Tx::FsIniNoMemory, {QDir::toNativeSeparators(path_)}));
     QString keptAs;
     if (unreadable()) {
         if (FileResult kept = keepAside(path_, &keptAs); !kept) return kept;

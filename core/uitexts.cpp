@@ -227,6 +227,12 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
     {"WriteSel.NothingSent",
      "Nothing is sent to the drive until these values are corrected or their rows unticked."},
     {"Settings.NotSaved", "The settings were not saved."},
+    {"FileSys.IniNotText", "%1 is not an INI text file (%2); it was not read."},
+    {"FileSys.IniUtf16", "it is UTF-16 text"},
+    {"FileSys.IniNul", "it holds NUL bytes"},
+    {"FileSys.IniBinary", "it holds binary data"},
+    {"FileSys.IniNotParsed", "%1 cannot be parsed as an INI file."},
+    {"FileSys.IniNoMemory", "Cannot write %1: out of memory."},
 }};
 
 }  // namespace

@@ -223,6 +223,13 @@ enum class Tx : int {
     WrNothingSent,
     // Option and COM Setup: a settings file not written; the file system's reason comes before it.
     SettingsNotSaved,
+    // Settings and sequence files (INI text).
+    FsIniNotText,  // %1 the path, %2 FileSys.Ini*
+    FsIniUtf16,
+    FsIniNul,
+    FsIniBinary,
+    FsIniNotParsed,  // %1 the path
+    FsIniNoMemory,  // %1 the path
     Count
 };
 

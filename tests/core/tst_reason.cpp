@@ -2,6 +2,7 @@
 // same parts are worded in the chosen language from the shipped language file.
 #include <QtTest>
 
+#include "core/inifile.h"
 #include "core/langtables.h"
 #include "core/languagefile.h"
 #include "core/reason.h"
@@ -93,6 +94,15 @@ void TstReason::fileResultsInTheLanguage() {
     QCOMPARE(missing.worded(&chinese_),
              QStringLiteral("无法写入 %1：文件夹 %2 不存在。未写入任何内容。")
                  .arg(dir.filePath(QStringLiteral("gone/p.xml")), dir.filePath(QStringLiteral("gone"))));
+    // A settings or sequence file that is not text.
+    const QString binary = dir.filePath(QStringLiteral("seq.ini"));
+    QVERIFY(writeFileSafely(binary, QByteArray("[Seq]\nA=1\0\n", 12)));
+    const IniFile ini(binary);
+    QVERIFY(ini.unreadable());
+    QCOMPARE(ini.readResult().message,
+             binary + QStringLiteral(" is not an INI text file (it holds NUL bytes); it was not read."));
+    QCOMPARE(ini.readResult().worded(&chinese_),
+             binary + QStringLiteral(" 不是 INI 文本文件（其中含有 NUL 字节）；未读取。"));
 }
 
 QTEST_GUILESS_MAIN(TstReason)
