@@ -8,9 +8,17 @@
 // answer near the time-out) or from the scope's. Beside the scope, a reference paced worker that does
 // nothing but sleep to each due time (no polling stretch before it) prints its own lateness and
 // jitter: this machine's wake-up latency, which the scope's worker hides by polling the clock for
-// the last stretch before each tick (spinAheadFor).
+// the last stretch before each tick (spinAheadFor). A last line says where the skipped ticks and the
+// failed answers came from: a failed answer still open at the tick, or a pause of the machine that the
+// reference worker saw as well.
 //
-// usage: bench_scope_timing [--interval MS] [--seconds N | --minutes N]   (per line speed; default 30 s)
+// --keep-core-awake spins a thread of the lowest class on the timing core for the run. On a virtual
+// machine an idle core halts, and the host may take a time slice to run it again when a timer or a
+// byte wakes a thread there; the spinning thread, which any timing thread displaces at once, takes
+// that wait away, so the figures show the scope and the line rather than the host's scheduling.
+//
+// usage: bench_scope_timing [--interval MS] [--seconds N | --minutes N] [--keep-core-awake]
+//        (per line speed; default 30 s)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -19,9 +27,16 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/pacedworker.h"
@@ -38,6 +53,44 @@ double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
+
+// Keeps the timing core from going idle while it runs: a thread of the lowest class on that core that
+// only spins. Any timing thread takes the core from it at once; what it removes is the time a virtual
+// core, once idle, waits for its host to run it again when a timer or a write wakes a thread there.
+class CoreKeeper {
+  public:
+    explicit CoreKeeper(bool on) {
+        if (on) thread_ = std::thread([this] { spin(); });
+    }
+    ~CoreKeeper() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void spin() {
+#ifdef Q_OS_LINUX
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) {
+            for (int c = CPU_SETSIZE - 1; c >= 0; --c) {
+                if (!CPU_ISSET(c, &set)) continue;
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(c, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+                break;
+            }
+        }
+        sched_param sp{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &sp);
+#endif
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -245,7 +298,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption minutesOpt(QStringLiteral("minutes"),
                                         QStringLiteral("Run length per line speed (overrides --seconds)."),
                                         QStringLiteral("N"));
-    parser.addOptions({intervalOpt, secondsOpt, minutesOpt});
+    const QCommandLineOption awakeOpt(
+        QStringLiteral("keep-core-awake"),
+        QStringLiteral("Spin a lowest-class thread on the timing core, so that it never goes idle."));
+    parser.addOptions({intervalOpt, secondsOpt, minutesOpt, awakeOpt});
     parser.process(app);
     const int seconds = std::max(1, parser.isSet(minutesOpt) ? 60 * parser.value(minutesOpt).toInt()
                                                              : parser.value(secondsOpt).toInt());
@@ -267,6 +323,7 @@ int main(int argc, char *argv[]) {
             out << c.name << ": " << intervalRefusal(*interval, frame, exchangeTimeOf(frame)) << "\n";
             continue;
         }
+        const CoreKeeper keeper(parser.isSet(awakeOpt));
         runCase(c, *interval, seconds, out);
     }
     return 0;
