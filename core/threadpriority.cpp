@@ -45,6 +45,10 @@ void raiseThreadPriority() {
 
 void setUpTimingThread() {
     raiseThreadPriority();
+    keepOnTimingCore();
+}
+
+void keepOnTimingCore() {
 #ifdef Q_OS_LINUX
     if (const int core = timingCore(); core >= 0) {
         cpu_set_t one;

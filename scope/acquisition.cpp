@@ -496,5 +496,5 @@ void ScopeAcquisition::failRun(const QString &why) {
     if (!ScopeRunFlag.load()) return;
     const FileResult recording = stopRun();
     emit runStopped();
-    emit runFailed(recording ? why : why + QLatin1Char('\n') + recording.message);
+    emit runFailed(recording ? why : why + QLatin1Char('\n') + recording.worded(texts_));
 }

@@ -60,7 +60,7 @@ void TfmScope::wireAcquisition() {
 
 void TfmScope::showRecordingResult(const FileResult &recording) {
     if (recording) return;
-    showMessage(recording.message + QLatin1Char('\n') + text(Tx::ScopeRecordingIncomplete));
+    showMessage(recording.worded(texts_) + QLatin1Char('\n') + text(Tx::ScopeRecordingIncomplete));
 }
 
 void TfmScope::showEvent(QShowEvent *event) {

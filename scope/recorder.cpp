@@ -97,11 +97,11 @@ bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error, co
         stream.path = fileName(dir_, n);
         auto f = std::make_unique<QFile>();
         const FileResult created = createStreamFile(stream.path, *f);
-        if (!created) return fail(created.message);
+        if (!created) return fail(created.worded(texts));
         // A disabled channel's file stays empty.
         if (n == kRecordFiles || cs.BLCHENARY[size_t(n - 1)]) stream.file = std::move(f);
     }
-    if (const FileResult r = writeRunInfo(dir_, cs, intervalMs, kStateRunning); !r) return fail(r.message);
+    if (const FileResult r = writeRunInfo(dir_, cs, intervalMs, kStateRunning); !r) return fail(r.worded(texts));
 
     const UWORD interval = std::max<UWORD>(intervalMs, 1);
     RecordWriter::Options options;

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "core/pacedworker.h"
+#include "core/threadpriority.h"
 #include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "scope/scopepace.h"
@@ -69,19 +70,8 @@ class CoreKeeper {
 
   private:
     void spin() {
+        keepOnTimingCore();
 #ifdef Q_OS_LINUX
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) == 0) {
-            for (int c = CPU_SETSIZE - 1; c >= 0; --c) {
-                if (!CPU_ISSET(c, &set)) continue;
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(c, &one);
-                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-                break;
-            }
-        }
         sched_param sp{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &sp);
 #endif
