@@ -101,7 +101,8 @@ bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error, co
         // A disabled channel's file stays empty.
         if (n == kRecordFiles || cs.BLCHENARY[size_t(n - 1)]) stream.file = std::move(f);
     }
-    if (const FileResult r = writeRunInfo(dir_, cs, intervalMs, kStateRunning); !r) return fail(r.worded(texts));
+    if (const FileResult r = writeRunInfo(dir_, cs, intervalMs, kStateRunning); !r)
+        return fail(r.worded(texts));
 
     const UWORD interval = std::max<UWORD>(intervalMs, 1);
     RecordWriter::Options options;

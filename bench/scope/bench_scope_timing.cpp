@@ -40,8 +40,8 @@
 #include <vector>
 
 #include "core/pacedworker.h"
-#include "core/threadpriority.h"
 #include "core/tfmpublic.h"
+#include "core/threadpriority.h"
 #include "scope/acquisition.h"
 #include "scope/scopepace.h"
 #include "sim/drivesim.h"
