@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -66,6 +68,14 @@ bool isCheckedRequest(std::span<const UBYTE> frame) {
     return frame[6] == (crc & 0xFF) && frame[7] == (crc >> 8);
 }
 
+namespace {
+// How late a time-out may fire and still count: beyond this the thread was held up (see
+// tmCommTmOutTimer). A quarter of the time-out, at least 2 ms, well above a timer's usual lateness.
+std::chrono::steady_clock::duration lateWakeLimit(std::chrono::milliseconds timeout) {
+    return std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), timeout / 4);
+}
+}  // namespace
+
 // Lives on the link thread: the transport, the answer time-out and the receive path.
 class LinkPort : public QObject {
   public:
@@ -115,7 +125,10 @@ class LinkPort : public QObject {
             CommRxDatOpe(RX_STA_READY);
             return;
         }
-        tmCommTmOut_.start(timeout > std::chrono::milliseconds::zero() ? timeout : channel_.answerTimeout());
+        waitFor_ = timeout > std::chrono::milliseconds::zero() ? timeout : channel_.answerTimeout();
+        watchedAgain_ = false;
+        deadline_ = std::chrono::steady_clock::now() + waitFor_;
+        tmCommTmOut_.start(waitFor_);
         if (transport_ && transport_->isOpen()) transport_->send(frame);
     }
 
@@ -142,8 +155,21 @@ class LinkPort : public QObject {
         }
     }
 
+    // A time-out says the drive kept silent while this thread watched the line. A time-out that fires
+    // well after its deadline finds a thread that was itself held up (a paused machine or virtual
+    // core, a thread not run): an answer may be in the system's buffer unread, or not yet sent by a
+    // peer that was held up as well (a simulator, a USB adapter's driver). The link then watches once
+    // more, for the time-out again, from when it woke; a drive that really is silent costs one
+    // time-out more, and only after such a hold-up.
     void tmCommTmOutTimer() {
         tmCommTmOut_.stop();
+        const auto now = std::chrono::steady_clock::now();
+        if (inFlight_ && !watchedAgain_ && now - deadline_ > lateWakeLimit(waitFor_)) {
+            watchedAgain_ = true;
+            deadline_ = now + waitFor_;
+            tmCommTmOut_.start(waitFor_);
+            return;
+        }
         emit channel_.answerTimedOut();
         CommRxDatOpe(RX_STA_OT);
     }
@@ -190,7 +216,10 @@ class LinkPort : public QObject {
     LinkState &link_;
     std::optional<Exchange> inFlight_;  // from the send until the exchange ends
     std::chrono::steady_clock::time_point sent_{};
-    std::unique_ptr<LinkTransport> transport_;  // created on this thread by open()
+    std::chrono::milliseconds waitFor_{0};              // the exchange's answer time-out
+    std::chrono::steady_clock::time_point deadline_{};  // when its time-out is due
+    bool watchedAgain_ = false;                         // the time-out was late once and waits again
+    std::unique_ptr<LinkTransport> transport_;          // created on this thread by open()
     // A child of this object, so that moveToThread takes it to the link thread.
     QTimer tmCommTmOut_{this};
 };
@@ -251,8 +280,8 @@ QString LinkChannel::describe() const {
 }
 
 LinkChannel::RoundTrip LinkChannel::roundTrip() const {
-    return {std::chrono::microseconds(lastRoundTripUs_.load()), std::chrono::microseconds(meanRoundTripUs_.load()),
-            roundTrips_.load()};
+    return {std::chrono::microseconds(lastRoundTripUs_.load()),
+            std::chrono::microseconds(meanRoundTripUs_.load()), roundTrips_.load()};
 }
 
 void LinkChannel::noteRoundTrip(std::chrono::steady_clock::duration took) {

@@ -27,8 +27,8 @@
 // channel was told (setNetworkTimeoutSetting), as a network's round trip has nothing to do with a
 // line's character times.
 //
-// Threads. The transport (QSerialPort or QTcpSocket), the answer time-out and the receive path live on a link thread of the
-// channel's own, so neither a send nor a time-out waits for the thread that created the channel
+// Threads. The transport (QSerialPort or QTcpSocket), the answer time-out and the receive path live on a link
+// thread of the channel's own, so neither a send nor a time-out waits for the thread that created the channel
 // (its "home" thread: the UI thread in the program, the main thread in the CLI), whatever it is doing.
 //  - open()/close() are called on the home thread and block until the link thread has done them.
 //  - tryClaim(), LinkClaim::send(), sendIfIdle(), takeOver() and sendOverriding() may be called from
@@ -38,7 +38,9 @@
 //    set-up request.
 //  - Receiving: bytes that come while no request is in flight are line noise and are dropped. An
 //    exchange ends when the expected count is in, when a complete exception answer is in, or at the
-//    time-out; a broadcast (station 0) ends as soon as it is written. See classifyAnswer.
+//    time-out; a broadcast (station 0) ends as soon as it is written. See classifyAnswer. A time-out
+//    that fires well after its deadline (the link thread itself was held up) waits once more, for
+//    the time-out again, before the exchange ends unanswered.
 //  - A finished exchange is classified on the link thread. The owner routine registered for the
 //    request's task is then called on the home thread (queued) with a copy of the answer, and the
 //    link becomes idle after it returns. An owner whose routine is safe off the home thread may ask

@@ -1,4 +1,5 @@
 // The shared port and the receive path, over a real pseudo-terminal through QSerialPort.
+#include <QAbstractEventDispatcher>
 #include <QtTest>
 
 #include <thread>
@@ -172,6 +173,53 @@ class TestLink : public QObject {
         QCOMPARE(timeouts.count(), 1);
         QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 1; }));
         QVERIFY(g_->link.CommIdleFlag);
+    }
+
+    // A link thread held up past the time-out has not watched the line: the answer that comes as it
+    // wakes is taken, and a peer that stays silent times out once, a time-out after the wake-up.
+    void heldUpLinkThreadWatchesOnceMore() {
+        std::atomic<QThread *> linkThread{nullptr};
+        {
+            const LinkOwner probe = pub_->link().registerOwner(
+                TASK_SEQUENCE, [&](SLONG, const LinkAnswer &) { linkThread = QThread::currentThread(); },
+                LinkChannel::OwnerThread::Link);
+            QCOMPARE(pub_->link().sendIfIdle(TASK_SEQUENCE, buildRequest(1, 3, 0x2410, 1)), SendError::None);
+            QCOMPARE(peer_->read(8).size(), 8);
+            peer_->write(frame({1, 3, 2, 0, 0}));
+            QTRY_VERIFY(linkThread.load() != nullptr && g_->link.CommIdleFlag.load());
+        }
+        QObject *const dispatcher = QAbstractEventDispatcher::instance(linkThread.load());
+        QVERIFY(dispatcher);
+        std::atomic<bool> woke{false};
+        const auto holdUp = [&] {
+            woke = false;
+            QMetaObject::invokeMethod(
+                dispatcher,
+                [&] {
+                    std::this_thread::sleep_for(3 * kTimeout);
+                    woke = true;
+                },
+                Qt::QueuedConnection);
+        };
+        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
+
+        sendRead(1);  // the request is on the line: its time-out runs
+        holdUp();
+        while (!woke.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        peer_->write(frame({1, 3, 2, 0x12, 0x34}));
+        QTRY_COMPARE(calls_.size(), size_t(1));
+        QCOMPARE(calls_[0].cls, RX_CHK_PASS);
+        QCOMPARE(calls_[0].answer.RxBuf[3], UBYTE(0x12));
+        QCOMPARE(timeouts.count(), 0);
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        sendRead(1);
+        holdUp();
+        QTRY_COMPARE_WITH_TIMEOUT(calls_.size(), size_t(2), 10'000);
+        QCOMPARE(calls_[1].cls, RX_CHK_NULL);
+        QCOMPARE(timeouts.count(), 1);
+        QVERIFY(elapsed.elapsed() >= 4 * kTimeout.count());
     }
 
     // Bytes that come while no request is outstanding are noise: a late answer after a time-out is
