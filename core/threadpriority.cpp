@@ -29,6 +29,19 @@ int timingCore() {
 }
 #endif
 
+// The calling thread keeps to the timing core, where the system allows it.
+void keepOnTimingCore() {
+#ifdef Q_OS_LINUX
+    if (const int core = timingCore(); core >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        // Refused (a restricted container, say): the thread keeps running wherever it may.
+        [[maybe_unused]] const int ignored = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    }
+#endif
+}
+
 }  // namespace
 
 void raiseThreadPriority() {
@@ -46,16 +59,4 @@ void raiseThreadPriority() {
 void setUpTimingThread() {
     raiseThreadPriority();
     keepOnTimingCore();
-}
-
-void keepOnTimingCore() {
-#ifdef Q_OS_LINUX
-    if (const int core = timingCore(); core >= 0) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(core, &one);
-        // Refused (a restricted container, say): the thread keeps running wherever it may.
-        [[maybe_unused]] const int ignored = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-    }
-#endif
 }

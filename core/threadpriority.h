@@ -15,5 +15,3 @@
 void setUpTimingThread();
 // Only the first half of that: the calling thread runs ahead of ordinary threads, on any core.
 void raiseThreadPriority();
-// Only the second half: the calling thread keeps to the timing core, where the system allows it.
-void keepOnTimingCore();

@@ -12,12 +12,14 @@
 // failed answers came from: a failed answer still open at the tick, or a pause of the machine that the
 // reference worker saw as well.
 //
-// --keep-core-awake spins a thread of the lowest class on the timing core for the run. On a virtual
-// machine an idle core halts, and the host may take a time slice to run it again when a timer or a
-// byte wakes a thread there; the spinning thread, which any timing thread displaces at once, takes
-// that wait away, so the figures show the scope and the line rather than the host's scheduling.
+// --keep-cores-awake spins a thread of the lowest class on each core of the process for the run. On a
+// virtual machine an idle core halts, and the host may take a time slice to run it again when a timer
+// or a byte wakes a thread there; the spinning threads, which any other thread displaces at once,
+// take that wait away, so the figures show the scope and the line rather than the host's scheduling.
+// Every core, not only the timing core: the system hands the bytes of a pseudo-terminal (as of a
+// serial port) to their reader from a kernel worker that may run on any core.
 //
-// usage: bench_scope_timing [--interval MS] [--seconds N | --minutes N] [--keep-core-awake]
+// usage: bench_scope_timing [--interval MS] [--seconds N | --minutes N] [--keep-cores-awake]
 //        (per line speed; default 30 s)
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,23 +57,33 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-// Keeps the timing core from going idle while it runs: a thread of the lowest class on that core that
-// only spins. Any timing thread takes the core from it at once; what it removes is the time a virtual
+// Keeps the process's cores from going idle while it runs: on each, a thread of the lowest class that
+// only spins. Any other thread takes the core from it at once; what it removes is the time a virtual
 // core, once idle, waits for its host to run it again when a timer or a write wakes a thread there.
 class CoreKeeper {
   public:
     explicit CoreKeeper(bool on) {
-        if (on) thread_ = std::thread([this] { spin(); });
+        if (!on) return;
+#ifdef Q_OS_LINUX
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+        for (int core = 0; core < CPU_SETSIZE; ++core)
+            if (CPU_ISSET(core, &set)) threads_.emplace_back([this, core] { spin(core); });
+#endif
     }
     ~CoreKeeper() {
         stop_ = true;
-        if (thread_.joinable()) thread_.join();
+        for (std::thread &t : threads_) t.join();
     }
 
   private:
-    void spin() {
-        keepOnTimingCore();
+    void spin([[maybe_unused]] int core) {
 #ifdef Q_OS_LINUX
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
         sched_param sp{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &sp);
 #endif
@@ -79,7 +91,7 @@ class CoreKeeper {
         }
     }
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 double ms(Clock::duration d) {
@@ -289,8 +301,8 @@ int main(int argc, char *argv[]) {
                                         QStringLiteral("Run length per line speed (overrides --seconds)."),
                                         QStringLiteral("N"));
     const QCommandLineOption awakeOpt(
-        QStringLiteral("keep-core-awake"),
-        QStringLiteral("Spin a lowest-class thread on the timing core, so that it never goes idle."));
+        QStringLiteral("keep-cores-awake"),
+        QStringLiteral("Spin a lowest-class thread on each core, so that none goes idle."));
     parser.addOptions({intervalOpt, secondsOpt, minutesOpt, awakeOpt});
     parser.process(app);
     const int seconds = std::max(1, parser.isSet(minutesOpt) ? 60 * parser.value(minutesOpt).toInt()
