@@ -127,7 +127,7 @@ class LinkPort : public QObject {
         }
         waitFor_ = timeout > std::chrono::milliseconds::zero() ? timeout : channel_.answerTimeout();
         watchedAgain_ = false;
-        deadline_ = std::chrono::steady_clock::now() + waitFor_;
+        deadline_ = sent_ + waitFor_;
         tmCommTmOut_.start(waitFor_);
         if (transport_ && transport_->isOpen()) transport_->send(frame);
     }

@@ -13,36 +13,40 @@
 
 namespace {
 
-#ifdef Q_OS_LINUX
 // The last core in the process's own set, chosen once so that every timing thread lands on the same
 // one; -1 when the set cannot be read.
 int timingCore() {
     static const int core = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
-        for (int c = CPU_SETSIZE - 1; c >= 0; --c)
-            if (CPU_ISSET(c, &set)) return c;
-        return -1;
+        const std::vector<int> cores = processCores();
+        return cores.empty() ? -1 : cores.back();
     }();
     return core;
 }
-#endif
-
-// The calling thread keeps to the timing core, where the system allows it.
-void keepOnTimingCore() {
-#ifdef Q_OS_LINUX
-    if (const int core = timingCore(); core >= 0) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(core, &one);
-        // Refused (a restricted container, say): the thread keeps running wherever it may.
-        [[maybe_unused]] const int ignored = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-    }
-#endif
-}
 
 }  // namespace
+
+std::vector<int> processCores() {
+    std::vector<int> cores;
+#ifdef Q_OS_LINUX
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cores.push_back(c);
+#endif
+    return cores;
+}
+
+void keepOnCore([[maybe_unused]] int core) {
+#ifdef Q_OS_LINUX
+    if (core < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    // Refused (a restricted container, say): the thread keeps running wherever it may.
+    [[maybe_unused]] const int ignored = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+#endif
+}
 
 void raiseThreadPriority() {
 #ifdef Q_OS_LINUX
@@ -58,5 +62,5 @@ void raiseThreadPriority() {
 
 void setUpTimingThread() {
     raiseThreadPriority();
-    keepOnTimingCore();
+    keepOnCore(timingCore());
 }

@@ -9,9 +9,15 @@
 // (about 3 ms here, on one tick in ten). Woken on the sender's own core, the link thread simply
 // runs as soon as the worker goes back to its wait, a few microseconds later.
 
+#include <vector>
+
 // Raises the calling thread (a real-time priority where the system grants one, else a lower nice
 // value, else as it is) and keeps it on the timing core (the last core the process may use), where
 // the system allows it.
 void setUpTimingThread();
 // Only the first half of that: the calling thread runs ahead of ordinary threads, on any core.
 void raiseThreadPriority();
+// The cores the process may use, in ascending order; empty where the system does not tell.
+std::vector<int> processCores();
+// Keeps the calling thread on `core`, where the system allows it.
+void keepOnCore(int core);

@@ -64,13 +64,7 @@ class CoreKeeper {
   public:
     explicit CoreKeeper(bool on) {
         if (!on) return;
-#ifdef Q_OS_LINUX
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) != 0) return;
-        for (int core = 0; core < CPU_SETSIZE; ++core)
-            if (CPU_ISSET(core, &set)) threads_.emplace_back([this, core] { spin(core); });
-#endif
+        for (const int core : processCores()) threads_.emplace_back([this, core] { spin(core); });
     }
     ~CoreKeeper() {
         stop_ = true;
@@ -78,12 +72,9 @@ class CoreKeeper {
     }
 
   private:
-    void spin([[maybe_unused]] int core) {
+    void spin(int core) {
+        keepOnCore(core);
 #ifdef Q_OS_LINUX
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(core, &one);
-        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
         sched_param sp{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &sp);
 #endif
@@ -222,8 +213,9 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
     {
         std::lock_guard lock(mutex);
         auto pauseNear = [&](Clock::time_point t) {
-            for (size_t i = 0; i < refAt.size(); ++i) {
-                if (refDue[i] < t - std::chrono::milliseconds(2 * interval)) continue;
+            const auto from =
+                std::lower_bound(refDue.begin(), refDue.end(), t - std::chrono::milliseconds(2 * interval));
+            for (size_t i = size_t(from - refDue.begin()); i < refAt.size(); ++i) {
                 if (refDue[i] > t + std::chrono::milliseconds(interval)) break;
                 if (refAt[i] - refDue[i] > std::chrono::milliseconds(2)) return true;
             }
