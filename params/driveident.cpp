@@ -12,7 +12,7 @@ const std::array<const char *, 20> CONSTKW = {"????", "????", "????", "????", "?
 
 const std::array<const char *, 6> CSTRDRVSERIALDESP = {"A", "B", "C", "D", "E", "F"};
 
-const std::array<const char *, 5> CSTRDRVTYPEDESPS = {"VGD", "VHV", "VPF", "VLT", "VSV"};
+const std::array<const char *, 5> CSTRDRVTYPEDESPS = {"VGD", "VHV", "VPF", "VEL", "VSV"};
 
 const std::array<std::array<QString, 5>, 2> CSTRDRVTYPEDESPF = {{
     {QStringLiteral("通用型"), QStringLiteral("高性能矢量型"), QStringLiteral("风机水泵型"),

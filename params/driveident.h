@@ -32,6 +32,6 @@ QString driveSerialLabel(UBYTE driveType);
 
 // The identification texts a drive reports, composed as the drive link does. Entries the tables
 // do not cover read "?" (family, series) or "????" (power beyond the table).
-QString driveModelText(UBYTE driveType, UBYTE driveModel);  // "VLT-B-40075"
+QString driveModelText(UBYTE driveType, UBYTE driveModel);  // "VEL-B-40075"
 QString driveVoltageText(UBYTE driveModel);                 // "200V" or "380V"
 QString driveHpText(UBYTE driveModel);                      // "7.5kW(10hp)"

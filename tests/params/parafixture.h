@@ -56,7 +56,7 @@ inline ParaTable table(const QList<int> &funcNum, UBYTE driveType = 0x32) {
     }
     t.DriveType = driveType;
     t.DriveModel = 15;
-    t.DrInfo = {"VLT-B-40075", "1.25",
+    t.DrInfo = {"VEL-B-40075", "1.25",
                 "17A",         "380V",
                 "7.5kW(10hp)", QString::number(driveType),
                 "15",          QString::number(funcNum.size()),

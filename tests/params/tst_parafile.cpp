@@ -69,7 +69,7 @@ class TestParaFile : public QObject {
                                       << "1311"
                                       << "1901"
                                       << "1.25 13111901"
-                                      << "VLT(电梯专用型)"
+                                      << "VEL(电梯专用型)"
                                       << "B";
         QTest::newRow("short") << "AB"
                                << "18"

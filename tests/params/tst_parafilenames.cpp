@@ -17,15 +17,15 @@ class TestParaFileNames : public QObject {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file: its own name") << UBYTE(TABLE_F1) << "VLT-B-40075"
+        QTest::newRow("file: its own name") << UBYTE(TABLE_F1) << "VEL-B-40075"
                                             << "/data/site A/pump.xml"
                                             << "pump.xml";
-        QTest::newRow("drive: model and day") << UBYTE(TABLE_DR) << "VLT-B-40075"
+        QTest::newRow("drive: model and day") << UBYTE(TABLE_DR) << "VEL-B-40075"
                                               << ""
-                                              << "VLT-B-40075_2026-12-16.xml";
-        QTest::newRow("drive: unfit characters") << UBYTE(TABLE_DR) << "VLT B/40:75"
+                                              << "VEL-B-40075_2026-12-16.xml";
+        QTest::newRow("drive: unfit characters") << UBYTE(TABLE_DR) << "VEL B/40:75"
                                                  << ""
-                                                 << "VLT_B_40_75_2026-12-16.xml";
+                                                 << "VEL_B_40_75_2026-12-16.xml";
         QTest::newRow("drive: unknown model") << UBYTE(TABLE_DR) << ""
                                               << ""
                                               << "Drive_2026-12-16.xml";

@@ -158,7 +158,7 @@ class TestParaMagWindow : public QObject {
         QVERIFY(win.grid(0)->columnWidth(COL_DESP) >= 128);
         QCOMPARE(win.grid(2)->model()->columnCount(), 13);
         QCOMPARE(win.grid(2)->columnWidth(11), 24);
-        QCOMPARE(win.w.findChild<QLabel *>("lblF1B1")->text(), QStringLiteral("VLT-B-40075"));
+        QCOMPARE(win.w.findChild<QLabel *>("lblF1B1")->text(), QStringLiteral("VEL-B-40075"));
         QCOMPARE(win.w.findChild<QLabel *>("lblF1B6")->text(), win.dir.filePath("a.xml"));
         QCOMPARE(win.w.btnOpenFile->text(), QStringLiteral("Open File2"));
         QVERIFY(win.w.btnCloseFile->isEnabled());

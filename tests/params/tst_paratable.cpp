@@ -166,9 +166,9 @@ class TestParaTable : public QObject {
                                            << "B"
                                            << "VHV-B-40037"
                                            << "3.7kW(5hp)";
-        QTest::newRow("model 0") << 0x31 << 0 << "VLT(Lift)"
+        QTest::newRow("model 0") << 0x31 << 0 << "VEL(Lift)"
                                  << "A"
-                                 << "VLT-A-2????"
+                                 << "VEL-A-2????"
                                  << "0.2kW(0.25hp)";
         QTest::newRow("type 0") << 0x00 << 15 << "?"
                                 << "?"
