@@ -5,6 +5,7 @@
 #   share/applications/, share/icons/hicolor/, share/metainfo/   launcher, icon, AppStream metadata
 #   share/doc/velmora/                copyright, changelog
 #   share/man/man1/                   a manual page for each program
+#   share/lintian/overrides/velmora   why lintian's one note on the hardening does not apply
 # The programs find share/velmora from their own folder (core/appdirs.h), so the tree can be installed
 # or unpacked under any prefix.
 
@@ -45,6 +46,7 @@ install(FILES packaging/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/app
 install(FILES packaging/velmora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES packaging/velmora.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 install(FILES packaging/${VELMORA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmora)
 
 # Debian wants the changelog and the manual pages compressed with gzip -9n (no name or time stamp, so
 # builds are repeatable).

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder (default: build), shows its control data and
-# contents, runs lintian, desktop-file-validate and appstreamcli on it, then unpacks it into a scratch
-# root and runs the command-line programs from there: --version, and a parameter backup against the
-# unpacked simulator from a folder without config/, with a fresh home. Fails on the first problem.
+# Installs what it needs, builds (default folder: build) and makes the Debian package, shows its
+# control data and contents, runs lintian, desktop-file-validate and appstreamcli on it, then unpacks it
+# into a scratch root and runs the command-line programs from there: --version, and a parameter backup
+# against the unpacked simulator from a folder without config/, with a fresh home. Fails on the first
+# problem. One command on a fresh clone: ./scripts/package.sh
 set -euo pipefail
+# The shipped manual's file name is not ASCII: cpack's archiver cannot even find such a file in the C
+# locale of a shell that sets none (a CI container, a root shell). C.UTF-8 is on every Debian system.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 top=$PWD
 build=${1:-build}
 ./scripts/setup.sh --package
+./scripts/build.sh "$build"
 
 echo "== package"
 rm -f "$build"/velmora_*.deb
@@ -42,6 +48,12 @@ appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml
 echo "== the unpacked programs"
 bin="$scratch/root/usr/bin"
 file "$bin"/*
+for p in "$bin"/*; do
+  # The hardening of the release build: relocations read-only and bound at start.
+  readelf -lW "$p" | grep -q GNU_RELRO || { echo "package: $p has no RELRO segment" >&2; exit 1; }
+  readelf -dW "$p" | grep -q 'BIND_NOW' || { echo "package: $p is not bound at start (BIND_NOW)" >&2; exit 1; }
+done
+echo "hardening: RELRO and BIND_NOW in every program"
 for p in velmora velmora-cli velmora-drive-sim; do
   "$bin/$p" --version
 done

@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev qt6-svg-dev
-  libqt6svg6 qt6-qpa-plugins libgl-dev libqt6opengl6-dev libxkbcommon-dev
+  libqt6svg6 qt6-qpa-plugins qt6-wayland libgl-dev libqt6opengl6-dev libxkbcommon-dev
   libsimpleini-dev
   fonts-wqy-microhei
   fonts-dejavu-core
