@@ -464,7 +464,7 @@ class TestCliFiles : public QObject {
         QFETCH(QStringList, args);
         QFETCH(bool, parts);
         QFETCH(qint64, samples);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // The sanitizers' shadow memory and quarantine are no measure of the program's, and hundreds
         // of megabytes of CSV take minutes there: the bound is checked in the normal build.
         QSKIP("peak memory of the largest recordings is measured without the sanitizers");
