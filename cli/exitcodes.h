@@ -4,7 +4,8 @@ enum CliExit {
     kExitPass = 0,
     kExitDiffer = 1,  // params compare: the rows printed differ
     kExitUsage = 2,   // bad arguments, a file that cannot be read, an output folder that cannot take
-                      // the file (checked before reading), or a port that cannot be opened
+                      // the file (checked before reading; the scope's recording folder), an output that
+                      // is one of the inputs or another output, or a port that cannot be opened
     kExitNoAnswer = 3,
     kExitCrc = 4,
     kExitModbus = 5,     // an exception answer, or an answer that does not fit the request

@@ -163,10 +163,14 @@ std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStrea
     return a;
 }
 
-// The template's bytes, checked to be one the writer can fill. Empty `path`: the runtime template,
-// else the built-in copy.
+// The template read-all fills: `path`, or when empty the runtime template, else the built-in copy.
+QString templateSource(const QString &path) {
+    return path.isEmpty() ? paraTemplatePath(appDirs().dataFile(kParaTemplatePath)) : path;
+}
+
+// The template's bytes, checked to be one the writer can fill.
 std::optional<QByteArray> loadTemplate(const QString &path, QTextStream &err) {
-    const QString source = path.isEmpty() ? paraTemplatePath(appDirs().dataFile(kParaTemplatePath)) : path;
+    const QString source = templateSource(path);
     QString why;
     std::optional<QByteArray> bytes = readParaTemplate(source, &why);
     if (bytes && !buildParaFile(ParaTable{}, *bytes, &why)) {
@@ -182,6 +186,13 @@ int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool 
     const std::optional<QByteArray> tmpl = loadTemplate(a.templatePath, err);
     if (!tmpl) return kExitUsage;
     const QString outPath = paraFileName(a.out);
+    if (const FileResult apart =
+            checkDistinctFiles({{QStringLiteral("the template"), templateSource(a.templatePath)}},
+                               {{QStringLiteral("--out"), outPath}});
+        !apart) {
+        err << "velmora-cli: " << apart.message << "\n";
+        return kExitUsage;
+    }
     if (const FileResult target = checkOutputFile(outPath); !target) {
         err << "velmora-cli: " << target.message << " Nothing was read.\n";
         return kExitUsage;

@@ -67,9 +67,31 @@ bool outputRefused(QTextStream &err, const QString &path) {
     return !r;
 }
 
-// Prints where a recording longer than one data file went.
-void reportParts(QTextStream &err, const DatRecording &rec, const QStringList &written) {
-    if (written.size() > 1) err << "velmora-cli: " << partsSavedMessage(rec, written) << "\n";
+// Refuses, with the reason, an output that is one of the command's inputs or another of its outputs.
+bool sharedFileRefused(QTextStream &err, const QList<NamedFile> &inputs, const QList<NamedFile> &outputs) {
+    const FileResult r = checkDistinctFiles(inputs, outputs);
+    if (!r) fail(err, r.message, kExitUsage);
+    return !r;
+}
+
+QList<NamedFile> named(const QString &role, const QStringList &paths) {
+    QList<NamedFile> files;
+    for (const QString &p : paths) files.append({role, p});
+    return files;
+}
+
+// The command that saves what the recording folder `dir` holds.
+QString recoverCommand(const QString &dir) {
+    return QStringLiteral("velmora-cli scope recover OUT.dat --dir %1").arg(dir);
+}
+
+QString recoverHint(const QString &dir) {
+    return QStringLiteral("%1 saves them; a run can then start.").arg(recoverCommand(dir));
+}
+
+// Prints where a recording of `samples` samples went when it was longer than one data file.
+void reportParts(QTextStream &err, qint64 samples, const QStringList &written) {
+    if (written.size() > 1) err << "velmora-cli: " << partsSavedMessage(samples, written) << "\n";
 }
 
 int runExport(const Words &w, QTextStream &out, QTextStream &err) {
@@ -84,14 +106,15 @@ int runExport(const Words &w, QTextStream &out, QTextStream &err) {
                           QStringLiteral("give FILE.dat (or the parts of one recording) and --csv OUT.csv"));
     // The parts of one recording, in order: named one by one, or found from the first part.
     const QStringList files = w.plain.size() == 1 ? datPartFiles(w.plain[0]) : w.plain;
+    if (sharedFileRefused(err, named(QStringLiteral("the input"), files), {{QStringLiteral("--csv"), csv}}))
+        return kExitUsage;
     QString error;
-    const auto rec = loadDatParts(files, &error);
-    if (!rec) return fail(err, error, kExitUsage);
+    // Read a part at a time, however many parts there are.
+    const auto source = openDatParts(files, &error);
+    if (!source) return fail(err, error, kExitUsage);
     // Raw-scaled values, as a loaded file is drawn: the file holds no gain.
-    if (!saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
-    size_t rows = rec->status.size();
-    for (const auto &c : rec->ch) rows = std::max(rows, c.size());
-    out << "exported " << rows << " samples at " << rec->interval << " ms to " << csv << "\n";
+    if (!saveCsv(csv, *source, &error)) return fail(err, error, kExitSave);
+    out << "exported " << source->samples() << " samples at " << source->interval << " ms to " << csv << "\n";
     out.flush();
     return kExitPass;
 }
@@ -109,18 +132,23 @@ int runRecover(const Words &w, QTextStream &out, QTextStream &err) {
     if (w.plain.size() != 1) return usageError(err, QStringLiteral("give OUT.dat"));
     QString error;
     qint64 recorded = 0;
-    const auto rec = ScopeRecorder::recover(dir, &error, &recorded);
-    if (!rec) return fail(err, error, kExitUsage);
+    // Read a part at a time, however long the recording.
+    const auto source = ScopeRecorder::recoverSource(dir, &error, &recorded);
+    if (!source) return fail(err, error, kExitUsage);
+    QList<NamedFile> outputs =
+        named(QStringLiteral("the output"), datPartNames(w.plain[0], datPartCount(source->samples())));
+    if (!csv.isEmpty()) outputs.append({QStringLiteral("--csv"), csv});
+    if (sharedFileRefused(err, named(QStringLiteral("the recording file"), ScopeRecorder::folderFiles(dir)),
+                          outputs))
+        return kExitUsage;
     QStringList written;
-    if (!saveDatParts(w.plain[0], *rec, &error, &written)) return fail(err, error, kExitSave);
+    if (!saveDatParts(w.plain[0], *source, &error, &written)) return fail(err, error, kExitSave);
     if (recorded > ScopeRecorder::kRecoverMaxSamples)
         err << "velmora-cli: " << ScopeRecorder::olderSamplesLeftOutMessage(recorded) << "\n";
-    reportParts(err, *rec, written);
-    if (!csv.isEmpty() && !saveCsv(csv, *rec, &error)) return fail(err, error, kExitSave);
+    reportParts(err, source->samples(), written);
+    if (!csv.isEmpty() && !saveCsv(csv, *source, &error)) return fail(err, error, kExitSave);
     ScopeRecorder::markRecovered(dir, nullptr);
-    size_t saved = rec->status.size();
-    for (const auto &c : rec->ch) saved = std::max(saved, c.size());
-    out << "recovered " << saved << " samples at " << rec->interval << " ms to "
+    out << "recovered " << source->samples() << " samples at " << source->interval << " ms to "
         << written.join(QStringLiteral(", ")) << "\n";
     out.flush();
     return kExitPass;
@@ -252,7 +280,17 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     QString error;
     const auto o = parseRecord(w, defaults, &error);
     if (!o) return usageError(err, error);
+    // The recording files are outputs of the run too.
+    QList<NamedFile> outputs{{QStringLiteral("--out"), o->out}};
+    if (!o->csv.isEmpty()) outputs.append({QStringLiteral("--csv"), o->csv});
+    outputs += named(QStringLiteral("the recording file"), ScopeRecorder::folderFiles(o->dir));
+    if (sharedFileRefused(err, {}, outputs)) return kExitUsage;
     if (outputRefused(err, o->out) || (!o->csv.isEmpty() && outputRefused(err, o->csv))) return kExitUsage;
+    // A run cut short (a crash) whose samples were never saved is not recorded over.
+    if (const qint64 held = ScopeRecorder::unsavedSamples(o->dir); held > 0)
+        return fail(err,
+                    ScopeRecorder::unsavedRunMessage(o->dir, held) + QLatin1Char(' ') + recoverHint(o->dir),
+                    kExitUsage);
 
     InterruptWatch sigint;
     Globals g;
@@ -298,6 +336,10 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     }
 
     const ScopeAcquisition::RunOutcome run = acq.btnRunClick(o->cs, o->interval);
+    // The recording folder cannot take the run: an output folder that cannot take its files.
+    if (run.result == ScopeAcquisition::RunStart::UnsavedRun)
+        return fail(err, run.message + QLatin1Char(' ') + recoverHint(o->dir), kExitUsage);
+    if (run.result == ScopeAcquisition::RunStart::FilesFailed) return fail(err, run.message, kExitUsage);
     if (run.result != ScopeAcquisition::RunStart::Started) return fail(err, run.message);
     QString failure;
     bool runPhase = false;
@@ -339,11 +381,29 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
                                    "and %1 was not written.")
                         .arg(o->out),
                     portLost ? kExitPortLost : kExitNoAnswer);
+    // Where the samples are when they cannot be saved where asked: the recording folder holds them
+    // until the next run, if its files took them all.
+    const QString keptIn =
+        recording
+            ? QStringLiteral("The %1 samples are kept in %2 until the next run: %3 saves them.")
+                  .arg(rec.status.size())
+                  .arg(o->dir, recoverCommand(o->dir))
+            : QStringLiteral("The recording files in %1 hold only part of the run: %2 saves what they hold.")
+                  .arg(o->dir, recoverCommand(o->dir));
+    QList<NamedFile> saved =
+        named(QStringLiteral("--out"), datPartNames(o->out, datPartCount(datSampleCount(rec))));
+    if (!o->csv.isEmpty()) saved.append({QStringLiteral("--csv"), o->csv});
+    if (const FileResult apart = checkDistinctFiles({}, saved); !apart)
+        return fail(err, apart.message + QLatin1Char(' ') + keptIn, kExitUsage);
     QStringList written;
-    if (!saveDatParts(o->out, rec, &error, &written)) return fail(err, error, kExitSave);
-    reportParts(err, rec, written);
+    if (!saveDatParts(o->out, rec, &error, &written))
+        return fail(err, error + QLatin1Char(' ') + keptIn, kExitSave);
+    reportParts(err, datSampleCount(rec), written);
     if (!o->csv.isEmpty() && !saveCsv(o->csv, rec, &error, acq.store().csvGains()))
-        return fail(err, error, kExitSave);
+        return fail(
+            err,
+            error + QStringLiteral(" The samples were saved to %1.").arg(written.join(QStringLiteral(", "))),
+            kExitSave);
     err.flush();
     out << "samples=" << rec.status.size() << " failed=" << acq.failedSamples()
         << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval

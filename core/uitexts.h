@@ -92,6 +92,8 @@ enum class Tx : int {
     DatBadVariable,  // %1 channel, %2 variable
     DatZeroInterval,
     DatShorterThanHeader,  // %1 bytes, %2 announced
+    // Scope: a run that was never saved, in the recording folder.
+    ScopeRecordUnsaved,  // %1 folder, %2 samples
     // Parameters Manage: failures of its drive link; %1 of the Link.* texts with "where" is Link.During* or
     // Link.AtParameter.
     LinkDisconnectedAt,  // %1 where
@@ -148,6 +150,11 @@ enum class Tx : int {
     FsKeepAsideFailed,  // %1 the path, %2 the name it would get
     FsKeptAside,        // %1 the path, %2 the name it got
     FsNamed,            // %1 a file, %2 what is wrong with it
+    // The file system: a full disk, in the window's language (the system's own text is English).
+    FsDiskFull,
+    // The file system: a link where the program keeps its own files (the recording folder).
+    FsLinkNotRead,  // %1 the path, %2 the link's target
+    FsLinkKept,     // %1 the path, %2 the link's target
     // Where an XML document breaks off (params/xmltree).
     XmlLine,             // %1 line, %2 what
     XmlLineColumn,       // %1 line, %2 column, %3 the parser's text

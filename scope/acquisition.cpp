@@ -329,7 +329,10 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
     if (const QString why = intervalRefusal(intervalMs, lineFrame(), exchangeTime(), texts_); !why.isEmpty())
         return {RunStart::IntervalTooFast, why};
     QString error;
-    if (!recorder_.start(cs, intervalMs, &error, texts_)) return {RunStart::FilesFailed, error};
+    if (const ScopeRecorder::StartOutcome files = recorder_.start(cs, intervalMs, &error, texts_); !files)
+        return {files.result == ScopeRecorder::StartOutcome::UnsavedRun ? RunStart::UnsavedRun
+                                                                        : RunStart::FilesFailed,
+                error};
 
     RecChSet = cs;
     for (int k = 0; k < kScopeChannels; ++k)

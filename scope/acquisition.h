@@ -49,7 +49,16 @@ class ScopeAcquisition : public QObject {
     // ScopeShdNu
     enum Phase : UWORD { PhaseIdle = 0, PhaseConnect = 1, PhaseInitialise = 2, PhaseRun = 3 };
     enum class ConnectStart { Started, Resumed, PortError };
-    enum class RunStart { Started, AlreadyRunning, NotConnected, IndexTooHigh, IntervalTooFast, FilesFailed };
+    // UnsavedRun: the recording folder holds a run that was never saved (ScopeRecorder::unsavedSamples).
+    enum class RunStart {
+        Started,
+        AlreadyRunning,
+        NotConnected,
+        IndexTooHigh,
+        IntervalTooFast,
+        FilesFailed,
+        UnsavedRun
+    };
     struct RunOutcome {
         RunStart result = RunStart::Started;
         QString message;  // for the refusals: what to tell the user
@@ -92,8 +101,8 @@ class ScopeAcquisition : public QObject {
     void setTexts(const LangTables *texts) { texts_ = texts; }
     // btnRunClick with the channel set read from the grid and the interval (one of kScopeIntervals).
     // Refused when a channel names a variable above UwChnsNumMax, the interval is faster than the
-    // line allows (intervalRefusal, scopepace.h) or the recording files cannot be created; the
-    // acquisition then stays connected.
+    // line allows (intervalRefusal, scopepace.h), the recording files cannot be created or they hold
+    // a run that was never saved; the acquisition then stays connected.
     RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
     // btnStopClick: returns at once, also at "10s"; during initialise it also halts the schedule tick.
     // Waits for the recording files to be written out and closed (at most ScopeRecorder::kCloseWait)

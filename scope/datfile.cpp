@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/registers.h"
 #include "core/safefile.h"
@@ -60,43 +61,57 @@ DatEncoded encodeDat(const DatRecording &rec) {
     return enc;
 }
 
-std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error, const LangTables *texts) {
+qint64 DatHeader::blockWords(int block) const {
+    if (block < 0 || block > kScopeChannels) return 0;
+    return block == kScopeChannels ? statusCount : counts[size_t(block)];
+}
+
+qint64 DatHeader::blockOffset(int block) const {
+    qint64 at = kDatHeaderBytes;
+    for (int b = 0; b < block && b <= kScopeChannels; ++b) at += 2 * blockWords(b);
+    return at;
+}
+
+std::optional<DatHeader> decodeDatHeader(const QByteArray &bytes, qint64 fileSize, QString *error,
+                                         const LangTables *texts) {
     auto fail = [&](const QString &why) {
         if (error) *error = why;
         return std::nullopt;
     };
-    if (bytes.size() < kDatHeaderBytes) return fail(uiText(texts, Tx::DatTooShort).arg(bytes.size()));
-    DatRecording rec;
-    qsizetype need = kDatHeaderBytes;
-    std::array<UWORD, kScopeChannels> counts{};
+    if (bytes.size() < kDatHeaderBytes || fileSize < kDatHeaderBytes)
+        return fail(uiText(texts, Tx::DatTooShort).arg(std::min<qint64>(fileSize, bytes.size())));
+    DatHeader head;
     for (int k = 0; k < kScopeChannels; ++k) {
-        counts[size_t(k)] = wordAt(bytes, 2 * k);
+        head.counts[size_t(k)] = wordAt(bytes, 2 * k);
         const UWORD idx = wordAt(bytes, 16 + 2 * k);
-        if (counts[size_t(k)] == 0) continue;
+        if (head.counts[size_t(k)] == 0) continue;
         if ((idx & 0xFF) >= reg::MONITOR_COUNT)
             return fail(uiText(texts, Tx::DatBadVariable).arg(k + 1).arg(idx & 0xFF));
-        rec.chset.BLCHENARY[size_t(k)] = true;
-        rec.chset.setIndex(k, UBYTE(idx & 0xFF));
-        need += 2 * qsizetype(counts[size_t(k)]);
+        head.chset.BLCHENARY[size_t(k)] = true;
+        head.chset.setIndex(k, UBYTE(idx & 0xFF));
     }
-    rec.interval = wordAt(bytes, 32);
-    if (rec.interval == 0) return fail(uiText(texts, Tx::DatZeroInterval));
-    const UWORD statusCount = wordAt(bytes, 34);
-    need += 2 * qsizetype(statusCount);
-    if (bytes.size() < need) return fail(uiText(texts, Tx::DatShorterThanHeader).arg(bytes.size()).arg(need));
+    head.interval = wordAt(bytes, 32);
+    if (head.interval == 0) return fail(uiText(texts, Tx::DatZeroInterval));
+    head.statusCount = wordAt(bytes, 34);
+    const qint64 need = head.blockOffset(kScopeChannels + 1);
+    if (fileSize < need) return fail(uiText(texts, Tx::DatShorterThanHeader).arg(fileSize).arg(need));
+    return head;
+}
+
+std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error, const LangTables *texts) {
+    const std::optional<DatHeader> head = decodeDatHeader(bytes, bytes.size(), error, texts);
+    if (!head) return std::nullopt;
+    DatRecording rec;
+    rec.chset = head->chset;
+    rec.interval = head->interval;
     qsizetype at = kDatHeaderBytes;
-    for (int k = 0; k < kScopeChannels; ++k) {
-        auto &words = rec.ch[size_t(k)];
-        words.resize(counts[size_t(k)]);
+    for (int b = 0; b <= kScopeChannels; ++b) {
+        auto &words = b == kScopeChannels ? rec.status : rec.ch[size_t(b)];
+        words.resize(size_t(head->blockWords(b)));
         for (auto &w : words) {
             w = wordAt(bytes, at);
             at += 2;
         }
-    }
-    rec.status.resize(statusCount);
-    for (auto &w : rec.status) {
-        w = wordAt(bytes, at);
-        at += 2;
     }
     return rec;
 }
@@ -141,18 +156,21 @@ QString truncatedSaveMessage(qint64 samples) {
         .arg(kDatMaxSamples);
 }
 
-QByteArray csvText(const DatRecording &rec, const CsvGains &gains) {
-    auto quoted = [](const QString &s) {
-        QString q = s;
-        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        return QLatin1Char('"') + q + QLatin1Char('"');
-    };
+namespace {
+
+QString quoted(const QString &s) {
+    QString q = s;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+}  // namespace
+
+QByteArray csvHeader(const DatRecording &rec, const CsvGains &gains) {
     const TChSet &cs = rec.chset;
     QStringList head{QStringLiteral("time_ms")};
-    size_t rows = rec.status.size();
     for (int k = 0; k < kScopeChannels; ++k) {
         if (!cs.BLCHENARY[size_t(k)]) continue;
-        rows = std::max(rows, rec.ch[size_t(k)].size());
         const auto &g = gains.perSample[size_t(k)];
         QString gain = QStringLiteral("gain 1");
         if (!g.empty()) {
@@ -168,24 +186,41 @@ QByteArray csvText(const DatRecording &rec, const CsvGains &gains) {
                            .arg(gain));
     }
     head << QStringLiteral("status");
-    QByteArray out = head.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    for (size_t n = 0; n < rows; ++n) {
-        QStringList row{QString::number(qint64(n) * rec.interval)};
+    return head.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+void appendCsvRows(QByteArray &out, const DatRecording &piece, qint64 first, const CsvGains &gains) {
+    const TChSet &cs = piece.chset;
+    size_t rows = piece.status.size();
+    for (int k = 0; k < kScopeChannels; ++k)
+        if (cs.BLCHENARY[size_t(k)]) rows = std::max(rows, piece.ch[size_t(k)].size());
+    char status[8];
+    for (size_t i = 0; i < rows; ++i) {
+        const qint64 n = first + qint64(i);
+        out += QByteArray::number(n * piece.interval);
         for (int k = 0; k < kScopeChannels; ++k) {
             if (!cs.BLCHENARY[size_t(k)]) continue;
-            const auto &words = rec.ch[size_t(k)];
-            if (n >= words.size()) {
-                row << QString();
-                continue;
-            }
+            out += ',';
+            const auto &words = piece.ch[size_t(k)];
+            if (i >= words.size()) continue;
             const auto &g = gains.perSample[size_t(k)];
-            const int gain = n < g.size() ? g[n] : 1;
+            const int gain = n < qint64(g.size()) ? g[size_t(n)] : 1;
             const UBYTE sign = cs.UBSIGNARY[size_t(k)];
-            row << formatReadout(qint64(signedValue(words[n], sign)) * gain, sign, cs.UBDOTARY[size_t(k)]);
+            out += formatReadout(qint64(signedValue(words[i], sign)) * gain, sign, cs.UBDOTARY[size_t(k)])
+                       .toLatin1();
         }
-        row << (n < rec.status.size() ? QString::asprintf("0x%.4X", unsigned(rec.status[n])) : QString());
-        out += row.join(QLatin1Char(',')).toUtf8() + "\r\n";
+        out += ',';
+        if (i < piece.status.size()) {
+            std::snprintf(status, sizeof status, "0x%.4X", unsigned(piece.status[i]));
+            out += status;
+        }
+        out += "\r\n";
     }
+}
+
+QByteArray csvText(const DatRecording &rec, const CsvGains &gains) {
+    QByteArray out = csvHeader(rec, gains);
+    appendCsvRows(out, rec, 0, gains);
     return out;
 }
 

@@ -43,9 +43,26 @@ struct DatEncoded {
 // The file image of a recording. Blocks longer than 65,535 words keep their most recent 65,535.
 DatEncoded encodeDat(const DatRecording &rec);
 
-// Parses a file image. Refused (nullopt, `error` says why): shorter than 48 bytes or than its header
-// announces, a recorded channel's variable index above 63, an interval of 0. The refusal is in the
-// language of `texts` (English when null); so is loadDat's.
+// The header of a .dat file, checked.
+struct DatHeader {
+    TChSet chset;  // BLCHENARY: the channel's count is not 0
+    UWORD interval = 100;
+    std::array<UWORD, kScopeChannels> counts{};
+    UWORD statusCount = 0;
+
+    // Words of block `block`: channels 0..7, then (kScopeChannels) the run-status words.
+    qint64 blockWords(int block) const;
+    // Byte offset of that block in the file.
+    qint64 blockOffset(int block) const;
+};
+// Parses the header at the start of `bytes`, the beginning of a file of `fileSize` bytes. Refused
+// (nullopt, `error` says why): shorter than 48 bytes or than its header announces, a recorded
+// channel's variable index above 63, an interval of 0. The refusal is in the language of `texts`
+// (English when null).
+std::optional<DatHeader> decodeDatHeader(const QByteArray &bytes, qint64 fileSize, QString *error,
+                                         const LangTables *texts = nullptr);
+// Parses a file image; refused as decodeDatHeader refuses. The refusal is in the language of `texts`
+// (English when null); so is loadDat's.
 std::optional<DatRecording> decodeDat(const QByteArray &bytes, QString *error,
                                       const LangTables *texts = nullptr);
 
@@ -69,6 +86,11 @@ struct CsvGains {
     std::array<std::vector<UBYTE>, kScopeChannels> perSample;
 };
 QByteArray csvText(const DatRecording &rec, const CsvGains &gains = {});
+// The two parts of csvText, for a recording written piece by piece: its first line (`rec` gives the
+// channel set and the gains), and the rows of `piece`, whose blocks hold the samples of the
+// recording from sample `first` on (row n at n × interval; gains indexed by n).
+QByteArray csvHeader(const DatRecording &rec, const CsvGains &gains = {});
+void appendCsvRows(QByteArray &out, const DatRecording &piece, qint64 first, const CsvGains &gains = {});
 bool saveCsv(const QString &path, const DatRecording &rec, QString *error, const CsvGains &gains = {},
              const LangTables *texts = nullptr);
 

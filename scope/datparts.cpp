@@ -20,6 +20,27 @@ QString baseOf(const QString &path) {
     return path.endsWith(kDatSuffix, Qt::CaseInsensitive) ? path.left(path.size() - kDatSuffix.size()) : path;
 }
 
+// Whether a part was recorded as the first was: same interval, same channels on the same variables.
+bool sameLayout(const TChSet &a, UWORD aInterval, const TChSet &b, UWORD bInterval) {
+    bool same = aInterval == bInterval;
+    for (int k = 0; k < kScopeChannels && same; ++k) {
+        const size_t kk = size_t(k);
+        same = a.BLCHENARY[kk] == b.BLCHENARY[kk] &&
+               (!a.BLCHENARY[kk] || a.UBSTAIDXARY[kk] == b.UBSTAIDXARY[kk]);
+    }
+    return same;
+}
+
+QString notOneRecording(qsizetype part) {
+    return QStringLiteral(
+               "Part %1 was recorded with another interval or other channels than part 1; the parts do not "
+               "belong to one recording.")
+        .arg(part);
+}
+
+// Rows of CSV a piece of a recording on disk holds: a few MB of text.
+constexpr qint64 kCsvPieceSamples = 16384;
+
 template <typename T>
 std::vector<T> slice(const std::vector<T> &v, qint64 from, qint64 count) {
     if (from >= qint64(v.size())) return {};
@@ -34,6 +55,10 @@ qint64 datSampleCount(const DatRecording &rec) {
     for (int k = 0; k < kScopeChannels; ++k)
         if (rec.chset.BLCHENARY[size_t(k)]) longest = std::max(longest, rec.ch[size_t(k)].size());
     return qint64(longest);
+}
+
+int datPartCount(qint64 samples) {
+    return samples <= kDatMaxSamples ? 1 : int((samples + kDatMaxSamples - 1) / kDatMaxSamples);
 }
 
 std::vector<DatRecording> splitDat(const DatRecording &rec, qint64 perPart) {
@@ -81,12 +106,13 @@ bool saveDatParts(const QString &path, const DatRecording &rec, QString *error, 
 }
 
 QString partsSavedMessage(const DatRecording &rec, const QStringList &written, const LangTables *texts) {
+    return partsSavedMessage(datSampleCount(rec), written, texts);
+}
+
+QString partsSavedMessage(qint64 samples, const QStringList &written, const LangTables *texts) {
     QStringList shown;
     for (const QString &f : written) shown << QDir::toNativeSeparators(f);
-    return uiText(texts, Tx::ScopePartsSaved)
-               .arg(datSampleCount(rec))
-               .arg(kDatMaxSamples)
-               .arg(written.size()) +
+    return uiText(texts, Tx::ScopePartsSaved).arg(samples).arg(kDatMaxSamples).arg(written.size()) +
            QLatin1Char('\n') + shown.join(QLatin1Char('\n'));
 }
 
@@ -105,18 +131,8 @@ std::optional<DatRecording> joinDat(const std::vector<DatRecording> &parts, QStr
     DatRecording all = parts.front();
     for (size_t i = 1; i < parts.size(); ++i) {
         const DatRecording &p = parts[i];
-        bool same = p.interval == all.interval;
-        for (int k = 0; k < kScopeChannels && same; ++k) {
-            const size_t kk = size_t(k);
-            same = p.chset.BLCHENARY[kk] == all.chset.BLCHENARY[kk] &&
-                   (!all.chset.BLCHENARY[kk] || p.chset.UBSTAIDXARY[kk] == all.chset.UBSTAIDXARY[kk]);
-        }
-        if (!same) {
-            if (error)
-                *error = QStringLiteral(
-                             "Part %1 was recorded with another interval or other channels than part 1; "
-                             "the parts do not belong to one recording.")
-                             .arg(i + 1);
+        if (!sameLayout(all.chset, all.interval, p.chset, p.interval)) {
+            if (error) *error = notOneRecording(qsizetype(i + 1));
             return std::nullopt;
         }
         for (int k = 0; k < kScopeChannels; ++k)
@@ -137,4 +153,124 @@ std::optional<DatRecording> loadDatParts(const QStringList &files, QString *erro
     std::optional<DatRecording> all = joinDat(parts, &why);
     if (!all && error) *error = QDir::toNativeSeparators(files.value(0)) + QStringLiteral(": ") + why;
     return all;
+}
+
+std::optional<DatSource> openDatParts(const QStringList &files, QString *error, const LangTables *texts) {
+    DatSource source;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &f = files[i];
+        // The checks of loadDat, with the header alone read.
+        if (const FileResult r = checkRegularFile(f, kDatMaxFileBytes); !r) {
+            if (error) *error = r.worded(texts);
+            return std::nullopt;
+        }
+        const FileData start = readRegularFilePart(f, 0, kDatHeaderBytes);
+        if (!start.result) {
+            if (error) *error = start.result.worded(texts);
+            return std::nullopt;
+        }
+        QString why;
+        const std::optional<DatHeader> head = decodeDatHeader(start.bytes, start.fileSize, &why, texts);
+        if (!head) {
+            if (error) *error = Reason(Tx::FsNamed, {QDir::toNativeSeparators(f), why}).worded(texts);
+            return std::nullopt;
+        }
+        if (i == 0) {
+            source.chset = head->chset;
+            source.interval = head->interval;
+        } else if (!sameLayout(source.chset, source.interval, head->chset, head->interval)) {
+            if (error)
+                *error = QDir::toNativeSeparators(files[0]) + QStringLiteral(": ") + notOneRecording(i + 1);
+            return std::nullopt;
+        }
+        for (int b = 0; b < DatSource::kBlocks; ++b)
+            if (head->blockWords(b) > 0)
+                source.blocks[size_t(b)].push_back({f, head->blockOffset(b), head->blockWords(b)});
+    }
+    return source;
+}
+
+qint64 DatSource::blockWords(int block) const {
+    qint64 words = 0;
+    for (const Span &s : blocks[size_t(block)]) words += s.words;
+    return words;
+}
+
+qint64 DatSource::samples() const {
+    qint64 longest = blockWords(kScopeChannels);
+    for (int k = 0; k < kScopeChannels; ++k)
+        if (chset.BLCHENARY[size_t(k)]) longest = std::max(longest, blockWords(k));
+    return longest;
+}
+
+std::optional<DatRecording> DatSource::slice(qint64 from, qint64 count, QString *error) const {
+    DatRecording piece;
+    piece.chset = chset;
+    piece.interval = interval;
+    for (int b = 0; b < kBlocks; ++b) {
+        if (b < kScopeChannels && !chset.BLCHENARY[size_t(b)]) continue;
+        std::vector<UWORD> &out = b == kScopeChannels ? piece.status : piece.ch[size_t(b)];
+        const qint64 end = std::min(from + count, blockWords(b));
+        if (end <= from) continue;
+        out.reserve(size_t(end - from));
+        qint64 first = 0;  // sample number of the span's first word
+        for (const Span &s : blocks[size_t(b)]) {
+            const qint64 lo = std::max(from, first), hi = std::min(end, first + s.words);
+            if (lo < hi) {
+                const FileData part =
+                    readRegularFilePart(s.file, s.offset + 2 * (lo - first), 2 * (hi - lo), links);
+                if (!part.result || part.bytes.size() != 2 * (hi - lo)) {
+                    if (error)
+                        *error = !part.result ? part.result.message
+                                              : QStringLiteral(
+                                                    "%1 changed while it was read: it is shorter than "
+                                                    "when it was opened.")
+                                                    .arg(QDir::toNativeSeparators(s.file));
+                    return std::nullopt;
+                }
+                for (qsizetype i = 0; i < part.bytes.size(); i += 2)
+                    out.push_back(UWORD(quint8(part.bytes[i]) | (quint8(part.bytes[i + 1]) << 8)));
+            }
+            first += s.words;
+        }
+    }
+    return piece;
+}
+
+bool saveDatParts(const QString &path, const DatSource &source, QString *error, QStringList *written,
+                  const LangTables *texts) {
+    if (written) written->clear();
+    const int parts = datPartCount(source.samples());
+    const QStringList names = datPartNames(path, parts);
+    for (int i = 0; i < parts; ++i) {
+        const std::optional<DatRecording> piece =
+            source.slice(qint64(i) * kDatMaxSamples, kDatMaxSamples, error);
+        if (!piece || !saveDat(names[i], *piece, error, nullptr, texts)) return false;
+        if (written) *written << names[i];
+    }
+    return true;
+}
+
+bool saveCsv(const QString &path, const DatSource &source, QString *error, const LangTables *texts) {
+    QString unread;
+    const FileResult r = writeFileSafely(
+        path,
+        [&](QIODevice &out) {
+            DatRecording head;
+            head.chset = source.chset;
+            QByteArray text = csvHeader(head);
+            const qint64 total = source.samples();
+            for (qint64 from = 0; from < total; from += kCsvPieceSamples) {
+                const std::optional<DatRecording> piece = source.slice(from, kCsvPieceSamples, &unread);
+                if (!piece) return false;
+                appendCsvRows(text, *piece, from);
+                if (out.write(text) != text.size()) return false;
+                text.resize(0);
+            }
+            return out.write(text) == text.size();
+        },
+        MissingFolder::Refuse);
+    if (!r && error)
+        *error = unread.isEmpty() ? r.worded(texts) : unread + QLatin1Char(' ') + r.worded(texts);
+    return r.ok();
 }

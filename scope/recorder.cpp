@@ -25,7 +25,8 @@ QString joinNumbers(const auto &values) {
 
 // key=value lines of RunInfo.ini's one section.
 std::optional<QMap<QString, QString>> readRunInfo(const QString &dir, QString *error) {
-    const FileData file = readRegularFile(ScopeRecorder::runInfoName(dir), kMaxIniFileBytes);
+    const FileData file =
+        readRegularFile(ScopeRecorder::runInfoName(dir), kMaxIniFileBytes, FileLinks::Refuse);
     if (!file.result) {
         if (error)
             *error = file.result.error == FileError::Missing
@@ -72,32 +73,53 @@ QString ScopeRecorder::runInfoName(const QString &dir) {
     return QDir(dir).filePath(QStringLiteral("RunInfo.ini"));
 }
 
+QStringList ScopeRecorder::folderFiles(const QString &dir) {
+    QStringList files;
+    for (int n = 1; n <= kRecordFiles; ++n) files << fileName(dir, n);
+    return files << runInfoName(dir);
+}
+
 FileResult ScopeRecorder::writeRunInfo(const QString &dir, const TChSet &cs, UWORD interval,
                                        const QString &state) {
     const QString text = QStringLiteral("[Run]\nState=%1\nEnabled=%2\nIndexes=%3\nInterval=%4\n")
                              .arg(state, joinNumbers(cs.BLCHENARY), joinNumbers(cs.UBSTAIDXARY))
                              .arg(interval);
-    return writeFileSafely(runInfoName(dir), text.toUtf8(), MissingFolder::Refuse);
+    return writeFileSafely(runInfoName(dir), text.toUtf8(), MissingFolder::Refuse, FileLinks::Refuse);
 }
 
-bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error, const LangTables *texts) {
+ScopeRecorder::StartOutcome ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error,
+                                                 const LangTables *texts) {
     close();
     lastError_.clear();
-    auto fail = [&](const QString &why) {
+    auto fail = [&](const QString &why, StartOutcome::Result result = StartOutcome::Failed) {
         lastError_ = why;
         if (error) *error = why;
-        return false;
+        return StartOutcome{result};
     };
     if (abandoned_ && !abandoned_->finished()) return fail(uiText(texts, Tx::ScopeRecordBusy).arg(dir_));
     abandoned_.reset();
+    if (const qint64 held = ranHere_ ? 0 : unsavedSamples(dir_); held > 0)
+        return fail(unsavedRunMessage(dir_, held, texts), StartOutcome::UnsavedRun);
     if (!QDir().mkpath(dir_)) return fail(uiText(texts, Tx::ScopeRecordNoFolder).arg(dir_));
+    // Every file is looked at before any is opened, and every one is open before any is emptied: a
+    // FIFO or a link among them leaves the previous run's files as they were.
+    for (const QString &f : folderFiles(dir_))
+        if (const FileResult r = checkStreamFile(f); !r) return fail(r.worded(texts));
+    std::array<std::unique_ptr<QFile>, kRecordFiles> opened;
+    for (int n = 1; n <= kRecordFiles; ++n) {
+        opened[size_t(n - 1)] = std::make_unique<QFile>();
+        if (const FileResult r = openStreamFile(fileName(dir_, n), *opened[size_t(n - 1)]); !r)
+            return fail(r.worded(texts));
+    }
     std::array<RecordWriter::Stream, kRecordFiles> streams;
     for (int n = 1; n <= kRecordFiles; ++n) {
         RecordWriter::Stream &stream = streams[size_t(n - 1)];
         stream.path = fileName(dir_, n);
-        auto f = std::make_unique<QFile>();
-        const FileResult created = createStreamFile(stream.path, *f);
-        if (!created) return fail(created.worded(texts));
+        std::unique_ptr<QFile> &f = opened[size_t(n - 1)];
+        if (!f->resize(0))
+            return fail(
+                Reason(Tx::FsCannotWritePlain, {QDir::toNativeSeparators(stream.path), f->errorString()})
+                    .worded(texts));
         // A disabled channel's file stays empty.
         if (n == kRecordFiles || cs.BLCHENARY[size_t(n - 1)]) stream.file = std::move(f);
     }
@@ -108,6 +130,8 @@ bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error, co
     RecordWriter::Options options;
     options.capacity = size_t(std::chrono::milliseconds(kBacklog).count() / interval) + 1;
     options.drainEvery = kDrainEvery;
+    options.writeFailure = uiText(texts, Tx::FsCannotWritePlain);
+    options.diskFull = uiText(texts, Tx::FsDiskFull);
     options.backlogError = QStringLiteral(
                                "The disk has not taken the recording files in %1 for %2 s; "
                                "recording to them stopped.")
@@ -119,7 +143,8 @@ bool ScopeRecorder::start(const TChSet &cs, UWORD intervalMs, QString *error, co
     };
     options.drainHook = drainHook_;
     writer_ = std::make_unique<RecordWriter>(std::move(streams), std::move(options));
-    return true;
+    ranHere_ = true;
+    return {};
 }
 
 bool ScopeRecorder::append(const std::array<UWORD, kRecordFiles> &words) {
@@ -151,7 +176,21 @@ bool ScopeRecorder::interruptedRunPresent(const QString &dir) {
     return info && info->value(QStringLiteral("State")) == kStateRunning;
 }
 
-std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *error, qint64 *recorded) {
+qint64 ScopeRecorder::unsavedSamples(const QString &dir) {
+    if (!interruptedRunPresent(dir)) return 0;
+    qint64 held = 0;
+    for (int n = 1; n <= kRecordFiles; ++n) {
+        const FileData file = readRegularFilePart(fileName(dir, n), 0, 0, FileLinks::Refuse);
+        if (file.result) held = std::max(held, file.fileSize / 2);
+    }
+    return held;
+}
+
+QString ScopeRecorder::unsavedRunMessage(const QString &dir, qint64 samples, const LangTables *texts) {
+    return uiText(texts, Tx::ScopeRecordUnsaved).arg(QDir::toNativeSeparators(dir), QString::number(samples));
+}
+
+std::optional<DatSource> ScopeRecorder::recoverSource(const QString &dir, QString *error, qint64 *recorded) {
     if (recorded) *recorded = 0;
     const auto info = readRunInfo(dir, error);
     if (!info) return std::nullopt;
@@ -169,30 +208,39 @@ std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *
     const int interval = info->value(QStringLiteral("Interval")).toInt(&ok, 10);
     if (!ok || interval <= 0 || interval > 0xFFFF)
         return damaged(QStringLiteral("Interval is not a number of milliseconds 1 to 65535"));
-    DatRecording rec;
-    rec.interval = UWORD(interval);
+    DatSource source;
+    source.interval = UWORD(interval);
+    source.links = FileLinks::Refuse;
     // Every sample is recovered (saved in parts when longer than a data file holds), up to
-    // kRecoverMaxSamples of the most recent ones, however long the run (or whatever the file) has grown.
-    auto readWords = [&](int n, std::vector<UWORD> &out) {
-        qint64 words = 0;
-        const FileData file = readRegularFileTail(fileName(dir, n), 2 * kRecoverMaxSamples, 2, &words);
+    // kRecoverMaxSamples of the most recent ones, however long the run (or whatever the file) has grown;
+    // a trailing odd byte is a word the crash cut.
+    auto addBlock = [&](int n) {
+        const QString path = fileName(dir, n);
+        const FileData file = readRegularFilePart(path, 0, 0, FileLinks::Refuse);
         if (!file.result) {
             if (error) *error = file.result.message + QStringLiteral(" The recording cannot be recovered.");
             return false;
         }
+        const qint64 words = file.fileSize / 2;
         if (recorded) *recorded = std::max(*recorded, words);
-        out.resize(size_t(file.bytes.size() / 2));
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] =
-                UWORD(quint8(file.bytes[qsizetype(2 * i)]) | (quint8(file.bytes[qsizetype(2 * i + 1)]) << 8));
+        const qint64 kept = std::min(words, kRecoverMaxSamples);
+        source.blocks[size_t(n - 1)] = {{path, 2 * (words - kept), kept}};
         return true;
     };
     for (int k = 0; k < kScopeChannels; ++k) {
-        rec.chset.setIndex(k, UBYTE((*indexes)[size_t(k)]));
-        rec.chset.BLCHENARY[size_t(k)] = (*enabled)[size_t(k)] != 0;
-        if (rec.chset.BLCHENARY[size_t(k)] && !readWords(k + 1, rec.ch[size_t(k)])) return std::nullopt;
+        source.chset.setIndex(k, UBYTE((*indexes)[size_t(k)]));
+        source.chset.BLCHENARY[size_t(k)] = (*enabled)[size_t(k)] != 0;
+        if (source.chset.BLCHENARY[size_t(k)] && !addBlock(k + 1)) return std::nullopt;
     }
-    if (!readWords(kRecordFiles, rec.status)) return std::nullopt;
+    if (!addBlock(kRecordFiles)) return std::nullopt;
+    return source;
+}
+
+std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *error, qint64 *recorded) {
+    const std::optional<DatSource> source = recoverSource(dir, error, recorded);
+    if (!source) return std::nullopt;
+    std::optional<DatRecording> rec = source->slice(0, source->samples(), error);
+    if (!rec && error) *error += QStringLiteral(" The recording cannot be recovered.");
     return rec;
 }
 
@@ -207,5 +255,8 @@ bool ScopeRecorder::markRecovered(const QString &dir, QString *error) {
     for (const QString &key :
          {QStringLiteral("Enabled"), QStringLiteral("Indexes"), QStringLiteral("Interval")})
         text += (key + QLatin1Char('=') + info->value(key) + QLatin1Char('\n')).toUtf8();
-    return writeFileAtomically(runInfoName(dir), text, error);
+    const FileResult written =
+        writeFileSafely(runInfoName(dir), text, MissingFolder::Refuse, FileLinks::Refuse);
+    if (!written && error) *error = written.message;
+    return written.ok();
 }

@@ -10,6 +10,9 @@
 // words for kBacklog ends the recording, never the sampling: append() returns false from then on and
 // the failure handler is told once, as soon as it happens.
 //
+// The folder's files are the program's own: a symbolic link among them is neither followed nor
+// replaced, and nothing that is not a regular file is opened.
+//
 // Threads: start()/close() on the controlling thread while no sample is appended; append() on the
 // thread that processes samples (the link thread during a run).
 #include <QString>
@@ -23,6 +26,7 @@
 #include "core/appdirs.h"
 #include "core/safefile.h"
 #include "scope/datfile.h"
+#include "scope/datparts.h"
 #include "scope/recordwriter.h"
 
 class ScopeRecorder {
@@ -48,11 +52,20 @@ class ScopeRecorder {
     // The longest close() waits for the writer; a disk that does not answer leaves it behind.
     static constexpr std::chrono::milliseconds kCloseWait{5000};
 
-    // Creates the nine files afresh (a previous recording is lost), writes RunInfo.ini and starts the
-    // writer. The folder is created when missing. On failure nothing stays open and `error` says
-    // what went wrong; also while the writer of the previous run still waits for its disk.
-    // The failure is in the language of `texts` (English when null).
-    bool start(const TChSet &cs, UWORD intervalMs, QString *error, const LangTables *texts = nullptr);
+    struct StartOutcome {
+        enum Result {
+            Started,
+            Failed,     // the files cannot be made, or the previous run's writer still waits for its disk
+            UnsavedRun  // the files hold a run that was never saved (unsavedSamples())
+        } result = Started;
+        explicit operator bool() const { return result == Started; }
+    };
+    // Creates the nine files afresh (the previous run's samples are lost), writes RunInfo.ini and
+    // starts the writer. The folder is created when missing. Refused while the files hold a run that
+    // was never saved (not one of this recorder's own), and when any of the folder's files is not a regular
+    // file (a FIFO, a device, a link): then before any of them is touched. On failure nothing stays open and
+    // `error` says what went wrong, in the language of `texts` (English when null).
+    StartOutcome start(const TChSet &cs, UWORD intervalMs, QString *error, const LangTables *texts = nullptr);
     // Hands words[k] for the file of each enabled channel k and words[8] for the status file to the
     // writer: bounded work, no disk access. False once the recording has failed (error()); the words
     // are then dropped.
@@ -75,6 +88,14 @@ class ScopeRecorder {
 
     // The run left in `dir` by a run that never reached close() (RunInfo.ini still says running).
     static bool interruptedRunPresent(const QString &dir = defaultDir());
+    // Samples of a run that the files in `dir` hold and that was never saved: one that never reached
+    // close() (interruptedRunPresent(): a crash, a power loss) and recorded at least one sample; 0 when
+    // there is none. start() records over no such run until it is recovered or marked as dealt with
+    // (markRecovered()); the window offers the rescue, the command line names `scope recover`.
+    static qint64 unsavedSamples(const QString &dir = defaultDir());
+    // What start() says of such a run: `samples` of it in `dir`. In the language of `texts` (English
+    // when null).
+    static QString unsavedRunMessage(const QString &dir, qint64 samples, const LangTables *texts = nullptr);
     // The most samples recover() reads of one file: 8,388,608, 23 hours at 10 ms (16 MiB a file).
     static constexpr qint64 kRecoverMaxSamples = qint64(8) << 20;
     // The recording in `dir`, from RunInfo.ini and the nine files, every sample of it (saveDatParts
@@ -85,6 +106,12 @@ class ScopeRecorder {
     // file that is not a regular file.
     static std::optional<DatRecording> recover(const QString &dir, QString *error,
                                                qint64 *recorded = nullptr);
+    // The same recording without reading its samples, for saving it piece by piece (bounded memory
+    // however long it is); refused as recover() refuses it.
+    static std::optional<DatSource> recoverSource(const QString &dir, QString *error,
+                                                  qint64 *recorded = nullptr);
+    // The files of the recording folder `dir`: the nine recording files, then RunInfo.ini.
+    static QStringList folderFiles(const QString &dir);
     // Text for a recovery that had to leave the oldest samples out; `recorded` from recover().
     static QString olderSamplesLeftOutMessage(qint64 recorded, const LangTables *texts = nullptr);
     // Marks the run in `dir` as dealt with, so that it is not offered again.
@@ -101,4 +128,8 @@ class ScopeRecorder {
     RecordWriter::FailureHandler onFailure_;
     std::function<void()> drainHook_;
     QString lastError_;  // controlling thread: the failure of the last closed run
+    // A run of this recorder's own was in the folder: what it left there (RunInfo.ini still saying
+    // running where a full disk kept close() from marking it) is the caller's to keep or drop, not a
+    // crash's.
+    bool ranHere_ = false;
 };

@@ -1,5 +1,7 @@
 #include "scope/recordwriter.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,21 +17,23 @@
 
 namespace {
 
-// Writes all of `bytes` to `f` and hands them to the system: empty, or the system's reason. Straight
-// to the descriptor on Unix: a buffered QFile loses the reason ("No space left on device") when the
-// failure surfaces in its flush.
-QString writeOut(QFile &f, const QByteArray &bytes) {
+// Writes all of `bytes` to `f` and hands them to the system: empty, or the system's reason
+// (`diskFull` for a full disk). Straight to the descriptor on Unix: a buffered QFile loses the reason
+// ("No space left on device") when the failure surfaces in its flush.
+QString writeOut(QFile &f, const QByteArray &bytes, const QString &diskFull) {
 #ifdef Q_OS_UNIX
     const int fd = f.handle();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+        const int err = n < 0 ? errno : EIO;
+        if (n <= 0) return err == ENOSPC ? diskFull : QString::fromLocal8Bit(std::strerror(err));
         done += n;
     }
     return {};
 #else
+    Q_UNUSED(diskFull);
     if (f.write(bytes) == bytes.size() && f.flush()) return {};
     return f.errorString();
 #endif
@@ -80,10 +84,9 @@ struct RecordWriter::State {
                 *out++ = char(w[size_t(k)] & 0xFF);
                 *out++ = char(w[size_t(k)] >> 8);
             }
-            if (const QString why = writeOut(*f, bytes); !why.isEmpty()) {
+            if (const QString why = writeOut(*f, bytes, options.diskFull); !why.isEmpty()) {
                 writeFailed = true;
-                fail(QStringLiteral("Cannot write the recording file %1: %2")
-                         .arg(streams[size_t(k)].path, why));
+                fail(options.writeFailure.arg(QDir::toNativeSeparators(streams[size_t(k)].path), why));
                 return;
             }
         }

@@ -44,6 +44,10 @@ class RecordWriter {
         size_t capacity = 1;  // samples the buffer holds; one more is a failure (backlogError)
         std::chrono::milliseconds drainEvery{250};
         QString backlogError;  // the failure when the buffer is full
+        // A failed write: "%1" the file, "%2" the system's reason, or `diskFull` for a full disk (the
+        // texts in the language of the run, worded on the writer thread).
+        QString writeFailure = QStringLiteral("Cannot write %1: %2.");
+        QString diskFull = QStringLiteral("No space left on device");
         FailureHandler onFailure;
         // Writer thread, after the last words are written and the files closed; its failure is kept
         // unless an earlier one was.

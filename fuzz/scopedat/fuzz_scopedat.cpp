@@ -1,6 +1,7 @@
 // Fuzz entry for the scope's .dat loader and the recovery reader. Any byte string is either refused
 // with a reason or decoded into a recording whose counts match the file, and which encodes and decodes
-// back to itself; loading the same bytes from a file gives the same answer. The recovery reader gets
+// back to itself; loading the same bytes from a file gives the same answer, whole or piece by piece
+// (openDatParts, as export reads it). The recovery reader gets
 // the input cut into RunInfo.ini and the recording files: what it accepts holds at most the most
 // recent 65,535 words of each file, and it tells how many the longest file held.
 #include <QDir>
@@ -47,6 +48,22 @@ void checkLoaded(const QByteArray &bytes, const uint8_t *data, size_t size) {
     FUZZ_CHECK(fromFile.has_value() == (fromMemory.has_value() && bytes.size() <= kDatMaxFileBytes));
     FUZZ_CHECK(fromFile || error.contains(path));
     if (fromFile) FUZZ_CHECK(fromFile->ch == fromMemory->ch && fromFile->status == fromMemory->status);
+    const std::optional<DatSource> source = openDatParts({path}, &error);
+    FUZZ_CHECK(source.has_value() == fromFile.has_value());
+    if (!source) return;
+    FUZZ_CHECK(source->samples() == datSampleCount(*fromFile));
+    // In pieces of a prime length, so that pieces end anywhere in a block.
+    constexpr qint64 kPiece = 4093;
+    DatRecording joined = *source->slice(0, 0, &error);
+    for (qint64 from = 0; from < source->samples(); from += kPiece) {
+        const std::optional<DatRecording> piece = source->slice(from, kPiece, &error);
+        FUZZ_CHECK(piece.has_value());
+        for (int k = 0; k < kScopeChannels; ++k)
+            joined.ch[size_t(k)].insert(joined.ch[size_t(k)].end(), piece->ch[size_t(k)].begin(),
+                                        piece->ch[size_t(k)].end());
+        joined.status.insert(joined.status.end(), piece->status.begin(), piece->status.end());
+    }
+    FUZZ_CHECK(joined.ch == fromFile->ch && joined.status == fromFile->status);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {

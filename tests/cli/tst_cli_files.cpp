@@ -4,15 +4,20 @@
 // or a folder is left as it was, the refusal saying why.
 #include <QtTest>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli/exitcodes.h"
 #include "core/safefile.h"
 #include "params/parafile_reader.h"
 #include "params/parafile_writer.h"
 #include "scope/datfile.h"
+#include "scope/datparts.h"
 #include "scope/recorder.h"
 #include "tests/common/clirun.h"
 #include "tests/core/fullvolume.h"
@@ -32,6 +37,8 @@ constexpr qint64 kChildPeakBoundKb = 256 * 1024;
 #else
 constexpr qint64 kChildPeakBoundKb = 96 * 1024;
 #endif
+// What saving the largest recording may take, whatever its length.
+constexpr qint64 kLargestPeakBoundKb = 100'000'000 / 1024;
 
 enum Thing { Fifo, EndlessDevice, Folder, SymlinkLoop, Oversized };
 
@@ -79,6 +86,49 @@ qint64 childPeakRssKb() {
     rusage use{};
     ::getrusage(RUSAGE_CHILDREN, &use);
     return use.ru_maxrss;
+}
+
+// velmora-cli with `args` in `dir`, its output in files there, and the peak memory of that one
+// process (its resident set's high-water mark), which getrusage of all children cannot tell apart.
+struct Measured {
+    int code = -1;
+    qint64 peakKb = 0;
+    QString err;
+};
+Measured runMeasured(const QStringList &args, const QString &dir) {
+    QList<QByteArray> argv8{QFile::encodeName(clitest::kCli)};
+    for (const QString &a : args) argv8 << a.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &a : argv8) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray errFile = QFile::encodeName(dir + QStringLiteral("/measured.err"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    QDir::setCurrent(cwd);
+    posix_spawn_file_actions_destroy(&actions);
+    Measured m;
+    if (spawned != 0) return m;
+    int status = 0;
+    rusage use{};
+    if (::wait4(pid, &status, 0, &use) != pid) return m;
+    m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.peakKb = use.ru_maxrss;
+    QFile f(QFile::decodeName(errFile));
+    if (f.open(QIODevice::ReadOnly)) m.err = QString::fromUtf8(f.readAll());
+    return m;
+}
+
+// A file of `bytes` zero bytes after `head`, made without writing them (sparse).
+bool sparseFile(const QString &path, const QByteArray &head, qint64 bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() &&
+           f.resize(bytes);
 }
 
 // What lies at a path, to tell that it was left as it was.
@@ -312,6 +362,152 @@ class TestCliFiles : public QObject {
         left.removeAll(QStringLiteral("ok.dat"));  // recover --csv saves the data file first
         if (thing != QLatin1String("folder")) left.removeAll(QStringLiteral("target.xml"));
         QCOMPARE(left, QStringList());  // no temporary file left beside it
+    }
+
+    // No command takes one of its inputs, or another of its outputs, as an output: the same file is
+    // found whatever its name (the same text, "./", a hard link, a symbolic link, a part found from
+    // the first), refused with exit 2 before anything is written, and left as it was.
+    void outputThatIsAnInputIsRefused_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("kept");  // a file that must stay as it was
+        const QStringList record = {"scope", "record",     "--port", kNoPort,      "--vars",
+                                    "0",     "--interval", "1s",     "--duration", "1"};
+        const QStringList readAll = {"params", "read-all", "--port", kNoPort};
+        QTest::newRow("export --csv the input")
+            << QStringList{"scope", "export", "in.dat", "--csv", "in.dat"} << "in.dat";
+        QTest::newRow("export --csv ./the input")
+            << QStringList{"scope", "export", "in.dat", "--csv", "./in.dat"} << "in.dat";
+        QTest::newRow("export --csv a hard link to the input")
+            << QStringList{"scope", "export", "in.dat", "--csv", "hard.dat"} << "in.dat";
+        QTest::newRow("export --csv a symbolic link to the input")
+            << QStringList{"scope", "export", "in.dat", "--csv", "soft.dat"} << "in.dat";
+        QTest::newRow("export --csv a part found from the first")
+            << QStringList{"scope", "export", "long.part1.dat", "--csv", "long.part2.dat"}
+            << "long.part2.dat";
+        QTest::newRow("recover --csv the output")
+            << QStringList{"scope", "recover", "new.dat", "--dir", "rec", "--csv", "new.dat"}
+            << "rec/Ch1Dat.tmp";
+        QTest::newRow("recover --csv ./the output")
+            << QStringList{"scope", "recover", "new.dat", "--dir", "rec", "--csv", "./new.dat"}
+            << "rec/Ch1Dat.tmp";
+        QTest::newRow("recover to a recording file")
+            << QStringList{"scope", "recover", "rec/Ch1Dat.tmp", "--dir", "rec"} << "rec/Ch1Dat.tmp";
+        QTest::newRow("recover to RunInfo.ini")
+            << QStringList{"scope", "recover", "./rec/RunInfo.ini", "--dir", "rec"} << "rec/RunInfo.ini";
+        QTest::newRow("recover --csv a recording file")
+            << QStringList{"scope", "recover", "new.dat", "--dir", "rec", "--csv", "rec/Ch9Dat.tmp"}
+            << "rec/Ch9Dat.tmp";
+        QTest::newRow("record --csv the output")
+            << record + QStringList{"--out", "new.dat", "--csv", "new.dat"} << "in.dat";
+        QTest::newRow("record --csv the output by another path")
+            << record + QStringList{"--out", "new.dat", "--csv", "rec/../new.dat"} << "in.dat";
+        QTest::newRow("record --out a recording file")
+            << record + QStringList{"--out", "rec/Ch9Dat.tmp", "--record-dir", "rec"} << "rec/Ch9Dat.tmp";
+        QTest::newRow("read-all --out the template")
+            << readAll + QStringList{"--template", "tpl.xml", "--out", "tpl.xml"} << "tpl.xml";
+        QTest::newRow("read-all --out a link to the template")
+            << readAll + QStringList{"--template", "tpl.xml", "--out", "tpl-link.xml"} << "tpl.xml";
+    }
+    void outputThatIsAnInputIsRefused() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, kept);
+        QVERIFY(QFile::copy(kTemplate, path(QStringLiteral("tpl.xml"))));
+        QVERIFY(QFile::link(path(QStringLiteral("tpl.xml")), path(QStringLiteral("tpl-link.xml"))));
+        QCOMPARE(::link(QFile::encodeName(path(QStringLiteral("in.dat"))).constData(),
+                        QFile::encodeName(path(QStringLiteral("hard.dat"))).constData()),
+                 0);
+        QVERIFY(QFile::link(path(QStringLiteral("in.dat")), path(QStringLiteral("soft.dat"))));
+        DatRecording rec;
+        rec.chset.BLCHENARY[0] = true;
+        rec.ch[0].assign(kDatMaxSamples + 1, 7);
+        QVERIFY(saveDatParts(path(QStringLiteral("long.dat")), rec, nullptr));
+        QMap<QString, QByteArray> before;
+        const QStringList files = QDir(dir_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString &f : files + QStringList{"rec/Ch1Dat.tmp", "rec/Ch9Dat.tmp", "rec/RunInfo.ini"}) {
+            QFile in(path(f));
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            before[f] = in.readAll();
+        }
+        const clitest::Run r = clitest::runCli(args, dir_->path(), kRefusalMs);
+        QVERIFY2(r.code == kExitUsage, qPrintable(QStringLiteral("%1: %2").arg(r.code).arg(r.err)));
+        QVERIFY2(r.err.contains(QStringLiteral("is the same file as")) &&
+                     r.err.contains(QStringLiteral("Nothing was written")),
+                 qPrintable(r.err));
+        QVERIFY(before.contains(kept));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QFile in(path(it.key()));
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QVERIFY2(in.readAll() == it.value(), qPrintable(it.key()));
+        }
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("new.dat"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("long.csv"))));
+        QVERIFY(ScopeRecorder::interruptedRunPresent(path(QStringLiteral("rec"))));  // not marked recovered
+    }
+
+    // The largest recording the scope commands accept, 8,388,608 samples a channel on all eight
+    // channels (23 hours at 10 ms), is saved part by part: a bounded piece of it in memory at a time,
+    // whatever its length. The input is made sparse, so building it costs no time.
+    void largestRecordingsInBoundedMemory_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("parts");  // the input is the 129 parts of a saved recording
+        QTest::addColumn<qint64>("samples");
+        QTest::newRow("recover") << QStringList{"scope", "recover", "big.dat", "--dir", "big"} << false
+                                 << ScopeRecorder::kRecoverMaxSamples;
+        QTest::newRow("recover --csv")
+            << QStringList{"scope", "recover", "big.dat", "--dir", "big", "--csv", "big.csv"} << false
+            << ScopeRecorder::kRecoverMaxSamples;
+        QTest::newRow("export of 129 parts")
+            << QStringList{"scope", "export", "big.part1.dat", "--csv", "big.csv"} << true
+            << ScopeRecorder::kRecoverMaxSamples;
+    }
+    void largestRecordingsInBoundedMemory() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, parts);
+        QFETCH(qint64, samples);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers' shadow memory and quarantine are no measure of the program's, and hundreds
+        // of megabytes of CSV take minutes there: the bound is checked in the normal build.
+        QSKIP("peak memory of the largest recordings is measured without the sanitizers");
+#endif
+        if (parts) {
+            const int count = datPartCount(samples);
+            QCOMPARE(count, 129);
+            for (int i = 0; i < count; ++i) {
+                const qint64 words = std::min<qint64>(kDatMaxSamples, samples - qint64(i) * kDatMaxSamples);
+                QByteArray head(kDatHeaderBytes, '\0');
+                for (int k = 0; k <= kScopeChannels; ++k) {
+                    const int at = k < kScopeChannels ? 2 * k : 34;
+                    head[at] = char(words & 0xFF);
+                    head[at + 1] = char(words >> 8);
+                }
+                head[32] = 10;  // ms
+                QVERIFY(sparseFile(path(QStringLiteral("big.part%1.dat").arg(i + 1)), head,
+                                   kDatHeaderBytes + 9 * 2 * words));
+            }
+        } else {
+            writeFile(
+                QStringLiteral("big/RunInfo.ini"),
+                "[Run]\nState=running\nEnabled=1,1,1,1,1,1,1,1\nIndexes=0,1,2,3,4,5,6,7\nInterval=10\n");
+            for (int n = 1; n <= kRecordFiles; ++n)
+                QVERIFY(sparseFile(path(QStringLiteral("big/Ch%1Dat.tmp").arg(n)), {}, 2 * samples));
+        }
+        const Measured m = runMeasured(args, dir_->path());
+        QVERIFY2(m.code == kExitPass, qPrintable(QStringLiteral("%1: %2").arg(m.code).arg(m.err)));
+        QVERIFY2(m.peakKb < kLargestPeakBoundKb, qPrintable(QStringLiteral("peak %1 KiB").arg(m.peakKb)));
+        if (args.contains(QStringLiteral("--csv"))) {
+            // A header line and a line per sample.
+            QFile csv(path(QStringLiteral("big.csv")));
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            qint64 lines = 0;
+            while (!csv.atEnd()) lines += csv.read(1 << 20).count('\n');
+            QCOMPARE(lines, samples + 1);
+        }
+        if (!parts) {
+            QString error;
+            const auto last = loadDat(path(QStringLiteral("big.part129.dat")), &error);
+            QVERIFY2(last, qPrintable(error));
+            QCOMPARE(qint64(last->status.size()), samples - 128 * qint64(kDatMaxSamples));
+        }
     }
 
     // A full disk, a read-only folder and a missing folder are each said as such, and an existing

@@ -8,6 +8,8 @@
 #include <sys/un.h>
 
 #include "core/inifile.h"
+#include "core/langtables.h"
+#include "core/languagefile.h"
 #include "core/safefile.h"
 #include "tests/core/fullvolume.h"
 
@@ -221,6 +223,171 @@ class TestSafeFile : public QObject {
             if (existed) QCOMPARE(readRaw(target), QByteArray("old"));
         }
         if (condition == QLatin1String("missing")) QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // Where links are refused (the program's own folders), a link to someone else's file is neither
+    // read, emptied nor replaced, by any of the readers and writers; the refusal names the link and
+    // where it points. What a link to something that is no regular file meets is the refusal of that
+    // thing, as when links are followed.
+    void refusedLinksAreNotFollowed_data() {
+        QTest::addColumn<QString>("operation");
+        for (const char *op : {"read", "check", "part", "tail", "check output", "write", "stream check",
+                               "stream open", "stream create"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void refusedLinksAreNotFollowed() {
+        QFETCH(QString, operation);
+        const QString target = path("someone-elses.conf");
+        const QString link = path("RunInfo.ini");
+        writeRaw(target, "keep=1\n");
+        QVERIFY(QFile::link(target, link));
+        FileResult r;
+        QByteArray read;
+        QFile stream;
+        const auto keep = FileLinks::Refuse;
+        if (operation == QLatin1String("read")) {
+            const FileData d = readRegularFile(link, kMaxIniFileBytes, keep);
+            r = d.result;
+            read = d.bytes;
+        } else if (operation == QLatin1String("check")) {
+            r = checkRegularFile(link, kMaxIniFileBytes, keep);
+        } else if (operation == QLatin1String("part")) {
+            const FileData d = readRegularFilePart(link, 0, 100, keep);
+            r = d.result;
+            read = d.bytes;
+        } else if (operation == QLatin1String("tail")) {
+            const FileData d = readRegularFileTail(link, 100, 2, nullptr, keep);
+            r = d.result;
+            read = d.bytes;
+        } else if (operation == QLatin1String("check output")) {
+            r = checkOutputFile(link, keep);
+        } else if (operation == QLatin1String("write")) {
+            r = writeFileSafely(link, QByteArray("rewritten"), MissingFolder::Refuse, keep);
+        } else if (operation == QLatin1String("stream check")) {
+            r = checkStreamFile(link);
+        } else if (operation == QLatin1String("stream open")) {
+            r = openStreamFile(link, stream);
+        } else {
+            r = createStreamFile(link, stream);
+        }
+        QCOMPARE(int(r.error), int(FileError::NotRegular));
+        QVERIFY2(r.message.contains(link) && r.message.contains(QStringLiteral("is a symbolic link to ")) &&
+                     r.message.contains(target),
+                 qPrintable(r.message));
+        QVERIFY(read.isEmpty());
+        QVERIFY(!stream.isOpen());
+        QCOMPARE(readRaw(target), QByteArray("keep=1\n"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        // Followed where links are not refused.
+        QVERIFY(readRegularFile(link, kMaxIniFileBytes).result.ok());
+    }
+
+    // Reading a large file piece by piece: the part asked for, cut where the file ends, and its length.
+    void partOfAFile_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("within") << 100 << 50 << 100 << 150;
+        QTest::newRow("cut at the end") << 980 << 50 << 980 << 1000;
+        QTest::newRow("past the end") << 2000 << 50 << 1000 << 1000;
+        QTest::newRow("length only") << 0 << 0 << 0 << 0;
+        QTest::newRow("many chunks") << 1 << 999 << 1 << 1000;
+    }
+    void partOfAFile() {
+        QFETCH(int, offset);
+        QFETCH(int, maxBytes);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QByteArray content(1000, '\0');
+        for (int i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 256);
+        writeRaw(path("run.tmp"), content);
+        const FileData d = readRegularFilePart(path("run.tmp"), offset, maxBytes);
+        QVERIFY2(d.result.ok(), qPrintable(d.result.message));
+        QCOMPARE(d.bytes, content.mid(from, to - from));
+        QCOMPARE(d.fileSize, qint64(content.size()));
+        QVERIFY(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600) == 0);
+        QCOMPARE(int(readRegularFilePart(path("fifo"), offset, maxBytes).result.error),
+                 int(FileError::NotRegular));
+    }
+
+    // One file by any of its names: the same text, a relative path, a hard link, a symbolic link, a
+    // path through a linked folder; a file about to be made by its canonical path.
+    void sameFileByAnyName_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same text") << "a.dat"
+                                   << "a.dat" << true;
+        QTest::newRow("dot slash") << "./a.dat"
+                                   << "a.dat" << true;
+        QTest::newRow("through a subfolder") << "sub/../a.dat"
+                                             << "a.dat" << true;
+        QTest::newRow("hard link") << "hard.dat"
+                                   << "a.dat" << true;
+        QTest::newRow("symbolic link") << "soft.dat"
+                                       << "a.dat" << true;
+        QTest::newRow("linked folder") << "linked/b.dat"
+                                       << "sub/b.dat" << true;
+        QTest::newRow("another file") << "sub/b.dat"
+                                      << "a.dat" << false;
+        QTest::newRow("new, same text") << "new.csv"
+                                        << "./new.csv" << true;
+        QTest::newRow("new, linked folder") << "linked/new.csv"
+                                            << "sub/new.csv" << true;
+        QTest::newRow("new, other names") << "new.csv"
+                                          << "new.dat" << false;
+        QTest::newRow("new and existing") << "new.csv"
+                                          << "a.dat" << false;
+        QTest::newRow("link to nothing and its target") << "dangling.csv"
+                                                        << "new.csv" << true;
+    }
+    void sameFileByAnyName() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        writeRaw(path("a.dat"), "a");
+        QVERIFY(QDir().mkpath(path("sub")));
+        writeRaw(path("sub/b.dat"), "b");
+        QCOMPARE(::link(QFile::encodeName(path("a.dat")).constData(),
+                        QFile::encodeName(path("hard.dat")).constData()),
+                 0);
+        QVERIFY(QFile::link(path("a.dat"), path("soft.dat")));
+        QVERIFY(QFile::link(path("sub"), path("linked")));
+        QVERIFY(QFile::link(path("new.csv"), path("dangling.csv")));
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        const bool got = sameFile(a, b);
+        const FileResult apart =
+            checkDistinctFiles({{QStringLiteral("the input"), a}}, {{QStringLiteral("--csv"), b}});
+        QVERIFY(QDir::setCurrent(cwd));
+        QCOMPARE(got, same);
+        QCOMPARE(apart.ok(), !same);
+        if (!same) return;
+        QCOMPARE(int(apart.error), int(FileError::SameFile));
+        QVERIFY2(
+            apart.message.contains(QStringLiteral("--csv %1 is the same file as the input %2").arg(b, a)),
+            qPrintable(apart.message));
+    }
+
+    // A full disk is said in the language of the window; the command line's English is the system's.
+    void fullDiskInTheLanguage() {
+        const QString folder = path("vol");
+        FullVolume volume(folder);
+        if (!volume.mounted()) QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume.why()));
+        QVERIFY(volume.fill());
+        const QString target = folder + QStringLiteral("/p.xml");
+        const FileResult r = writeFileSafely(target, QByteArray(20000, 'n'), MissingFolder::Refuse);
+        QCOMPARE(
+            r.message,
+            QStringLiteral("Cannot write %1: No space left on device. Nothing was written.").arg(target));
+        const LanguageFile file(QStringLiteral(VELMORA_SOURCE_DIR "/config/simple chinese.ini"),
+                                languageCodec(0));
+        QVERIFY(file.exists());
+        LangTables chinese;
+        chinese.Texts = file.sectionTexts(QLatin1String(kUiTextSection));
+        QCOMPARE(r.worded(&chinese),
+                 QStringLiteral("无法写入 %1：设备上没有剩余空间。未写入任何内容。").arg(target));
     }
 
     void readsARegularFileAndFollowsLinks() {

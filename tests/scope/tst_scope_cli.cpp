@@ -3,6 +3,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include "cli/exitcodes.h"
 #include "core/registers.h"
 #include "scope/datfile.h"
@@ -28,6 +30,17 @@ class TstScopeCli : public QObject {
     QString path(const QString &name) const { return cwd_.filePath(name); }
 
     Run run(const QStringList &args) { return clitest::runCli(args, cwd_.path(), kFinishMs); }
+
+    // The recording folder as a crash during a run at 1 s leaves it: channel 1 and the status words.
+    void writeCrashedRun(const QString &dir, const QByteArray &ch1, const QByteArray &status) {
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(dir),
+                                    "[Run]\nState=running\nEnabled=1,0,0,0,0,0,0,0\nIndexes=0,1,2,3,4,5,6,7\n"
+                                    "Interval=1000\n",
+                                    nullptr));
+        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir, 1), ch1, nullptr));
+        QVERIFY(writeFileAtomically(ScopeRecorder::fileName(dir, 9), status, nullptr));
+    }
 
   private slots:
     void initTestCase() {
@@ -133,6 +146,105 @@ class TstScopeCli : public QObject {
         QVERIFY(r.out.startsWith(QStringLiteral("samples=%1 ").arg(rec->status.size())));
     }
 
+    // A run cut short (a crash) left samples that were never saved: a new run does not record over
+    // them, and says how to save them; once saved, a run starts.
+    void recordRefusesToReplaceAnUnsavedRun() {
+        const QString dir = path(QStringLiteral("unsaved"));
+        const QByteArray words("\x01\x00\x02\x00\x03\x00", 6);
+        writeCrashedRun(dir, words, words);
+        const QStringList record = QStringList{"scope", "record"} + portArgs() +
+                                   QStringList{"--vars", "0",     "--interval", "100ms",        "--duration",
+                                               "1",      "--out", "after.dat",  "--record-dir", dir};
+        const Run refused = run(record);
+        QVERIFY2(refused.code == kExitUsage,
+                 qPrintable(QStringLiteral("%1: %2").arg(refused.code).arg(refused.err)));
+        QVERIFY2(refused.err.contains(QStringLiteral("3 samples")) &&
+                     refused.err.contains(QStringLiteral("never saved")) &&
+                     refused.err.contains(QStringLiteral("velmora-cli scope recover OUT.dat --dir ") + dir),
+                 qPrintable(refused.err));
+        QFile ch1(ScopeRecorder::fileName(dir, 1));
+        QVERIFY(ch1.open(QIODevice::ReadOnly));
+        QCOMPARE(ch1.readAll(), words);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("after.dat"))));
+        const Run saved = run({"scope", "recover", "rescued.dat", "--dir", dir});
+        QVERIFY2(saved.code == kExitPass, qPrintable(saved.err));
+        const Run again = run(record);
+        QVERIFY2(again.code == kExitPass, qPrintable(again.err));
+    }
+
+    // Something planted in the recording folder (a link to someone else's file, a FIFO) stops the run
+    // before any recording file is touched: exit 2, the file named, the linked file and the previous
+    // run's samples as they were.
+    void recordRefusesAPlantedRecordingFile_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link at a channel file") << "Ch1Dat.tmp" << false << "is a symbolic link to";
+        QTest::newRow("link at RunInfo.ini") << "RunInfo.ini" << false << "is a symbolic link to";
+        QTest::newRow("FIFO at a channel file") << "Ch3Dat.tmp" << true << "is a FIFO";
+    }
+    void recordRefusesAPlantedRecordingFile() {
+        QFETCH(QString, planted);
+        QFETCH(bool, fifo);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString rdir = dir.filePath(QStringLiteral("temp"));
+        const QStringList record =
+            QStringList{"scope", "record"} + portArgs() +
+            QStringList{"--vars",       "0", "--interval", "100ms",
+                        "--duration",   "1", "--out",      dir.filePath(QStringLiteral("run.dat")),
+                        "--record-dir", rdir};
+        const Run first = run(record);
+        QVERIFY2(first.code == kExitPass, qPrintable(first.err));
+        const QString outside = dir.filePath(QStringLiteral("someone-elses.conf"));
+        QVERIFY(writeFileAtomically(outside, "keep=1\n", nullptr));
+        const QString at = QDir(rdir).filePath(planted);
+        QVERIFY(QFile::remove(at));
+        QVERIFY(fifo ? ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0 : QFile::link(outside, at));
+        QMap<QString, QByteArray> before;
+        for (const QString &f : ScopeRecorder::folderFiles(rdir)) {
+            QFile in(f);
+            if (f != at && in.open(QIODevice::ReadOnly)) before[f] = in.readAll();
+        }
+        const Run r = run(record);
+        QVERIFY2(r.code == kExitUsage, qPrintable(QStringLiteral("%1: %2").arg(r.code).arg(r.err)));
+        QVERIFY2(r.err.contains(at) && r.err.contains(reason), qPrintable(r.err));
+        QFile kept(outside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep=1\n"));
+        QCOMPARE(before.size(), qsizetype(ScopeRecorder::folderFiles(rdir).size() - 1));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QFile in(it.key());
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QVERIFY2(in.readAll() == it.value(), qPrintable(it.key()));
+        }
+    }
+
+    // The output's disk is full: nothing of --out was written, and the message says where the samples
+    // are (the recording folder, until the next run) and how to save them from there.
+    void fullOutputDiskNamesWhereTheSamplesAre() {
+        const QString out = path(QStringLiteral("fullout"));
+        FullVolume volume(out);
+        if (!volume.mounted()) QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume.why()));
+        QVERIFY(volume.fill());
+        const QString rdir = path(QStringLiteral("keptrec"));
+        const Run r = run(QStringList{"scope", "record"} + portArgs() +
+                          QStringList{"--vars", "0", "--interval", "100ms", "--duration", "1", "--out",
+                                      out + QStringLiteral("/run.dat"), "--record-dir", rdir});
+        QVERIFY2(r.code == kExitSave, qPrintable(QStringLiteral("%1: %2").arg(r.code).arg(r.err)));
+        QVERIFY2(r.err.contains(QStringLiteral("No space left on device")) &&
+                     r.err.contains(QStringLiteral("samples are kept in ") + rdir) &&
+                     r.err.contains(QStringLiteral("velmora-cli scope recover OUT.dat --dir ") + rdir),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/run.dat")));
+        const Run saved = run({"scope", "recover", "kept.dat", "--dir", rdir});
+        QVERIFY2(saved.code == kExitPass, qPrintable(saved.err));
+        const auto rec = loadDat(path(QStringLiteral("kept.dat")), nullptr);
+        QVERIFY(rec);
+        QVERIFY(rec->status.size() >= 5);
+        QVERIFY2(r.err.contains(QStringLiteral("The %1 samples").arg(rec->status.size())), qPrintable(r.err));
+    }
+
     void exportOfASavedFile() {
         DatRecording rec;
         rec.interval = 1000;
@@ -160,15 +272,7 @@ class TstScopeCli : public QObject {
 
     void recoverAnInterruptedRun() {
         const QString dir = path(QStringLiteral("crashed"));
-        QVERIFY(QDir().mkpath(dir));
-        QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(dir),
-                                    "[Run]\nState=running\nEnabled=1,0,0,0,0,0,0,0\nIndexes=0,1,2,3,4,5,6,7\n"
-                                    "Interval=1000\n",
-                                    nullptr));
-        QVERIFY(
-            writeFileAtomically(ScopeRecorder::fileName(dir, 1), QByteArray("\x01\x00\x02\x00", 4), nullptr));
-        QVERIFY(
-            writeFileAtomically(ScopeRecorder::fileName(dir, 9), QByteArray("\x00\x00\x01\x00", 4), nullptr));
+        writeCrashedRun(dir, QByteArray("\x01\x00\x02\x00", 4), QByteArray("\x00\x00\x01\x00", 4));
         const Run r = run({"scope", "recover", "saved.dat", "--dir", dir});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.startsWith(QStringLiteral("recovered 2 samples at 1000 ms")), qPrintable(r.out));

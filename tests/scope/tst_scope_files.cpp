@@ -58,6 +58,11 @@ std::array<UWORD, kRecordFiles> wordsOf(int n) {
     return w;
 }
 
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The words of recording file `n` in `dir`.
 std::vector<UWORD> fileWords(const QString &dir, int n) {
     QFile f(ScopeRecorder::fileName(dir, n));
@@ -445,6 +450,192 @@ class TstScopeFiles : public QObject {
         QVERIFY(!rec.isOpen());
         const QFileInfo after(ch3);
         QVERIFY(fifo ? !after.isSymLink() && !after.isFile() : after.isSymLink());
+    }
+
+    // Something planted among the recording files (a link to someone else's file, a FIFO, a link to a
+    // device) is refused when a run starts, before any file is touched: the previous run's files keep
+    // their samples, and what a link points to is neither emptied nor rewritten.
+    void runTouchesNothingOverAPlantedFile_data() {
+        QTest::addColumn<QString>("planted");  // in the recording folder
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("channel file, link to a file") << "Ch1Dat.tmp"
+                                                      << "link"
+                                                      << "is a symbolic link to";
+        QTest::newRow("status file, link to a file") << "Ch9Dat.tmp"
+                                                     << "link"
+                                                     << "is a symbolic link to";
+        QTest::newRow("RunInfo.ini, link to a file") << "RunInfo.ini"
+                                                     << "link"
+                                                     << "is a symbolic link to";
+        QTest::newRow("channel file, FIFO") << "Ch3Dat.tmp"
+                                            << "fifo"
+                                            << "is a FIFO";
+        QTest::newRow("RunInfo.ini, FIFO") << "RunInfo.ini"
+                                           << "fifo"
+                                           << "is a FIFO";
+        QTest::newRow("status file, link to a device") << "Ch9Dat.tmp"
+                                                       << "device"
+                                                       << "is a character device";
+    }
+    void runTouchesNothingOverAPlantedFile() {
+        QFETCH(QString, planted);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString rdir = dir.filePath(QStringLiteral("temp"));
+        {
+            ScopeRecorder previous(rdir);
+            QVERIFY(previous.start(TChSet::defaults(), 100, nullptr));
+            for (int n = 0; n < 3; ++n) QVERIFY(previous.append(wordsOf(n)));
+            QVERIFY(previous.close());
+        }
+        const QString target = dir.filePath(QStringLiteral("someone-elses.conf"));
+        QVERIFY(writeFileAtomically(target, "keep=1\n", nullptr));
+        const QString at = QDir(rdir).filePath(planted);
+        QVERIFY(QFile::remove(at));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(target, at));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), at));
+        QMap<QString, QByteArray> before;
+        for (const QString &f : ScopeRecorder::folderFiles(rdir))
+            if (QFileInfo(f).isFile() && !QFileInfo(f).isSymLink()) before[f] = readAll(f);
+
+        ScopeRecorder rec(rdir);
+        QString error;
+        QVERIFY(!rec.start(TChSet::defaults(), 100, &error));
+        QVERIFY2(error.contains(at) && error.contains(reason), qPrintable(error));
+        QVERIFY(!rec.isOpen());
+        for (auto it = before.cbegin(); it != before.cend(); ++it) QCOMPARE(readAll(it.key()), it.value());
+        QCOMPARE(before.size(), qsizetype(ScopeRecorder::folderFiles(rdir).size() - 1));
+        QCOMPARE(readAll(target), QByteArray("keep=1\n"));
+        QCOMPARE(QFileInfo(at).isSymLink(), kind != QLatin1String("fifo"));
+        // Recovery reads through no link either.
+        if (kind == QLatin1String("link")) {
+            QVERIFY(!ScopeRecorder::recover(rdir, &error));
+            QVERIFY2(error.contains(at) && error.contains(reason), qPrintable(error));
+            if (planted == QLatin1String("RunInfo.ini")) QVERIFY(!ScopeRecorder::markRecovered(rdir, &error));
+            QCOMPARE(readAll(target), QByteArray("keep=1\n"));
+        }
+    }
+
+    // The files of a run that was cut short (a crash: RunInfo.ini still says running) and never saved
+    // are not recorded over: start() says so until the run is recovered or marked as dealt with. A run
+    // cut short before its first sample holds nothing to lose, and a run of the recorder's own is its
+    // caller's to keep or drop.
+    void newRunDoesNotReplaceAnUnsavedRun_data() {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("ownRun");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("crash with samples") << 5 << false << true;
+        QTest::newRow("crash before the first sample") << 0 << false << false;
+        QTest::newRow("own run left as running") << 5 << true << false;
+    }
+    void newRunDoesNotReplaceAnUnsavedRun() {
+        QFETCH(int, samples);
+        QFETCH(bool, ownRun);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        TChSet cs;
+        cs.BLCHENARY[1] = true;
+        auto rec = std::make_unique<ScopeRecorder>(dir.path());
+        QVERIFY(rec->start(cs, 100, nullptr));
+        for (int n = 0; n < samples; ++n) QVERIFY(rec->append(wordsOf(n)));
+        QVERIFY(rec->close());
+        if (!ownRun) rec = std::make_unique<ScopeRecorder>(dir.path());  // the next program start
+        // RunInfo's state as a program killed during the run leaves it.
+        QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(dir.path()),
+                                    "[Run]\nState=running\nEnabled=0,1,0,0,0,0,0,0\nIndexes=0,1,2,3,4,5,6,7\n"
+                                    "Interval=100\n",
+                                    nullptr));
+        QCOMPARE(ScopeRecorder::unsavedSamples(dir.path()), qint64(samples));
+        QString error;
+        const ScopeRecorder::StartOutcome started = rec->start(cs, 100, &error);
+        if (!refused) {
+            QVERIFY2(started, qPrintable(error));
+            QVERIFY(rec->close());
+            return;
+        }
+        QCOMPARE(started.result, ScopeRecorder::StartOutcome::UnsavedRun);
+        QVERIFY2(error.contains(dir.path()) && error.contains(QStringLiteral("%1 samples").arg(samples)) &&
+                     error.contains(QStringLiteral("never saved")),
+                 qPrintable(error));
+        QVERIFY(!rec->isOpen());
+        QCOMPARE(fileWords(dir.path(), 2).size(), size_t(samples));
+        QVERIFY(ScopeRecorder::interruptedRunPresent(dir.path()));
+        QVERIFY(ScopeRecorder::markRecovered(dir.path(), &error));
+        QCOMPARE(ScopeRecorder::unsavedSamples(dir.path()), qint64(0));
+        QVERIFY2(rec->start(cs, 100, &error), qPrintable(error));
+        QVERIFY(rec->close());
+    }
+
+    // A recording on disk read piece by piece gives what reading it whole gives: the parts of a saved
+    // recording (blocks of different lengths across the parts) and the recording folder, saved as
+    // parts and as CSV.
+    void recordingOnDiskReadPieceByPiece() {
+        QTemporaryDir dir;
+        DatRecording rec;
+        rec.interval = 20;
+        rec.chset.BLCHENARY[0] = rec.chset.BLCHENARY[5] = true;
+        rec.chset.setIndex(0, 35);  // signed, 1 decimal
+        rec.chset.setIndex(5, 16);
+        const int total = 2 * kDatMaxSamples + 11;
+        for (int n = 0; n < total; ++n) {
+            rec.ch[0].push_back(UWORD(n * 3));
+            if (n < total - 5) rec.ch[5].push_back(UWORD(~n));
+            if (n < total - 2) rec.status.push_back(UWORD(n % 3));
+        }
+        QString error;
+        QStringList written;
+        QVERIFY2(saveDatParts(dir.filePath(QStringLiteral("in.dat")), rec, &error, &written),
+                 qPrintable(error));
+        QCOMPARE(written.size(), 3);
+        const auto source = openDatParts(written, &error);
+        QVERIFY2(source, qPrintable(error));
+        QCOMPARE(source->samples(), qint64(total));
+        const auto whole = source->slice(0, total, &error);
+        QVERIFY2(whole, qPrintable(error));
+        QVERIFY(whole->ch == rec.ch && whole->status == rec.status);
+        const auto middle = source->slice(kDatMaxSamples - 3, 10, &error);
+        QVERIFY2(middle, qPrintable(error));
+        QCOMPARE(middle->ch[0], std::vector<UWORD>(rec.ch[0].begin() + kDatMaxSamples - 3,
+                                                   rec.ch[0].begin() + kDatMaxSamples + 7));
+        const QString csv = dir.filePath(QStringLiteral("out.csv"));
+        QVERIFY2(saveCsv(csv, *source, &error), qPrintable(error));
+        QCOMPARE(readAll(csv), csvText(rec));
+        QStringList again;
+        QVERIFY2(saveDatParts(dir.filePath(QStringLiteral("again.dat")), *source, &error, &again),
+                 qPrintable(error));
+        QCOMPARE(again.size(), 3);
+        for (int i = 0; i < 3; ++i) QCOMPARE(readAll(again[i]), readAll(written[i]));
+        // Parts of other recordings are refused as loadDatParts refuses them.
+        QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("other.dat")), encodeDat(sample648()).bytes,
+                                    nullptr));
+        QVERIFY(!openDatParts({written[0], dir.filePath(QStringLiteral("other.dat"))}, &error));
+        QVERIFY2(error.contains(QStringLiteral("Part 2")), qPrintable(error));
+        // A part cut short after it was opened is said, not read past.
+        QVERIFY(QFile::resize(written[1], kDatHeaderBytes + 10));
+        QVERIFY(!source->slice(0, total, &error));
+        QVERIFY2(error.contains(written[1]), qPrintable(error));
+
+        // The recording folder: the same recording through recover() and piece by piece.
+        const QString rdir = dir.filePath(QStringLiteral("temp"));
+        {
+            ScopeRecorder recorder(rdir);
+            QVERIFY(recorder.start(rec.chset, rec.interval, nullptr));
+            for (int n = 0; n < 1000; ++n)
+                QVERIFY(recorder.append({UWORD(n), 0, 0, 0, 0, UWORD(7 * n), 0, 0, UWORD(n % 3)}));
+            QVERIFY(recorder.close());
+        }
+        const auto recovered = ScopeRecorder::recover(rdir, &error);
+        QVERIFY2(recovered, qPrintable(error));
+        const auto folder = ScopeRecorder::recoverSource(rdir, &error);
+        QVERIFY2(folder, qPrintable(error));
+        QVERIFY2(saveCsv(csv, *folder, &error), qPrintable(error));
+        QCOMPARE(readAll(csv), csvText(*recovered));
     }
 
     void runCannotCreateFiles() {
