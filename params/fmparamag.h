@@ -94,9 +94,8 @@ class TfmParaMag : public QDialog {
 
     // Asks, for each table that is changed since it was loaded, read or saved, whether to save it,
     // discard it or cancel; true when the caller may go on (every changed table was saved or
-    // discarded). `which` are table indexes; a table discarded before at the same state is not asked
-    // again (closing the window, then the program). `question` (%1 the table's name) replaces the
-    // language file's question when given.
+    // discarded, and the discarded ones are back as they were loaded or read). `which` are table
+    // indexes. `question` (%1 the table's name) replaces the language file's question when given.
     bool keepChanges(std::initializer_list<UBYTE> which, const QString &question = QString());
     // Closing the window or the program: keepChanges for every table.
     bool mayClose() { return keepChanges({TABLE_F1, TABLE_F2, TABLE_DR}); }
@@ -230,6 +229,4 @@ class TfmParaMag : public QDialog {
     int rereadRow_ = -1;  // Drive grid row (below the title) current when a read-all started; -1 none
     int rereadScroll_ = 0;
     std::vector<int> writeRows_;  // table row of each line of the write-selection grid
-    // tableVersion of each table when its changes were last discarded by the user (not asked again).
-    std::array<quint64, 3> discardedAt_{~quint64(0), ~quint64(0), ~quint64(0)};
 };

@@ -190,7 +190,7 @@ void TfmParaMag::writeEnded(bool ok) {
     FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false, &tables_);
     // Every ticked row of the Drive table is now in the drive: its changes are not lost by the
     // read that follows.
-    if (ok && FmWrSel_->SRCNUM == TABLE_DR) logic_.markSaved(TABLE_DR);
+    if (ok && FmWrSel_->SRCNUM == TABLE_DR) logic_.markDriveWritten();
     sync();
     if (!ok) return;
     FmWrSel_->hide();

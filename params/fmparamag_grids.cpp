@@ -117,7 +117,7 @@ void TfmParaMag::StrGridF1DblClick(UBYTE t) {
     FmInput_->lblParaInfo->setText(start.info);
     FmInput_->edValue->setText(start.value);
     while (execDialog(FmInput_) == kMrOk) {
-        const EditOutcome out = logic_.applyEdit(start.rec, FmInput_->edValue->text());
+        const EditOutcome out = logic_.applyEdit(start.rec, FmInput_->edValue->text(), &tables_);
         if (out.status == EditOutcome::Status::Accepted) break;
         showMessage(out.text);
         FmInput_->edValue->setText(start.rec.OLDSTR);

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "paramagwindow.h"
+#include "params/drivesession.h"
 #include "params/parafile_reader.h"
 #include "params/parafilenames.h"
 #include "widgets/uistate.h"
@@ -183,6 +184,98 @@ class TestParaMagFiles : public QObject {
         const UiState state(ini);
         state.restore(&again.w);
         QCOMPARE(again.w.findChild<QSplitter *>("splParaMag")->sizes().value(0), treeWidth);
+    }
+
+    // Discard in the save question puts the table back as it is on disk: the window, opened again,
+    // shows the file's values and ticks with no mark, and nothing of the edit is left to write. A
+    // close cancelled at the next table discards nothing.
+    void discardPutsTheFileBackAsOnDisk() {
+        using A = TfmParaMag::ChangesAnswer;
+        Window win;
+        win.open("a.xml", fourGroups());
+        win.open("b.xml", table({1, 1}));
+        const ParaFileRead disk = readParaFile(win.dir.filePath("a.xml"));
+        QCOMPARE(disk.status, ParaFileRead::Status::Ok);
+        win.w.PageControl->setCurrentIndex(0);
+        win.inputs = {QStringLiteral("7")};
+        win.doubleClickRow(win.grid(0), 2);      // 00-00 edited, and so ticked
+        win.clickCell(win.grid(0), 4, COL_CHK);  // 00-02 ticked
+        win.w.PageControl->setCurrentIndex(1);
+        win.clickCell(win.grid(1), 2, COL_CHK);
+        QVERIFY(win.w.logic().tables().F1().ParaArray != disk.table.ParaArray);
+
+        win.answers = {A::Discard, A::Cancel};
+        QVERIFY(!win.w.close());
+        QVERIFY(win.w.isVisible());
+        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1 *"));
+        QCOMPARE(win.w.logic().tables().F1().ParaArray[0].PR_DATA, QStringLiteral("7.00"));
+
+        win.answers = {A::Discard, A::Discard};
+        QVERIFY(win.w.close());
+        win.w.show();
+        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1"));
+        QCOMPARE(win.w.PageControl->tabText(1), QStringLiteral("File2"));
+        QCOMPARE(win.w.logic().tables().F1().ParaArray, disk.table.ParaArray);
+        win.w.PageControl->setCurrentIndex(0);
+        QTableView *view = win.grid(0);
+        for (int r = 1; r < Window::rows(view); ++r) {
+            const QString prNo = Window::cell(view, r, COL_PRNO);
+            if (prNo.isEmpty()) continue;  // a group's header
+            const auto no = parsePrNo(prNo);
+            const ParaRecord &p = disk.table.ParaArray[size_t(disk.table.rowOf(no->first, no->second))];
+            QCOMPARE(Window::cell(view, r, COL_DATA), p.PR_DATA);
+            QCOMPARE(Window::cell(view, r, COL_CHK), p.PR_CHK);
+        }
+        QVERIFY(win.w.session().writeRows(TABLE_F1).empty());
+        QVERIFY(win.w.session().writeRows(TABLE_F2).empty());
+        QVERIFY(win.w.mayClose());
+        QCOMPARE(win.asked.size(), 4);
+    }
+
+    // The Drive table discarded is the table as it was last read from the drive.
+    void discardPutsTheDriveTableBackAsRead() {
+        using A = TfmParaMag::ChangesAnswer;
+        Window win;
+        const ParaTable read = fourGroups();
+        win.w.logic().loadTable(TABLE_DR, read);  // as a read-all loads it
+        const EditStart start = win.w.logic().beginEdit(TABLE_DR, 2);
+        QCOMPARE(start.status, EditStart::Status::Ready);
+        QCOMPARE(win.w.logic().applyEdit(start.rec, QStringLiteral("9")).status,
+                 EditOutcome::Status::Accepted);
+        win.w.sync();
+        QCOMPARE(win.w.PageControl->tabText(TABLE_DR), QStringLiteral("Drive *"));
+        win.answers = {A::Discard};
+        QVERIFY(win.w.close());
+        QCOMPARE(win.w.logic().tables().Dr().ParaArray, read.ParaArray);
+        QCOMPARE(win.w.PageControl->tabText(TABLE_DR), QStringLiteral("Drive"));
+    }
+
+    // Save To File under another name: the slot is that file from now on. Its path is shown, the
+    // next save offers it, and a discard goes back to what was saved there.
+    void saveAsShowsTheNewFile() {
+        using A = TfmParaMag::ChangesAnswer;
+        Window win;
+        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));  // the template is found from here
+        win.open("a.xml", fourGroups());
+        win.inputs = {QStringLiteral("3")};
+        win.doubleClickRow(win.grid(0), 2);
+        win.choices = {0};
+        win.files.push_back(win.dir.filePath("other"));
+        win.w.btnSaveFile->click();
+        const QString other = win.dir.filePath("other.xml");
+        QCOMPARE(win.w.findChild<QLabel *>("lblF1B6")->text(), other);
+        QCOMPARE(win.w.logic().tables().F1().FileDir, other);
+        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1"));
+        win.choices = {0};
+        win.w.btnSaveFile->click();  // cancelled
+        QCOMPARE(win.suggestions.last(), QStringLiteral("other.xml"));
+
+        win.inputs = {QStringLiteral("4")};
+        win.doubleClickRow(win.grid(0), 2);
+        win.answers = {A::Discard};
+        QVERIFY(win.w.close());
+        QCOMPARE(win.w.logic().tables().F1().ParaArray, readParaFile(other).table.ParaArray);
+        QCOMPARE(win.w.logic().tables().F1().ParaArray[0].PR_DATA, QStringLiteral("3.00"));
     }
 
     // An edit or a tick marks the page tab; closing the window, closing the file or saving asks or

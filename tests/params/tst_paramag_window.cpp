@@ -309,6 +309,25 @@ class TestParaMagWindow : public QObject {
         QVERIFY(win.messages.first().contains("Max \"high\""));
     }
 
+    // The value editor's refusals and the fields it names are the language's, as every other text.
+    void editorMessagesInTheLanguage() {
+        Window win;
+        win.texts.Texts = {{"Edit.BadFormat", "格式不对"},
+                           {"Edit.OutOfRange", "超出范围"},
+                           {"Edit.FieldMax", "最大值"},
+                           {"Edit.NotNumeric", "参数 %1 无法编辑：%2 不是数字。"}};
+        ParaTable t = fourGroups();
+        t.ParaArray[2].PR_MAX = QStringLiteral("high");
+        win.open("a.xml", t);
+        win.inputs = {QStringLiteral("abc"), QStringLiteral("99"), QStringLiteral("2")};
+        win.doubleClickRow(win.grid(0), 2);
+        win.doubleClickRow(win.grid(0), 4);  // 00-02 with Max "high"
+        QCOMPARE(win.messages,
+                 (QStringList{QStringLiteral("格式不对"), QStringLiteral("超出范围"),
+                              QStringLiteral("参数 00-02 无法编辑：最大值 \"high\" 不是数字。")}));
+        QCOMPARE(win.w.logic().tables().F1().ParaArray[0].PR_DATA, QStringLiteral("2.00"));
+    }
+
     void rowAndGroupCheckBoxes() {
         Window win;
         win.open("a.xml", fourGroups());
