@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "widgets/dialogparts.h"
+#include "widgets/fixedcolours.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void TFmWrSel::markProblems(const std::vector<int> &rows, const std::vector<Writ
             QTableWidgetItem *item = StrGdWrChk->item(line, c);
             if (!item) continue;
             item->setBackground(bad ? QBrush(kRefusedRow) : QBrush());
+            item->setForeground(bad ? QBrush(readableTextOn(kRefusedRow)) : QBrush());
             item->setToolTip(bad ? (p->why.isEmpty() ? p->reason : p->why.worded(texts)) : QString());
         }
     }

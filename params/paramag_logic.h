@@ -32,7 +32,7 @@ constexpr int PAGE_COMPARE = 3;
 enum class CellColour {
     Title,    // row 0: the grid's own header
     Header,   // group header row: teal
-    OddRow,   // odd row: the system's tooltip background
+    OddRow,   // odd row: the info background, a fixed colour whatever the desktop's palette
     White,    // any other row
     Differs,  // Data cell whose value differs from the Default cell's (sameValue): sky blue
 };

@@ -6,13 +6,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cmath>
+
 #include "paramagwindow.h"
+#include "params/fmwrsel.h"
 #include "params/paragridview.h"
+#include "widgets/fixedcolours.h"
 
 using namespace paramagwindow;
 
@@ -160,11 +166,10 @@ class TestParaMagWindow : public QObject {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
         QTest::addColumn<QColor>("colour");
-        const QColor tooltip = QApplication::palette().color(QPalette::ToolTipBase);
         QTest::newRow("header row") << 1 << COL_PRNO << QColor(0, 128, 128);
         QTest::newRow("header row, Data") << 1 << COL_DATA << QColor(0, 128, 128);
         QTest::newRow("even row") << 2 << COL_PRNO << QColor(Qt::white);
-        QTest::newRow("odd row") << 3 << COL_PRNO << tooltip;
+        QTest::newRow("odd row") << 3 << COL_PRNO << kInfoBackground;
         QTest::newRow("Data equal to Default") << 2 << COL_DATA << QColor(Qt::white);
         QTest::newRow("Data differs from Default") << 3 << COL_DATA << QColor(166, 202, 240);
         QTest::newRow("Data the same value as Default") << 4 << COL_DATA << QColor(Qt::white);
@@ -182,6 +187,77 @@ class TestParaMagWindow : public QObject {
         win.open("a.xml", t);
         const QModelIndex index = win.grid(0)->model()->index(row - 1, col);
         QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), colour);
+    }
+
+    // In a dark desktop palette every background the program fixes (white and info rows, teal
+    // headers, the sky-blue and the compare page's differing cells, the refused rows of the write
+    // selection) carries a text colour that reads on it; what the palette paints keeps its text.
+    void fixedBackgroundsReadInADarkPalette() {
+        const QPalette before = QApplication::palette();
+        QPalette dark(QColor(53, 53, 53));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::AlternateBase, QColor(45, 45, 45));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::ToolTipBase, QColor(40, 40, 40));
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        // WCAG's contrast ratio; 4.5 is its least for body text.
+        const auto contrast = [](const QColor &a, const QColor &b) {
+            const auto lum = [](const QColor &c) {
+                const auto ch = [](double v) {
+                    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+            };
+            const double x = lum(a), y = lum(b);
+            return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+        };
+        const auto readable = [&](const QModelIndex &index, const char *where) {
+            const QVariant bg = index.data(Qt::BackgroundRole), fg = index.data(Qt::ForegroundRole);
+            if (!bg.isValid()) {  // the palette's base and text
+                QVERIFY2(!fg.isValid(), where);
+                return;
+            }
+            QVERIFY2(fg.isValid(), where);
+            QVERIFY2(contrast(bg.value<QColor>(), fg.value<QColor>()) >= 4.5, where);
+        };
+
+        Window win;
+        ParaTable t = fourGroups();
+        t.ParaArray[2].PR_DATA = QStringLiteral("3.00");  // differs from its default
+        win.open("a.xml", t);
+        QAbstractItemModel *m = win.grid(0)->model();
+        QSet<QRgb> backgrounds;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex index = m->index(r, c);
+                readable(index, qPrintable(QStringLiteral("grid row %1, column %2").arg(r + 1).arg(c)));
+                backgrounds << index.data(Qt::BackgroundRole).value<QColor>().rgb();
+            }
+        QCOMPARE(backgrounds, (QSet<QRgb>{QColor(0, 128, 128).rgb(), QColor(Qt::white).rgb(),
+                                          kInfoBackground.rgb(), QColor(166, 202, 240).rgb()}));
+
+        win.open("b.xml", t);
+        win.choices = {3};  // File1 vs File2
+        win.w.logic().setTick(TABLE_F2, 0, true);
+        win.w.logic().applyEdit(win.w.logic().beginEdit(TABLE_F2, 2).rec, QStringLiteral("5"));
+        win.w.btnCompare->click();
+        QAbstractItemModel *cm = win.w.StrGridComp->model();
+        QVERIFY(cm->index(0, COL_DATA).data(Qt::BackgroundRole).isValid());
+        for (int r = 0; r < cm->rowCount(); ++r)
+            for (int c = 0; c < cm->columnCount(); ++c) readable(cm->index(r, c), "compare grid");
+
+        TFmWrSel sel;
+        sel.StrGdWrChk->setRowCount(2);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < sel.StrGdWrChk->columnCount(); ++c)
+                sel.StrGdWrChk->setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
+        sel.markProblems({0, 1}, {WriteProblem{1, "00-01", "x", "refused", {}}}, false, nullptr);
+        QVERIFY(sel.StrGdWrChk->model()->index(1, COL_DATA).data(Qt::BackgroundRole).isValid());
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < sel.StrGdWrChk->columnCount(); ++c)
+                readable(sel.StrGdWrChk->model()->index(r, c), "write selection");
     }
 
     // What the user sees: a selected row is pale green, whatever its own colour; a changed value
