@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTableView>
@@ -157,7 +158,7 @@ bool TfmParaMag::GridShow(UBYTE src) {
         const QStringList cells = {p.PR_CHK,  p.PR_NO,  p.PR_MOD, p.PR_DESP, p.PR_UNIT,
                                    p.PR_DATA, p.PR_DEF, p.PR_MIN, p.PR_MAX,  p.PR_ATT};
         for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells.at(c));
+            auto *item = new QTableWidgetItem(shownCell(c, cells.at(c)));
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             if (c == COL_CHK) item->setTextAlignment(Qt::AlignCenter);
             grid->setItem(int(i), c, item);
@@ -165,6 +166,7 @@ bool TfmParaMag::GridShow(UBYTE src) {
     }
     FmWrSel_->pgb1->hide();
     FmWrSel_->markProblems(writeRows_, session_->writeProblems(src), false, &tables_);
+    if (const QScreen *on = screen()) FmWrSel_->fitColumns(on->availableGeometry());
     return true;
 }
 
