@@ -37,7 +37,7 @@ QWidget *TfmParaMag::buildComparePage() {
     // The number of differences: syncCompare words it in the language's "Texts".
     lblCompCount = namedLabel(QStringLiteral("lblCompCount"), QString(), pnlCompare);
     markAsDataText(lblCompCount);
-    ckbHideReadOnly = new QCheckBox(QStringLiteral("Hide read-only parameters"), pnlCompare);
+    ckbHideReadOnly = new QCheckBox(QStringLiteral("H&ide read-only parameters"), pnlCompare);
     ckbHideReadOnly->setObjectName(QStringLiteral("ckbHideReadOnly"));
     row->addWidget(lblCompA1);
     row->addWidget(lblCompB1, 1);

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -217,12 +216,6 @@ void TfmParaMag::mnLv2HelpClick() {
     }
     if (!openDocument(QUrl::fromLocalFile(path)))
         showMessage(text(Tx::ManualNoProgram).arg(QDir::toNativeSeparators(path)));
-}
-
-void TfmParaMag::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    const QSignalBlocker block(ckbFastRead);
-    ckbFastRead->setChecked(g_.StSwPr.BLFASTREAD);
 }
 
 void TfmParaMag::hideEvent(QHideEvent *event) {

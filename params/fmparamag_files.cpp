@@ -58,7 +58,7 @@ void TfmParaMag::openFileIntoFreeSlot(const QString &given) {
 }
 
 void TfmParaMag::buildFileMenu(QMenuBar *bar) {
-    mnLv1File_ = bar->addMenu(QStringLiteral("File"));
+    mnLv1File_ = bar->addMenu(QStringLiteral("&File"));
     mnLv1File_->setObjectName(QStringLiteral("mnLv1File"));
     mnLv1File_->menuAction()->setObjectName(QStringLiteral("mnLv1File"));
     syncRecentMenu();

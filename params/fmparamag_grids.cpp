@@ -152,8 +152,19 @@ bool TfmParaMag::eventFilter(QObject *watched, QEvent *event) {
 void TfmParaMag::findClick() {
     const int t = logic_.page();
     if (t > TABLE_DR || !logic_.readFlag(UBYTE(t)) || !askFind) return;
-    const QString query = askFind();
-    if (query.trimmed().isEmpty()) return;
+    findFrom(askFind());
+}
+
+void TfmParaMag::findNextClick() {
+    if (lastFind_.trimmed().isEmpty())
+        findClick();
+    else
+        findFrom(lastFind_);
+}
+
+void TfmParaMag::findFrom(const QString &query) {
+    const int t = logic_.page();
+    if (t > TABLE_DR || !logic_.readFlag(UBYTE(t)) || query.trimmed().isEmpty()) return;
     QTableView *view = grid(UBYTE(t));
     const int from = query == lastFind_ && view->currentIndex().isValid() ? view->currentIndex().row() + 1 : 0;
     lastFind_ = query;

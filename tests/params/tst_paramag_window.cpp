@@ -485,12 +485,14 @@ class TestParaMagWindow : public QObject {
         QVERIFY(win.w.btnWrDr->isEnabled());
     }
 
-    // Every button of the column says what it does, starting with its caption.
+    // Every button of the column says what it does, starting with its caption as shown (without
+    // the mnemonic's mark).
     void buttonTooltips() {
         Window win;
         for (QPushButton *b : {win.w.btnOpenFile, win.w.btnCloseFile, win.w.btnSaveFile, win.w.btnConnDrv,
                                win.w.btnCloseCom, win.w.btnRdDr, win.w.btnCompare, win.w.btnWrDr})
-            QVERIFY2(b->toolTip().startsWith(b->text() + QStringLiteral(": ")), qPrintable(b->objectName()));
+            QVERIFY2(b->toolTip().startsWith(QString(b->text()).remove(u'&') + QStringLiteral(": ")),
+                     qPrintable(b->objectName()));
     }
 };
 
