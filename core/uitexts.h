@@ -47,6 +47,16 @@ enum class Tx : int {
     LinkBusy,
     DriveNotConnected,
     WriteTableNotLoaded,
+    // Parameters Manage window: the value editor's messages and the fields an edit names; the link at work.
+    EditBadFormat,
+    EditOutOfRange,
+    EditFieldMin,
+    EditFieldMax,
+    EditFieldData,
+    EditFieldDot,
+    EditFieldPrNo,
+    LinkReading,  // %1 port and line, %2 model
+    LinkWriting,  // %1 port and line, %2 model
     // Main window status bar.
     PortOpen,
     PortClosed,

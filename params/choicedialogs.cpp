@@ -48,7 +48,12 @@ TFmSave::TFmSave(QWidget *parent)
     : ChoiceDialog(QStringLiteral("FmSave"), QStringLiteral("Save Option"), QStringLiteral("rdgpSource"),
                    QStringLiteral("Select Source"),
                    {QStringLiteral("From File1"), QStringLiteral("From File2"), QStringLiteral("From Drive")},
-                   -1, parent) {}
+                   -1, parent) {
+    // Ok without a source would save nothing: it waits for the choice (which then persists).
+    btnOk->setEnabled(false);
+    connect(group_, &RadioGroup::itemIndexChanged, btnOk,
+            [this](int index) { btnOk->setEnabled(index >= 0); });
+}
 
 TFmWrSet::TFmWrSet(QWidget *parent)
     : ChoiceDialog(QStringLiteral("FmWrSet"), QStringLiteral("Write Set"), QStringLiteral("rdgpSource"),

@@ -45,6 +45,7 @@ bool DriveSession::readAll(bool fast) {
     link_.setFast(fast);
     if (!link_.readAll()) return false;
     op_ = Op::Read;
+    emit changed();  // the status says it reads
     return true;
 }
 
@@ -103,6 +104,7 @@ QString DriveSession::startWrite(UBYTE src) {
     if (const QString refusal = link_.writeRefusal(t, tableName(src)); !refusal.isEmpty()) return refusal;
     if (!link_.writeTable(t)) return text(Tx::LinkBusy);
     op_ = Op::Write;
+    emit changed();  // the status says it writes
     return {};
 }
 
@@ -137,5 +139,8 @@ QString DriveSession::statusText() const {
     if (!link_.isOpen()) return text(Tx::LinkNotConnected);
     if (!identified_) return text(Tx::LinkConnecting).arg(lineText_);
     const DriveIdentity &id = link_.identity();
-    return text(Tx::LinkConnected).arg(lineText_, driveModelText(id.DriveType, id.DriveModel));
+    const Tx state = op_ == Op::Read    ? Tx::LinkReading
+                     : op_ == Op::Write ? Tx::LinkWriting
+                                        : Tx::LinkConnected;
+    return text(state).arg(lineText_, driveModelText(id.DriveType, id.DriveModel));
 }

@@ -63,7 +63,8 @@ class DriveSession : public QObject {
     // read, else from the identification alone (version and rated current need the table: "...").
     std::array<QString, 8> driveLabels(UBYTE langId) const;
     // The status bar's words for the link: "Not connected"; "Connecting: <port> <line>" until the
-    // drive is identified; "Connected: <port> <line>, <model>" afterwards.
+    // drive is identified; "Connected: <port> <line>, <model>" afterwards, "Reading parameters: ..."
+    // or "Writing parameters: ..." while a read-all or a write runs.
     QString statusText() const;
 
     // The progress window's label for parameter "gg-ff" in language langId (0 Chinese).

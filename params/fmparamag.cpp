@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -167,27 +169,28 @@ QMenuBar *TfmParaMag::buildMenu() {
     auto *bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
     buildFileMenu(bar);
-    QMenu *option = bar->addMenu(QStringLiteral("Option"));
+    QMenu *option = bar->addMenu(QStringLiteral("&Option"));
     option->setObjectName(QStringLiteral("mnLv1Option"));
     option->menuAction()->setObjectName(QStringLiteral("mnLv1Option"));
-    QMenu *lang = option->addMenu(QStringLiteral("Language"));
+    QMenu *lang = option->addMenu(QStringLiteral("&Language"));
     lang->setObjectName(QStringLiteral("mnLv2Language"));
     lang->menuAction()->setObjectName(QStringLiteral("mnLv2Language"));
-    mnLv3SpCn = namedAction(QStringLiteral("mnLv3SpCn"), QStringLiteral("Simple Chinese"), lang);
-    mnLv3Eng = namedAction(QStringLiteral("mnLv3Eng"), QStringLiteral("English"), lang);
-    // The two language items only move their check mark here; the main window applies languages.
+    mnLv3SpCn = namedAction(QStringLiteral("mnLv3SpCn"), QStringLiteral("Simple &Chinese"), lang);
+    mnLv3Eng = namedAction(QStringLiteral("mnLv3Eng"), QStringLiteral("&English"), lang);
+    // The language items select the program's language as the main window's do (selectLanguage);
+    // their check mark follows the language applied (applyTexts).
     auto *group = new QActionGroup(this);
     for (QAction *a : {mnLv3SpCn, mnLv3Eng}) {
         a->setCheckable(true);
         group->addAction(a);
     }
     mnLv3SpCn->setChecked(true);
-    mnLv2Setting = namedAction(QStringLiteral("mnLv2Setting"), QStringLiteral("Setting"), option);
-    QMenu *help = bar->addMenu(QStringLiteral("Help"));
+    mnLv2Setting = namedAction(QStringLiteral("mnLv2Setting"), QStringLiteral("&Setting"), option);
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnLv1Help"));
     help->menuAction()->setObjectName(QStringLiteral("mnLv1Help"));
-    mnLv2About = namedAction(QStringLiteral("mnLv2About"), QStringLiteral("About"), help);
-    mnLv2Help = namedAction(QStringLiteral("mnLv2Help"), QStringLiteral("Help"), help);
+    mnLv2About = namedAction(QStringLiteral("mnLv2About"), QStringLiteral("&About"), help);
+    mnLv2Help = namedAction(QStringLiteral("mnLv2Help"), QStringLiteral("&Help"), help);
     return bar;
 }
 
@@ -197,15 +200,15 @@ QWidget *TfmParaMag::buildButtonColumn() {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(6);
     btnOpenFile = namedButton(QStringLiteral("btnOpenFile"), QStringLiteral("Open File"), col);
-    btnCloseFile = namedButton(QStringLiteral("btnCloseFile"), QStringLiteral("Close File"), col);
-    btnSaveFile = namedButton(QStringLiteral("btnSaveFile"), QStringLiteral("Save To File"), col);
-    btnConnDrv = namedButton(QStringLiteral("btnConnDrv"), QStringLiteral("Connect Drive"), col);
-    btnCloseCom = namedButton(QStringLiteral("btnCloseCom"), QStringLiteral("Disconnect Drive"), col);
-    btnRdDr = namedButton(QStringLiteral("btnRdDr"), QStringLiteral("Read Drive"), col);
-    ckbFastRead = new QCheckBox(QStringLiteral("Fast read"), col);
+    btnCloseFile = namedButton(QStringLiteral("btnCloseFile"), QStringLiteral("&Close File"), col);
+    btnSaveFile = namedButton(QStringLiteral("btnSaveFile"), QStringLiteral("&Save To File"), col);
+    btnConnDrv = namedButton(QStringLiteral("btnConnDrv"), QStringLiteral("Co&nnect Drive"), col);
+    btnCloseCom = namedButton(QStringLiteral("btnCloseCom"), QStringLiteral("&Disconnect Drive"), col);
+    btnRdDr = namedButton(QStringLiteral("btnRdDr"), QStringLiteral("&Read Drive"), col);
+    ckbFastRead = new QCheckBox(QStringLiteral("Fast re&ad"), col);
     ckbFastRead->setObjectName(QStringLiteral("ckbFastRead"));
-    btnCompare = namedButton(QStringLiteral("btnCompare"), QStringLiteral("Compare"), col);
-    btnWrDr = namedButton(QStringLiteral("btnWrDr"), QStringLiteral("Write Drive"), col);
+    btnCompare = namedButton(QStringLiteral("btnCompare"), QStringLiteral("Co&mpare"), col);
+    btnWrDr = namedButton(QStringLiteral("btnWrDr"), QStringLiteral("&Write Drive"), col);
     for (QPushButton *b :
          {btnOpenFile, btnCloseFile, btnSaveFile, btnConnDrv, btnCloseCom, btnRdDr, btnCompare, btnWrDr}) {
         b->setMinimumHeight(30);
@@ -265,7 +268,7 @@ QWidget *TfmParaMag::buildTablePage(const QString &pageName, const QString &pref
     }
     lay->addWidget(*panel);
 
-    *selAll = new QCheckBox(QStringLiteral("Select All"), page);
+    *selAll = new QCheckBox(QStringLiteral("Se&lect All"), page);
     (*selAll)->setObjectName(QStringLiteral("ckbSelAll") + prefix);
     lay->addWidget(*selAll);
 
@@ -303,8 +306,47 @@ void TfmParaMag::connectControls() {
     connect(mnLv2About, &QAction::triggered, this, [this] {
         if (FmAbout_) execDialog(FmAbout_);
     });
+    connect(mnLv2Setting, &QAction::triggered, this, [this] {
+        if (openSettings) openSettings();
+    });
+    for (QAction *a : {mnLv3SpCn, mnLv3Eng})
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (selectLanguage) selectLanguage(a == mnLv3SpCn ? 0 : 1);
+        });
+    wireKeys();
     wireGrids();
     wireCompare();
+}
+
+void TfmParaMag::wireKeys() {
+    const std::array<std::pair<QKeySequence, QPushButton *>, 3> keys = {{
+        {QKeySequence(Qt::CTRL | Qt::Key_O), btnOpenFile},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), btnSaveFile},
+        {QKeySequence(Qt::Key_F5), btnRdDr},
+    }};
+    // A disabled button ignores the click, so the keys follow the button-state rule.
+    for (const auto &[sequence, button] : keys) {
+        auto *shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+        buttonKeys_.push_back({button, sequence});
+    }
+    auto *findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findNext, &QShortcut::activated, this, &TfmParaMag::findNextClick);
+}
+
+QKeySequence TfmParaMag::buttonKeys(const QPushButton *button) const {
+    for (const auto &[b, sequence] : buttonKeys_)
+        if (b == button) return sequence;
+    return {};
+}
+
+void TfmParaMag::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // Without the application's actions the items would do nothing: they are shown disabled.
+    mnLv2Setting->setEnabled(bool(openSettings));
+    for (QAction *a : {mnLv3SpCn, mnLv3Eng}) a->setEnabled(bool(selectLanguage));
+    const QSignalBlocker block(ckbFastRead);
+    ckbFastRead->setChecked(g_.StSwPr.BLFASTREAD);
 }
 
 void TfmParaMag::sync() {
@@ -362,8 +404,15 @@ QString TfmParaMag::msgText(int i) const {
 }
 
 void TfmParaMag::applyTexts() {
-    for (const auto &[name, tip] : kButtonTips)
-        if (auto *b = findChild<QPushButton *>(QLatin1String(name))) b->setToolTip(text(tip));
+    for (const auto &[name, tip] : kButtonTips) {
+        auto *b = findChild<QPushButton *>(QLatin1String(name));
+        if (!b) continue;
+        QString shown = text(tip);
+        if (const QKeySequence keys = buttonKeys(b); !keys.isEmpty())
+            shown += QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText));
+        b->setToolTip(shown);
+    }
+    (g_.UbLangId == 0 ? mnLv3SpCn : mnLv3Eng)->setChecked(true);
     ckbFastRead->setToolTip(text(Tx::TipFastRead));
     syncRecentMenu();
     treeSeen_ = ~quint64(0);  // the "All Parameters" nodes take the language's words

@@ -4,6 +4,7 @@
 // forwards the user's actions to it. Dialogs are shown through execDialog and messages through
 // showMessage, files are asked for through askFile, so a test can answer them without a modal box.
 #include <QDialog>
+#include <QKeySequence>
 #include <QUrl>
 
 #include <array>
@@ -82,6 +83,8 @@ class TfmParaMag : public QDialog {
     // Ctrl+F: asks for a Pr.No or words of a description and selects the next match in the
     // table on screen.
     void findClick();
+    // F3: the next match of what was found last, without asking (asks when nothing was found yet).
+    void findNextClick();
     // The user clicked the check box of grid row gridRow (title row 0) of grid t; 3 is StrGridComp.
     void checkboxClicked(int t, int gridRow);
     void PrdTmrTimer();
@@ -94,9 +97,8 @@ class TfmParaMag : public QDialog {
 
     // Asks, for each table that is changed since it was loaded, read or saved, whether to save it,
     // discard it or cancel; true when the caller may go on (every changed table was saved or
-    // discarded). `which` are table indexes; a table discarded before at the same state is not asked
-    // again (closing the window, then the program). `question` (%1 the table's name) replaces the
-    // language file's question when given.
+    // discarded, and the discarded ones are back as they were loaded or read). `which` are table
+    // indexes. `question` (%1 the table's name) replaces the language file's question when given.
     bool keepChanges(std::initializer_list<UBYTE> which, const QString &question = QString());
     // Closing the window or the program: keepChanges for every table.
     bool mayClose() { return keepChanges({TABLE_F1, TABLE_F2, TABLE_DR}); }
@@ -122,6 +124,12 @@ class TfmParaMag : public QDialog {
     // Writes the COM Setup dialog's selections to the Serial section of config/config2.ini; set by
     // the application (the dialog belongs to the shell).
     std::function<FileResult()> storeComSetup;
+    // Option -> Setting: shows the Option dialog, as the main window's item does. Set by the
+    // application; unset, the item is disabled.
+    std::function<void()> openSettings;
+    // Option -> Language: selects and applies language `langId` (0 Chinese, 1 English) as the main
+    // window's items do; the window's check mark then follows (applyTexts). Unset: disabled.
+    std::function<void(UBYTE langId)> selectLanguage;
 
     QPushButton *btnOpenFile, *btnCloseFile, *btnSaveFile, *btnConnDrv, *btnCloseCom, *btnRdDr, *btnCompare,
         *btnWrDr;
@@ -157,9 +165,16 @@ class TfmParaMag : public QDialog {
     QWidget *buildTablePage(const QString &pageName, const QString &prefix, QFrame **panel,
                             QCheckBox **selAll, QTableView **grid, int columns, int valueRows, UBYTE t);
     void connectControls();
+    // Ctrl+O, Ctrl+S and F5 click their buttons; F3 finds the next match.
+    void wireKeys();
+    // The key sequence that clicks `button`, empty when none does (its tooltip names it).
+    QKeySequence buttonKeys(const QPushButton *button) const;
     QString msgText(int i) const;
     QString text(Tx id) const { return tables_.text(id); }
     QString lastFind_;
+    // Find the next row matching `query` after the current one (from the top for a new query).
+    void findFrom(const QString &query);
+    std::vector<std::pair<const QPushButton *, QKeySequence>> buttonKeys_;
     // The language's texts with the built-in ones for messages the language file lacks.
     LangTables textsWithFallback() const;
     QTableView *grid(UBYTE t) const;
@@ -230,6 +245,4 @@ class TfmParaMag : public QDialog {
     int rereadRow_ = -1;  // Drive grid row (below the title) current when a read-all started; -1 none
     int rereadScroll_ = 0;
     std::vector<int> writeRows_;  // table row of each line of the write-selection grid
-    // tableVersion of each table when its changes were last discarded by the user (not asked again).
-    std::array<quint64, 3> discardedAt_{~quint64(0), ~quint64(0), ~quint64(0)};
 };

@@ -12,6 +12,7 @@
 #include "params/gridmodel.h"
 #include "params/paragridview.h"
 #include "widgets/dialogparts.h"
+#include "widgets/fixedcolours.h"
 #include "widgets/radiogroup.h"
 #include "widgets/widgetnames.h"
 
@@ -36,7 +37,7 @@ QWidget *TfmParaMag::buildComparePage() {
     // The number of differences: syncCompare words it in the language's "Texts".
     lblCompCount = namedLabel(QStringLiteral("lblCompCount"), QString(), pnlCompare);
     markAsDataText(lblCompCount);
-    ckbHideReadOnly = new QCheckBox(QStringLiteral("Hide read-only parameters"), pnlCompare);
+    ckbHideReadOnly = new QCheckBox(QStringLiteral("H&ide read-only parameters"), pnlCompare);
     ckbHideReadOnly->setObjectName(QStringLiteral("ckbHideReadOnly"));
     row->addWidget(lblCompA1);
     row->addWidget(lblCompB1, 1);
@@ -89,6 +90,10 @@ QVariant TfmParaMag::compareCellStyle(int line, int col, int role) const {
     switch (role) {
         case Qt::BackgroundRole:
             return listing.cellDiffers(*result, line, col) ? QVariant(kCellDiffers) : QVariant();
+        case Qt::ForegroundRole:
+            // On the palette's rows the palette's text; on the program's colour a text that reads on it.
+            return listing.cellDiffers(*result, line, col) ? QVariant(readableTextOn(kCellDiffers))
+                                                           : QVariant();
         case Qt::CheckStateRole:
             if (col != COL_CHK || !listing.tickable(*result, line)) return {};
             return row.cells[COL_CHK] == kChecked ? Qt::Checked : Qt::Unchecked;

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -157,7 +157,7 @@ bool TfmParaMag::GridShow(UBYTE src) {
         const QStringList cells = {p.PR_CHK,  p.PR_NO,  p.PR_MOD, p.PR_DESP, p.PR_UNIT,
                                    p.PR_DATA, p.PR_DEF, p.PR_MIN, p.PR_MAX,  p.PR_ATT};
         for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells.at(c));
+            auto *item = new QTableWidgetItem(shownCell(c, cells.at(c)));
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             if (c == COL_CHK) item->setTextAlignment(Qt::AlignCenter);
             grid->setItem(int(i), c, item);
@@ -165,6 +165,7 @@ bool TfmParaMag::GridShow(UBYTE src) {
     }
     FmWrSel_->pgb1->hide();
     FmWrSel_->markProblems(writeRows_, session_->writeProblems(src), false, &tables_);
+    if (const QScreen *on = screen()) FmWrSel_->fitColumns(on->availableGeometry());
     return true;
 }
 
@@ -190,7 +191,7 @@ void TfmParaMag::writeEnded(bool ok) {
     FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false, &tables_);
     // Every ticked row of the Drive table is now in the drive: its changes are not lost by the
     // read that follows.
-    if (ok && FmWrSel_->SRCNUM == TABLE_DR) logic_.markSaved(TABLE_DR);
+    if (ok && FmWrSel_->SRCNUM == TABLE_DR) logic_.markDriveWritten();
     sync();
     if (!ok) return;
     FmWrSel_->hide();
@@ -215,12 +216,6 @@ void TfmParaMag::mnLv2HelpClick() {
     }
     if (!openDocument(QUrl::fromLocalFile(path)))
         showMessage(text(Tx::ManualNoProgram).arg(QDir::toNativeSeparators(path)));
-}
-
-void TfmParaMag::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    const QSignalBlocker block(ckbFastRead);
-    ckbFastRead->setChecked(g_.StSwPr.BLFASTREAD);
 }
 
 void TfmParaMag::hideEvent(QHideEvent *event) {

@@ -58,7 +58,7 @@ void TfmParaMag::openFileIntoFreeSlot(const QString &given) {
 }
 
 void TfmParaMag::buildFileMenu(QMenuBar *bar) {
-    mnLv1File_ = bar->addMenu(QStringLiteral("File"));
+    mnLv1File_ = bar->addMenu(QStringLiteral("&File"));
     mnLv1File_->setObjectName(QStringLiteral("mnLv1File"));
     mnLv1File_->menuAction()->setObjectName(QStringLiteral("mnLv1File"));
     syncRecentMenu();
@@ -156,7 +156,8 @@ bool TfmParaMag::SaveFile(int src) {
     const std::optional<ParaFileSave> saved = saveTable(logic_.tables(), src, chosen, templatePath);
     if (!saved) return false;
     if (saved->ok) {
-        logic_.markSaved(UBYTE(src));
+        logic_.markSaved(UBYTE(src), saved->path);
+        if (src != TABLE_DR) fillFileLabels(UBYTE(src));
         addRecent(saved->path);
     }
     sync();
@@ -168,8 +169,10 @@ bool TfmParaMag::SaveFile(int src) {
 }
 
 bool TfmParaMag::keepChanges(std::initializer_list<UBYTE> which, const QString &question) {
+    // Discarded tables go back only once every table was answered: Cancel leaves all as they are.
+    std::vector<UBYTE> discard;
     for (UBYTE t : which) {
-        if (!logic_.changed(t) || discardedAt_[t] == logic_.tableVersion(t)) continue;
+        if (!logic_.changed(t)) continue;
         logic_.setPage(t);
         sync();
         const QString ask =
@@ -179,12 +182,14 @@ bool TfmParaMag::keepChanges(std::initializer_list<UBYTE> which, const QString &
                 if (!SaveFile(t)) return false;
                 break;
             case ChangesAnswer::Discard:
-                discardedAt_[t] = logic_.tableVersion(t);
+                discard.push_back(t);
                 break;
             case ChangesAnswer::Cancel:
                 return false;
         }
     }
+    for (UBYTE t : discard) logic_.discardChanges(t);
+    if (!discard.empty()) sync();
     return true;
 }
 

@@ -1,6 +1,5 @@
 // Parameters Manage window: the group tree, the pages and the three parameter grids. Selecting
 // nodes and pages, the cells' colours, the check boxes, "Select All" and editing a value.
-#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -14,12 +13,29 @@
 #include "params/fmparamag.h"
 #include "params/paragridview.h"
 #include "widgets/dialogparts.h"
+#include "widgets/fixedcolours.h"
 
 namespace {
 
 // Cell colours of the parameter grids.
 const QColor kHeaderRow(0, 128, 128);
 const QColor kDiffers(166, 202, 240);
+
+std::optional<QColor> cellBackground(CellColour c) {
+    switch (c) {
+        case CellColour::Header:
+            return kHeaderRow;
+        case CellColour::OddRow:
+            return kInfoBackground;
+        case CellColour::White:
+            return QColor(Qt::white);
+        case CellColour::Differs:
+            return kDiffers;
+        case CellColour::Title:
+            break;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -78,21 +94,10 @@ QVariant TfmParaMag::cellStyle(UBYTE t, int row, int col, int role) const {
         return disabled ? QVariant(text(Tx::ReadOnlyBoxTip)) : QVariant();
     }
     if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
-    const CellColour c = logic_.cellColour(t, row, col);
-    if (role == Qt::ForegroundRole) return c == CellColour::Header ? QVariant(QColor(Qt::white)) : QVariant();
-    switch (c) {
-        case CellColour::Header:
-            return kHeaderRow;
-        case CellColour::OddRow:
-            return QApplication::palette().color(QPalette::ToolTipBase);
-        case CellColour::White:
-            return QColor(Qt::white);
-        case CellColour::Differs:
-            return kDiffers;
-        case CellColour::Title:
-            break;
-    }
-    return {};
+    const std::optional<QColor> background = cellBackground(logic_.cellColour(t, row, col));
+    if (!background) return {};
+    // The background is the program's, not the palette's: so is the text's colour.
+    return role == Qt::BackgroundRole ? *background : readableTextOn(*background);
 }
 
 void TfmParaMag::checkboxClicked(int t, int gridRow) {
@@ -117,7 +122,7 @@ void TfmParaMag::StrGridF1DblClick(UBYTE t) {
     FmInput_->lblParaInfo->setText(start.info);
     FmInput_->edValue->setText(start.value);
     while (execDialog(FmInput_) == kMrOk) {
-        const EditOutcome out = logic_.applyEdit(start.rec, FmInput_->edValue->text());
+        const EditOutcome out = logic_.applyEdit(start.rec, FmInput_->edValue->text(), &tables_);
         if (out.status == EditOutcome::Status::Accepted) break;
         showMessage(out.text);
         FmInput_->edValue->setText(start.rec.OLDSTR);
@@ -147,8 +152,19 @@ bool TfmParaMag::eventFilter(QObject *watched, QEvent *event) {
 void TfmParaMag::findClick() {
     const int t = logic_.page();
     if (t > TABLE_DR || !logic_.readFlag(UBYTE(t)) || !askFind) return;
-    const QString query = askFind();
-    if (query.trimmed().isEmpty()) return;
+    findFrom(askFind());
+}
+
+void TfmParaMag::findNextClick() {
+    if (lastFind_.trimmed().isEmpty())
+        findClick();
+    else
+        findFrom(lastFind_);
+}
+
+void TfmParaMag::findFrom(const QString &query) {
+    const int t = logic_.page();
+    if (t > TABLE_DR || !logic_.readFlag(UBYTE(t)) || query.trimmed().isEmpty()) return;
     QTableView *view = grid(UBYTE(t));
     const int from = query == lastFind_ && view->currentIndex().isValid() ? view->currentIndex().row() + 1 : 0;
     lastFind_ = query;

@@ -31,4 +31,8 @@ class TFmWrSel : public QDialog {
     // none and no write runs. The reasons are worded in the language of `texts` (English when null).
     void markProblems(const std::vector<int> &rows, const std::vector<WriteProblem> &problems, bool writing,
                       const LangTables *texts);
+    // Sizes the columns to their texts and titles and the dialog to the columns, within `available`
+    // (the screen's free area): the Description column takes what is left, so every other column
+    // stays whole on a small screen.
+    void fitColumns(const QRect &available);
 };

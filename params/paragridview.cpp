@@ -46,6 +46,7 @@ QTableView *makeGridView(const QString &objectName, QAbstractItemModel *model, Q
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(false);  // Tab leaves the grid; the arrows move within it
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setMinimumSectionSize(20);  // the Dot column is 24 wide
     view->verticalHeader()->setDefaultSectionSize(22);

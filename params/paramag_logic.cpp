@@ -242,11 +242,14 @@ EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow, const LangTables *texts)
     const std::optional<std::pair<int, int>> no = parsePrNo(p.PR_NO);
     if (!max || !min || !old || !no || rowDecimals(p) < 0) {
         QStringList bad;
-        if (!min) bad << QStringLiteral("Min \"%1\"").arg(p.PR_MIN);
-        if (!max) bad << QStringLiteral("Max \"%1\"").arg(p.PR_MAX);
-        if (!old) bad << QStringLiteral("Data \"%1\"").arg(p.PR_DATA);
-        if (rowDecimals(p) < 0) bad << QStringLiteral("Dot \"%1\"").arg(p.PR_DOT);
-        if (!no) bad << QStringLiteral("Pr.No \"%1\"").arg(p.PR_NO);
+        const auto field = [texts](Tx name, const QString &value) {
+            return QStringLiteral("%1 \"%2\"").arg(uiText(texts, name), value);
+        };
+        if (!min) bad << field(Tx::EditFieldMin, p.PR_MIN);
+        if (!max) bad << field(Tx::EditFieldMax, p.PR_MAX);
+        if (!old) bad << field(Tx::EditFieldData, p.PR_DATA);
+        if (rowDecimals(p) < 0) bad << field(Tx::EditFieldDot, p.PR_DOT);
+        if (!no) bad << field(Tx::EditFieldPrNo, p.PR_NO);
         out.status = EditStart::Status::NotNumeric;
         out.message = uiText(texts, Tx::EditNotNumeric).arg(p.PR_NO, bad.join(QStringLiteral(", ")));
         return out;
@@ -269,20 +272,21 @@ EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow, const LangTables *texts)
     return out;
 }
 
-EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input) {
+EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input, const LangTables *texts) {
+    const EditOutcome badFormat{EditOutcome::Status::NotNumber, uiText(texts, Tx::EditBadFormat)};
     const std::optional<double> v = decimalValue(input);
     // The record names its table twice; both must be this window's table of the edit.
     ParaTable *edited = tables_.table(rec.GRIDIDX);
-    if (!v || !rec.P2PARA || rec.P2PARA != edited) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    if (!v || !rec.P2PARA || rec.P2PARA != edited) return badFormat;
     ParaTable &table = *edited;
     const int i = table.rowOf(rec.GPSIDX, rec.FUNCIDX);
-    if (i < 0) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    if (i < 0) return badFormat;
     ParaRecord &p = table.ParaArray[size_t(i)];
     const std::optional<ValueFormat> format = valueFormat(p);
     // The limits are read from the row's texts as doubles: the 32-bit copies in the record would
     // move a limit such as 655.35 by more than the rounding can absorb.
     const std::optional<double> maxText = decimalValue(p.PR_MAX), minText = decimalValue(p.PR_MIN);
-    if (!format || !maxText || !minText) return {EditOutcome::Status::NotNumber, kMsgBadFormat};
+    if (!format || !maxText || !minText) return badFormat;
     const int d = format->decimals;
     const qint64 value = scaledValue(*v, d);
     const qint64 max = scaledValue(*maxText, d);
@@ -290,7 +294,7 @@ EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input
     // The register holds 16 bits, signed or not as the row says: anything beyond can't be written,
     // whatever the limits say.
     if (value < min || value > max || value < format->lowest() || value > format->highest())
-        return {EditOutcome::Status::OutOfRange, kMsgOutOfRange};
+        return {EditOutcome::Status::OutOfRange, uiText(texts, Tx::EditOutOfRange)};
     // Store the value that passed the check, not the input rounded another way.
     const QString text = scaledText(value, d);
     p.PR_DATA = text;
@@ -301,11 +305,40 @@ EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input
 
 // --- tables ---
 
+void ParaMagLogic::markClean(UBYTE t) {
+    if (t > TABLE_DR) return;
+    cleanVersion_[t] = tableVersion_[t];
+    discardTo_[t] = *tables_.table(t);
+}
+
+void ParaMagLogic::markSaved(UBYTE t, const QString &path) {
+    if (t > TABLE_DR || !readFlag(t)) return;
+    if (t == TABLE_DR) {
+        cleanVersion_[t] = tableVersion_[t];
+        return;
+    }
+    tables_.table(t)->FileDir = path;
+    markClean(t);
+}
+
+void ParaMagLogic::discardChanges(UBYTE t) {
+    if (!changed(t)) return;
+    tables_.load(t, discardTo_[t]);
+    rowsChanged(t);
+    markClean(t);
+    // The rows keep their places, so the lines on screen stay; their header boxes are recomputed.
+    if (selected_.top == t)
+        TreeView1SelectionChanged();
+    else
+        DispAllGroups(t);
+    dropStaleCompare();
+}
+
 SlotLoad ParaMagLogic::openFile(UBYTE slot, const QString &path, const LangTables &texts) {
     const SlotLoad load = loadFileIntoSlot(tables_, slot, path, texts);
     if (load.status == SlotLoad::Status::Loaded) {
         rowsChanged(slot);
-        markSaved(slot);
+        markClean(slot);
         showLoadedTable(slot);
     }
     return load;
@@ -318,7 +351,7 @@ void ParaMagLogic::loadTable(UBYTE t, ParaTable table) {
     if (keep > table.GpsNum) keep = 0;
     tables_.load(t, std::move(table));
     rowsChanged(t);
-    markSaved(t);
+    markClean(t);
     showLoadedTable(t, keep);
 }
 
@@ -344,7 +377,7 @@ void ParaMagLogic::CloseFile(int src) {
 void ParaMagLogic::closeSlot(UBYTE t) {
     tables_.close(t);
     rowsChanged(t);
-    markSaved(t);
+    markClean(t);
     selectNode({t, -1});  // the tree rule does nothing: the flag is clear
     treeChildren_[t].clear();
     ++treeVersion_;

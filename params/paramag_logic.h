@@ -32,7 +32,7 @@ constexpr int PAGE_COMPARE = 3;
 enum class CellColour {
     Title,    // row 0: the grid's own header
     Header,   // group header row: teal
-    OddRow,   // odd row: the system's tooltip background
+    OddRow,   // odd row: the info background, a fixed colour whatever the desktop's palette
     White,    // any other row
     Differs,  // Data cell whose value differs from the Default cell's (sameValue): sky blue
 };
@@ -88,9 +88,6 @@ struct EditOutcome {
     QString text;  // Accepted: the stored PR_DATA; otherwise the message to show
 };
 
-inline const QString kMsgBadFormat = QStringLiteral("Please input value in correct format");
-inline const QString kMsgOutOfRange = QStringLiteral("Value input is out of range!");
-
 class ParaMagLogic {
   public:
     // --- state, read-only: every change goes through the routines below, which keep the versions ---
@@ -135,10 +132,15 @@ class ParaMagLogic {
         return std::nullopt;
     }
 
-    // Table t was saved as it stands: it is no longer changed.
-    void markSaved(UBYTE t) {
-        if (t <= TABLE_DR) cleanVersion_[t] = tableVersion_[t];
-    }
+    // Table t was saved as it stands to the file `path`: it is no longer changed. A file slot is that
+    // file from then on (its path, and what a discard returns to); the Drive table stays as the
+    // drive holds it, so a discard still returns to what was read from the drive.
+    void markSaved(UBYTE t, const QString &path);
+    // The ticked rows of the Drive table were written: the drive now holds the table as it stands.
+    void markDriveWritten() { markClean(TABLE_DR); }
+    // Puts table t back as it was loaded, read or saved: a file as it is on disk, the Drive table as
+    // it was last read from (or written to) the drive. The view on screen is redrawn from it.
+    void discardChanges(UBYTE t);
 
     // --- drive and compare mode ---
     // DriveConnectedFlag: a drive is connected and identified.
@@ -190,8 +192,10 @@ class ParaMagLogic {
     // --- editing ---
     // Its refusal in the language of `texts` (English when null).
     EditStart beginEdit(UBYTE t, int gridRow, const LangTables *texts = nullptr);
-    // Checks `input` against the edit's limits and stores it on success (the row is then ticked).
-    EditOutcome applyEdit(const ValueRecord &rec, const QString &input);
+    // Checks `input` against the edit's limits and stores it on success (the row is then ticked). Its
+    // refusal ("Value input is out of range!", "Please input value in correct format") in the
+    // language of `texts` (English when null).
+    EditOutcome applyEdit(const ValueRecord &rec, const QString &input, const LangTables *texts = nullptr);
 
     // --- tables ---
     // Open File: reads `path` into slot (File1 or File2) and shows it as loadTable() does; a
@@ -225,6 +229,8 @@ class ParaMagLogic {
     void toggleGroup(UBYTE t, int g, int baseRow, const QString &n);
     // Every change of a table's rows ends here.
     void rowsChanged(UBYTE t) { ++tableVersion_[t]; }
+    // Table t as it stands is what a discard returns to, and it is not changed.
+    void markClean(UBYTE t);
     void linesRebuilt(UBYTE t) { ++gridVersion_[t]; }
     // The compare result or the read-only box changed: the grid's rows are listed again.
     void relist();
@@ -248,4 +254,5 @@ class ParaMagLogic {
     quint64 compareVersion_ = 0;
     std::array<quint64, 3> tableVersion_{};
     std::array<quint64, 3> cleanVersion_{};  // tableVersion_ when the table was loaded or saved
+    std::array<ParaTable, 3> discardTo_;     // each table as it was when it was last clean
 };

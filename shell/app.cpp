@@ -97,6 +97,8 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     fmCmdSequence_->setLanguage(&tables_);
     fmScope_->setTexts(tables_);
     fmMain_->mayClose = [this] { return fmParaMag_->mayClose(); };
+    fmParaMag_->openSettings = [this] { fmMain_->mnLv2Setting->trigger(); };
+    fmParaMag_->selectLanguage = [this](UBYTE langId) { fmMain_->prcMnSetLang(langId); };
     connect(&fmParaMag_->session(), &DriveSession::changed, status_.get(), [this] { syncParaMagLink(); });
     fmMain_->setWindows({fmCmdSequence_.get(), fmCmdSingle_.get(), fmScope_.get(), fmParaMag_.get(),
                          fmOption_.get(), FmAbout_.get()});

@@ -269,8 +269,13 @@ void TestParaMagDrive::cancelRead() {
     QSignalSpy progress(&win.w->session(), &DriveSession::progress);
     win.w->btnRdDr->click();  // Fast read off: 60 ms per parameter leaves time to cancel
     QVERIFY(progress.wait(kWaitMs));
+    // While it reads, the status bar says so.
+    const QString line =
+        QStringLiteral("%1 115200 8N1, %2").arg(win.sim.slavePath(), expectedTable().DrInfo.MODEL);
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Reading parameters: ") + line);
     win.progress.btnCancel->click();
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Connected: ") + line);
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QVERIFY(!win.progress.isVisible());
     QVERIFY(!win.w->logic().readFlag(TABLE_DR));
@@ -391,6 +396,8 @@ void TestParaMagDrive::cancelWrite() {
     QSignalSpy progress(&win.w->session(), &DriveSession::progress);
     win.writeSel.btnOk->click();
     QVERIFY(progress.wait(kWaitMs));
+    QVERIFY2(win.w->StatusPanel0->text().startsWith(QStringLiteral("Writing parameters: ")),
+             qPrintable(win.w->StatusPanel0->text()));
     win.writeSel.btnCancel->click();
     QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, kWaitMs);
     QCOMPARE(written.at(0).at(0).toBool(), false);

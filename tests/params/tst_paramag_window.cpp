@@ -1,139 +1,26 @@
 // The Parameters Manage window driven through its real widgets, offscreen: files opened through
 // "Open File", the tree and page rules, the grids' colours, editing a value through the input
-// dialog, check boxes of rows and groups, "Select All", Close File, and the compare page. Dialogs
-// and message boxes are answered through the window's execDialog/askFile/showMessage hooks.
+// dialog, check boxes of rows and groups and "Select All".
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
-#include <QSplitter>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
 
-#include <deque>
-#include <memory>
+#include <cmath>
 
-#include "core/tfmpublic.h"
-#include "parafixture.h"
-#include "paramagfixture.h"
-#include "params/choicedialogs.h"
-#include "params/fminput.h"
-#include "params/fmparamag.h"
+#include "paramagwindow.h"
+#include "params/fmwrsel.h"
 #include "params/paragridview.h"
-#include "params/parafile_reader.h"
-#include "params/parafilenames.h"
-#include "widgets/uistate.h"
-#include "widgets/dialogparts.h"
-#include "widgets/radiogroup.h"
+#include "widgets/fixedcolours.h"
 
-using namespace fixture;
-
-namespace {
-
-// The window with its dialogs, a language table whose entries name their index, and queues that
-// answer the dialogs: each execDialog of the input dialog takes the next input (Cancel when none
-// is left), the choice dialogs take the next item index.
-struct Window : ParaMagParts {
-    TfmParaMag w{g, pub, texts};
-    QTemporaryDir dir;
-    std::deque<QString> inputs;
-    std::deque<int> choices;
-    std::deque<QString> files;
-    QStringList messages;
-    QStringList suggestions;  // what each file dialog offered
-    // Answers to "save the changes?" (Cancel when none is left) and the questions asked.
-    std::deque<TfmParaMag::ChangesAnswer> answers;
-    QStringList asked;
-    int inputShown = 0;
-
-    Window() {
-        w.setDialogs(&input, &closeFile, &compareMode, &save);
-        w.askFile = [this](bool, const QString &suggested) {
-            suggestions << suggested;
-            if (files.empty()) return QString();
-            const QString f = files.front();
-            files.pop_front();
-            return f;
-        };
-        w.showMessage = [this](const QString &text) { messages << text; };
-        w.askSaveChanges = [this](const QString &text) {
-            asked << text;
-            if (answers.empty()) return TfmParaMag::ChangesAnswer::Cancel;
-            const TfmParaMag::ChangesAnswer a = answers.front();
-            answers.pop_front();
-            return a;
-        };
-        w.execDialog = [this](QDialog *d) {
-            if (d == &input) {
-                ++inputShown;
-                if (inputs.empty()) return kMrCancel;
-                input.edValue->setText(inputs.front());
-                inputs.pop_front();
-                return kMrOk;
-            }
-            auto *choice = qobject_cast<ChoiceDialog *>(d);
-            if (!choice || choices.empty()) return kMrCancel;
-            choice->group()->setItemIndex(choices.front());
-            choices.pop_front();
-            return kMrOk;
-        };
-        w.setWindowState(Qt::WindowNoState);
-        w.resize(1100, 720);
-        w.show();
-    }
-
-    QString write(const QString &name, const ParaTable &t) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes(t)) < 0) qFatal("cannot write fixture");
-        return path;
-    }
-    void open(const QString &name, const ParaTable &t) {
-        files.push_back(write(name, t));
-        w.btnOpenFile->click();
-    }
-    QTableView *grid(int t) const {
-        return w.findChild<QTableView *>(QStringList{"StrGridF1", "StrGridF2", "StrGridDr"}.at(t));
-    }
-    // Cell text of grid row r (title row 0) of a grid.
-    static QString cell(QTableView *view, int r, int c) {
-        return view->model()->index(r - 1, c).data().toString();
-    }
-    static int rows(QTableView *view) { return view->model()->rowCount() + 1; }
-    QTreeWidgetItem *node(int top, int child = -1) const {
-        QTreeWidgetItem *item = w.tvGpDesp->topLevelItem(top);
-        return child < 0 ? item : item->child(child);
-    }
-    void clickCell(QTableView *view, int r, int c) {
-        const QModelIndex index = view->model()->index(r - 1, c);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-    }
-    void doubleClickRow(QTableView *view, int r) {
-        const QModelIndex index = view->model()->index(r - 1, COL_DESP);
-        view->scrollTo(index);
-        const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    }
-};
-
-// Four groups of 3, 2, 4 and 2 parameters; parameter 01-01 hidden, 00-01 read-only.
-ParaTable fourGroups(UBYTE driveType = 0x32) {
-    ParaTable t = table({2, 1, 3, 1}, driveType);
-    t.ParaArray[1].PR_ATT2 = QStringLiteral("0x0208");
-    t.ParaArray[1].PR_ATT = kReadOnly;
-    t.ParaArray[4].PR_ATT2 = QStringLiteral("0x8200");
-    t.computeHeaderRows();
-    return t;
-}
-
-}  // namespace
+using namespace paramagwindow;
 
 class TestParaMagWindow : public QObject {
     Q_OBJECT
@@ -195,10 +82,11 @@ class TestParaMagWindow : public QObject {
         win.open("a.xml", t);
         QTableView *view = win.grid(0);
         const auto textFits = [view](int col, const QString &text) {
-            const int row = view->model()->match(view->model()->index(0, col), Qt::DisplayRole, text, 1,
-                                                 Qt::MatchExactly)
-                                .value(0)
-                                .row();
+            const int row =
+                view->model()
+                    ->match(view->model()->index(0, col), Qt::DisplayRole, text, 1, Qt::MatchExactly)
+                    .value(0)
+                    .row();
             const QModelIndex at = view->model()->index(row, col);
             QVERIFY(at.data().toString() == text);
             QVERIFY2(view->columnWidth(col) >= view->fontMetrics().horizontalAdvance(text),
@@ -240,22 +128,6 @@ class TestParaMagWindow : public QObject {
                  QColor(0, 128, 128));
     }
 
-    void unreadableFileLeavesTheSlotEmpty() {
-        Window win;
-        const QString path = win.dir.filePath("bad.xml");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("<Workbook><Worksheet>");
-        f.close();
-        win.files.push_back(path);
-        win.w.btnOpenFile->click();
-        QCOMPARE(win.messages.size(), 1);
-        QVERIFY(win.messages.first().startsWith("Msg3"));
-        QVERIFY(!win.w.logic().readFlag(TABLE_F1));
-        QCOMPARE(win.node(0)->childCount(), 0);
-        QCOMPARE(win.w.btnOpenFile->text(), QStringLiteral("Open File"));
-    }
-
     void treeAndPageRules() {
         Window win;
         win.open("a.xml", fourGroups());
@@ -294,11 +166,10 @@ class TestParaMagWindow : public QObject {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
         QTest::addColumn<QColor>("colour");
-        const QColor tooltip = QApplication::palette().color(QPalette::ToolTipBase);
         QTest::newRow("header row") << 1 << COL_PRNO << QColor(0, 128, 128);
         QTest::newRow("header row, Data") << 1 << COL_DATA << QColor(0, 128, 128);
         QTest::newRow("even row") << 2 << COL_PRNO << QColor(Qt::white);
-        QTest::newRow("odd row") << 3 << COL_PRNO << tooltip;
+        QTest::newRow("odd row") << 3 << COL_PRNO << kInfoBackground;
         QTest::newRow("Data equal to Default") << 2 << COL_DATA << QColor(Qt::white);
         QTest::newRow("Data differs from Default") << 3 << COL_DATA << QColor(166, 202, 240);
         QTest::newRow("Data the same value as Default") << 4 << COL_DATA << QColor(Qt::white);
@@ -316,6 +187,77 @@ class TestParaMagWindow : public QObject {
         win.open("a.xml", t);
         const QModelIndex index = win.grid(0)->model()->index(row - 1, col);
         QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), colour);
+    }
+
+    // In a dark desktop palette every background the program fixes (white and info rows, teal
+    // headers, the sky-blue and the compare page's differing cells, the refused rows of the write
+    // selection) carries a text colour that reads on it; what the palette paints keeps its text.
+    void fixedBackgroundsReadInADarkPalette() {
+        const QPalette before = QApplication::palette();
+        QPalette dark(QColor(53, 53, 53));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::AlternateBase, QColor(45, 45, 45));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::ToolTipBase, QColor(40, 40, 40));
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        // WCAG's contrast ratio; 4.5 is its least for body text.
+        const auto contrast = [](const QColor &a, const QColor &b) {
+            const auto lum = [](const QColor &c) {
+                const auto ch = [](double v) {
+                    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+            };
+            const double x = lum(a), y = lum(b);
+            return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+        };
+        const auto readable = [&](const QModelIndex &index, const char *where) {
+            const QVariant bg = index.data(Qt::BackgroundRole), fg = index.data(Qt::ForegroundRole);
+            if (!bg.isValid()) {  // the palette's base and text
+                QVERIFY2(!fg.isValid(), where);
+                return;
+            }
+            QVERIFY2(fg.isValid(), where);
+            QVERIFY2(contrast(bg.value<QColor>(), fg.value<QColor>()) >= 4.5, where);
+        };
+
+        Window win;
+        ParaTable t = fourGroups();
+        t.ParaArray[2].PR_DATA = QStringLiteral("3.00");  // differs from its default
+        win.open("a.xml", t);
+        QAbstractItemModel *m = win.grid(0)->model();
+        QSet<QRgb> backgrounds;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex index = m->index(r, c);
+                readable(index, qPrintable(QStringLiteral("grid row %1, column %2").arg(r + 1).arg(c)));
+                backgrounds << index.data(Qt::BackgroundRole).value<QColor>().rgb();
+            }
+        QCOMPARE(backgrounds, (QSet<QRgb>{QColor(0, 128, 128).rgb(), QColor(Qt::white).rgb(),
+                                          kInfoBackground.rgb(), QColor(166, 202, 240).rgb()}));
+
+        win.open("b.xml", t);
+        win.choices = {3};  // File1 vs File2
+        win.w.logic().setTick(TABLE_F2, 0, true);
+        win.w.logic().applyEdit(win.w.logic().beginEdit(TABLE_F2, 2).rec, QStringLiteral("5"));
+        win.w.btnCompare->click();
+        QAbstractItemModel *cm = win.w.StrGridComp->model();
+        QVERIFY(cm->index(0, COL_DATA).data(Qt::BackgroundRole).isValid());
+        for (int r = 0; r < cm->rowCount(); ++r)
+            for (int c = 0; c < cm->columnCount(); ++c) readable(cm->index(r, c), "compare grid");
+
+        TFmWrSel sel;
+        sel.StrGdWrChk->setRowCount(2);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < sel.StrGdWrChk->columnCount(); ++c)
+                sel.StrGdWrChk->setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
+        sel.markProblems({0, 1}, {WriteProblem{1, "00-01", "x", "refused", {}}}, false, nullptr);
+        QVERIFY(sel.StrGdWrChk->model()->index(1, COL_DATA).data(Qt::BackgroundRole).isValid());
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < sel.StrGdWrChk->columnCount(); ++c)
+                readable(sel.StrGdWrChk->model()->index(r, c), "write selection");
     }
 
     // What the user sees: a selected row is pale green, whatever its own colour; a changed value
@@ -443,6 +385,25 @@ class TestParaMagWindow : public QObject {
         QVERIFY(win.messages.first().contains("Max \"high\""));
     }
 
+    // The value editor's refusals and the fields it names are the language's, as every other text.
+    void editorMessagesInTheLanguage() {
+        Window win;
+        win.texts.Texts = {{"Edit.BadFormat", "格式不对"},
+                           {"Edit.OutOfRange", "超出范围"},
+                           {"Edit.FieldMax", "最大值"},
+                           {"Edit.NotNumeric", "参数 %1 无法编辑：%2 不是数字。"}};
+        ParaTable t = fourGroups();
+        t.ParaArray[2].PR_MAX = QStringLiteral("high");
+        win.open("a.xml", t);
+        win.inputs = {QStringLiteral("abc"), QStringLiteral("99"), QStringLiteral("2")};
+        win.doubleClickRow(win.grid(0), 2);
+        win.doubleClickRow(win.grid(0), 4);  // 00-02 with Max "high"
+        QCOMPARE(win.messages,
+                 (QStringList{QStringLiteral("格式不对"), QStringLiteral("超出范围"),
+                              QStringLiteral("参数 00-02 无法编辑：最大值 \"high\" 不是数字。")}));
+        QCOMPARE(win.w.logic().tables().F1().ParaArray[0].PR_DATA, QStringLiteral("2.00"));
+    }
+
     void rowAndGroupCheckBoxes() {
         Window win;
         win.open("a.xml", fourGroups());
@@ -512,251 +473,6 @@ class TestParaMagWindow : public QObject {
         QCOMPARE(now.ParaArray[1].PR_CHK, kChecked);
     }
 
-    void closeFile_data() {
-        QTest::addColumn<bool>("file1");
-        QTest::addColumn<int>("choice");
-        QTest::addColumn<bool>("file1After");
-        QTest::addColumn<bool>("file2After");
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("close all, only File2 loaded") << false << 2 << false << false << "Open File1";
-        QTest::newRow("close all, both loaded") << true << 2 << false << false << "Open File1";
-        QTest::newRow("close File1") << true << 0 << false << true << "Open File1";
-        QTest::newRow("close File2") << true << 1 << true << false << "Open File2";
-        QTest::newRow("no choice") << true << -1 << true << true << "";
-    }
-
-    void closeFile() {
-        QFETCH(bool, file1);
-        QFETCH(int, choice);
-        QFETCH(bool, file1After);
-        QFETCH(bool, file2After);
-        QFETCH(QString, caption);
-        Window win;
-        win.open("a.xml", fourGroups());
-        win.open("b.xml", table({1, 1}));
-        if (!file1) {
-            win.choices = {0};
-            win.w.btnCloseFile->click();
-        }
-        win.choices = {choice};
-        win.w.btnCloseFile->click();
-        QCOMPARE(win.w.logic().readFlag(TABLE_F1), file1After);
-        QCOMPARE(win.w.logic().readFlag(TABLE_F2), file2After);
-        QCOMPARE(win.w.btnOpenFile->text(), caption);
-        QCOMPARE(!win.grid(0)->isHidden(), file1After);
-        QCOMPARE(!win.grid(1)->isHidden(), file2After);
-        QCOMPARE(win.node(0)->childCount() > 0, file1After);
-        QCOMPARE(win.node(1)->childCount() > 0, file2After);
-        QCOMPARE(win.w.findChild<QLabel *>("lblF1B1")->text() == QStringLiteral("..."), !file1After);
-        QCOMPARE(win.w.findChild<QLabel *>("lblF2D3")->text() == QStringLiteral("..."), !file2After);
-        QCOMPARE(win.w.btnCloseFile->isEnabled(), file1After || file2After);
-    }
-
-    void saveFromTheWindow() {
-        Window win;
-        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));  // the template is found from here
-        win.open("a.xml", fourGroups());
-        win.choices = {0};
-        win.files.push_back(win.dir.filePath("saved"));
-        win.w.btnSaveFile->click();
-        QCOMPARE(win.messages, QStringList{"Msg4"});
-        const ParaFileRead back = readParaFile(win.dir.filePath("saved.xml"));
-        QCOMPARE(back.status, ParaFileRead::Status::Ok);
-        QCOMPARE(back.table.ParaArray, win.w.logic().tables().F1().ParaArray);
-        // A source that is not loaded saves nothing and asks for no name.
-        win.choices = {1};
-        win.files.push_back(win.dir.filePath("never"));
-        win.w.btnSaveFile->click();
-        QCOMPARE(win.files.size(), size_t(1));
-        QCOMPARE(win.messages.size(), 1);
-    }
-
-    // Save As offers the file's own name; opening offers none. (A read-all's offer of model and day
-    // is in tst_paramag_drive.)
-    void saveDialogOffersTheFileName() {
-        Window win;
-        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));  // the template is found from here
-        win.open("pump 7.xml", fourGroups());
-        QCOMPARE(win.suggestions, QStringList{QString()});
-        win.choices = {0};
-        win.w.btnSaveFile->click();  // cancelled: no file given
-        QCOMPARE(win.suggestions.last(), QStringLiteral("pump 7.xml"));
-    }
-
-    // The File menu lists the files opened and saved, newest first, kept in ui.ini; choosing one
-    // opens it into the free slot; one that is gone leaves the list with a message.
-    void recentFilesMenu() {
-        Window win;
-        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));
-        const QString ini = win.dir.filePath("ui.ini");
-        win.w.useRecentFiles(ini);
-        QMenu *menu = win.w.findChild<QMenu *>("mnLv1File");
-        QVERIFY(menu);
-        const auto recentEntries = [menu] {
-            QStringList out;
-            for (QAction *a : menu->actions())
-                if (a->objectName().startsWith("mnRecent") && a->isEnabled()) out << a->text();
-            return out;
-        };
-        QVERIFY(recentEntries().isEmpty());
-        const QString a = win.write("a.xml", fourGroups()), b = win.write("b.xml", table({1}));
-        win.open("a.xml", fourGroups());
-        win.choices = {0};
-        win.files.push_back(win.dir.filePath("c"));
-        win.w.btnSaveFile->click();
-        const QString c = win.dir.filePath("c.xml");
-        QCOMPARE(win.w.recentFiles().files(), (QStringList{c, a}));
-        QCOMPARE(recentEntries().size(), 2);
-        QVERIFY(recentEntries().first().contains(QDir::toNativeSeparators(c)));
-        QCOMPARE(RecentFiles(ini).files(), win.w.recentFiles().files());
-
-        // Chosen from the menu: b is opened into File2 without a dialog and comes first.
-        RecentFiles stored(ini);
-        stored.add(b);
-        QVERIFY(stored.save());
-        win.w.useRecentFiles(ini);
-        const int dialogs = win.suggestions.size();
-        menu->findChild<QAction *>("mnRecent1")->trigger();
-        QVERIFY(win.w.logic().readFlag(TABLE_F2));
-        QCOMPARE(win.w.logic().tables().F2().FileDir, b);
-        QCOMPARE(win.suggestions.size(), dialogs);
-
-        // A file that is gone: a message naming it, and it leaves the menu and ui.ini.
-        QVERIFY(QFile::remove(c));
-        win.choices = {1};
-        win.w.btnCloseFile->click();
-        QAction *gone = nullptr;
-        for (QAction *act : menu->actions())
-            if (act->text().contains(QDir::toNativeSeparators(c))) gone = act;
-        QVERIFY(gone);
-        gone->trigger();
-        QVERIFY(win.messages.last().contains(QDir::toNativeSeparators(c)));
-        QVERIFY(!win.w.recentFiles().files().contains(c));
-        QVERIFY(!RecentFiles(ini).files().contains(c));
-        QCOMPARE(recentEntries().size(), 2);
-        QVERIFY(!win.w.logic().readFlag(TABLE_F2));
-    }
-
-    // The splitter between the group tree and the pages is kept in ui.ini with the window.
-    void uiStateKeepsTheSplitter() {
-        QTemporaryDir dir;
-        const QString ini = dir.filePath("ui.ini");
-        int treeWidth = 0;
-        {
-            Window win;
-            UiState state(ini);
-            state.track(&win.w);
-            auto *split = win.w.findChild<QSplitter *>("splParaMag");
-            QVERIFY(split);
-            const int total = split->sizes().value(0) + split->sizes().value(1);
-            split->setSizes({360, total - 360});
-            treeWidth = split->sizes().value(0);
-            QVERIFY(treeWidth != 200);
-            win.w.hide();
-        }
-        Window again;
-        const UiState state(ini);
-        state.restore(&again.w);
-        QCOMPARE(again.w.findChild<QSplitter *>("splParaMag")->sizes().value(0), treeWidth);
-    }
-
-    // An edit or a tick marks the page tab; closing the window, closing the file or saving asks or
-    // clears the mark; a table discarded once is not asked about again at the same state.
-    void unsavedChangesAreMarkedAndAsked() {
-        using A = TfmParaMag::ChangesAnswer;
-        Window win;
-        QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR));  // the template is found from here
-        win.open("a.xml", fourGroups());
-        win.open("b.xml", table({1, 1}));
-        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1"));
-        win.w.PageControl->setCurrentIndex(0);
-        win.inputs = {QStringLiteral("3")};
-        win.doubleClickRow(win.grid(0), 2);
-        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1 *"));
-        QCOMPARE(win.w.PageControl->tabText(1), QStringLiteral("File2"));
-        win.w.PageControl->setCurrentIndex(1);
-        win.clickCell(win.grid(1), 2, COL_CHK);
-        QCOMPARE(win.w.PageControl->tabText(1), QStringLiteral("File2 *"));
-
-        // Escape: Cancel keeps the window open, nothing else is asked.
-        QTest::keyClick(&win.w, Qt::Key_Escape);
-        QVERIFY(win.w.isVisible());
-        QCOMPARE(win.asked.size(), 1);
-        QVERIFY(win.asked.first().startsWith(QStringLiteral("File1 has changes")));
-        QCOMPARE(win.w.PageControl->currentIndex(), 0);  // the page in question is shown
-
-        // Save File1 (the name is asked), discard File2: the window closes.
-        win.answers = {A::Save, A::Discard};
-        win.files.push_back(win.dir.filePath("kept"));
-        win.w.close();
-        QVERIFY(!win.w.isVisible());
-        QCOMPARE(win.asked.size(), 3);
-        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1"));
-        QCOMPARE(readParaFile(win.dir.filePath("kept.xml")).table.ParaArray[0].PR_DATA,
-                 win.w.logic().tables().F1().ParaArray[0].PR_DATA);
-        // The program's end does not ask again about the table just discarded.
-        QVERIFY(win.w.mayClose());
-        QCOMPARE(win.asked.size(), 3);
-
-        // Closing a changed file asks too; Cancel keeps it.
-        win.w.show();
-        win.choices = {1};
-        win.w.btnCloseFile->click();  // File2's discarded state: not asked again
-        QVERIFY(!win.w.logic().readFlag(TABLE_F2));
-        win.w.PageControl->setCurrentIndex(0);
-        win.clickCell(win.grid(0), 2, COL_CHK);
-        QCOMPARE(win.w.PageControl->tabText(0), QStringLiteral("File1 *"));
-        win.choices = {0};
-        win.w.btnCloseFile->click();
-        QCOMPARE(win.asked.size(), 4);
-        QVERIFY(win.w.logic().readFlag(TABLE_F1));
-        QVERIFY(!win.w.mayClose());
-    }
-
-    // Keys of a grid: Enter and F2 edit the current row (never "Open File"), Space switches its box,
-    // Ctrl+F finds by Pr.No or words of the description, going on from the current row.
-    void keyboardEditingAndFind() {
-        Window win;
-        QStringList finds;
-        win.w.askFind = [&finds] { return finds.isEmpty() ? QString() : finds.takeFirst(); };
-        win.open("a.xml", fourGroups());
-        win.w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&win.w));  // Ctrl+F is a shortcut of the active window
-        QTableView *view = win.grid(0);
-        view->setFocus();
-        view->setCurrentIndex(view->model()->index(1, COL_DESP));  // 00-00
-        win.inputs = {QStringLiteral("4")};
-        QTest::keyClick(view, Qt::Key_Return);
-        QCOMPARE(win.inputShown, 1);
-        QCOMPARE(win.w.logic().tables().F1().ParaArray[0].PR_DATA, QStringLiteral("4.00"));
-        QVERIFY(win.files.empty());
-        QCOMPARE(win.w.logic().tables().F1().ParaArray[0].PR_CHK, kChecked);
-        QTest::keyClick(view, Qt::Key_F2);
-        QTest::keyClick(view, Qt::Key_Enter);
-        QCOMPARE(win.inputShown, 3);
-        QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(Window::cell(view, 2, COL_CHK), kUnchecked);
-        QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(Window::cell(view, 2, COL_CHK), kChecked);
-
-        // Find shows "All Parameters" when the group on screen lacks the match.
-        win.node(0, 1)->setSelected(true);
-        win.w.tvGpDesp->setCurrentItem(win.node(0, 1));
-        QCOMPARE(Window::rows(view), 1 + 1 + 3);
-        finds = {QStringLiteral("2-1")};
-        QTest::keyClick(&win.w, Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(Window::rows(view), 1 + 4 + 10);
-        QCOMPARE(Window::cell(view, view->currentIndex().row() + 1, COL_PRNO), QStringLiteral("02-01"));
-        const QString desp = win.w.logic().tables().F1().ParaArray[7].PR_DESP;
-        finds = {desp.toUpper()};
-        QTest::keyClick(&win.w, Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(Window::cell(view, view->currentIndex().row() + 1, COL_DESP), desp);
-        finds = {QStringLiteral("no such words")};
-        QTest::keyClick(&win.w, Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(win.messages.size(), 1);
-        QVERIFY(win.messages.first().contains(QStringLiteral("no such words")));
-    }
-
     // Write Drive needs a connected drive, whatever is loaded.
     void writeDriveNeedsADrive() {
         Window win;
@@ -769,167 +485,14 @@ class TestParaMagWindow : public QObject {
         QVERIFY(win.w.btnWrDr->isEnabled());
     }
 
-    // Every button of the column says what it does, starting with its caption.
+    // Every button of the column says what it does, starting with its caption as shown (without
+    // the mnemonic's mark).
     void buttonTooltips() {
         Window win;
         for (QPushButton *b : {win.w.btnOpenFile, win.w.btnCloseFile, win.w.btnSaveFile, win.w.btnConnDrv,
                                win.w.btnCloseCom, win.w.btnRdDr, win.w.btnCompare, win.w.btnWrDr})
-            QVERIFY2(b->toolTip().startsWith(b->text() + QStringLiteral(": ")), qPrintable(b->objectName()));
-    }
-
-    void compareModes_data() {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QStringList>("notes");
-        QTest::addColumn<QStringList>("prNo");
-        // File 1: 00-00..00-02 with 00-01 changed; File 2 and Drive: one row more, 00-02 changed.
-        QTest::newRow("0 File1 vs Default") << 0 << QStringList{"File1"} << QStringList{"00-01"};
-        QTest::newRow("3 File1 vs File2")
-            << 3 << QStringList{"File1", "File2", "", "File1", "File2", "", "File1", "File2", ""}
-            << QStringList{"00-01", "00-01", "", "00-02", "00-02", "", "-", "00-03", ""};
-        QTest::newRow("4 File1 vs Drive")
-            << 4 << QStringList{"File1", "Drive", "", "File1", "Drive", "", "File1", "Drive", ""}
-            << QStringList{"00-01", "00-01", "", "00-02", "00-02", "", "-", "00-03", ""};
-        QTest::newRow("5 File2 vs Drive") << 5 << QStringList{} << QStringList{};
-    }
-
-    void compareModes() {
-        QFETCH(int, mode);
-        QFETCH(QStringList, notes);
-        QFETCH(QStringList, prNo);
-        Window win;
-        ParaTable f1 = table({2});
-        f1.ParaArray[1].PR_DATA = QStringLiteral("3.00");
-        ParaTable f2 = table({3});
-        f2.ParaArray[2].PR_DATA = QStringLiteral("4.00");
-        win.open("a.xml", f1);
-        win.open("b.xml", f2);
-        win.w.logic().loadTable(TABLE_DR, f2);  // a Drive table filled by hand
-        win.w.sync();
-        win.choices = {mode};
-        win.w.btnCompare->click();
-        QCOMPARE(win.w.PageControl->currentIndex(), 3);
-        QVERIFY(win.w.StrGridComp->isVisible());
-        QCOMPARE(win.w.lblCompB1->text(), win.compareMode.group()->itemText(mode));
-        QAbstractItemModel *m = win.w.StrGridComp->model();
-        QStringList gotNotes, gotNo;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            gotNotes << m->index(r, COL_NOTE).data().toString();
-            gotNo << m->index(r, COL_PRNO).data().toString();
-            if (r % 3 == 2 && mode >= 3) QCOMPARE(m->index(r, COL_CHK).data().toString(), kUnchecked);
-        }
-        QCOMPARE(gotNotes, notes);
-        QCOMPARE(gotNo, prNo);
-        if (!prNo.isEmpty() && mode >= 3) {
-            // The placeholder row: "X", "-" in columns 1 to 9.
-            QCOMPARE(m->index(6, COL_CHK).data().toString(), kUnchecked);
-            for (int c = 1; c <= 9; ++c) QCOMPARE(m->index(6, c).data().toString(), QStringLiteral("-"));
-        }
-    }
-
-    // Each line of a pair names its table beside its box, the differing cells are coloured, the
-    // panel counts the differences; against the drive the read-only pairs are hidden by default
-    // and counted, the box shows them again, and between files nothing is hidden.
-    void compareLabelsCountsAndReadOnly_data() {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("hiddenFirst");
-        QTest::newRow("4 File1 vs Drive") << 4 << true;
-        QTest::newRow("3 File1 vs File2") << 3 << false;
-    }
-    void compareLabelsCountsAndReadOnly() {
-        QFETCH(int, mode);
-        QFETCH(bool, hiddenFirst);
-        Window win;
-        ParaTable f1 = table({3});
-        f1.ParaArray[2].PR_ATT2 = QStringLiteral("0x0208");  // 00-02 read-only, e.g. a bus voltage
-        f1.ParaArray[2].PR_ATT = kReadOnly;
-        ParaTable other = f1;
-        other.ParaArray[1].PR_DATA = QStringLiteral("3.00");
-        other.ParaArray[2].PR_DATA = QStringLiteral("5.00");
-        win.open("a.xml", f1);
-        win.open("b.xml", other);
-        win.w.logic().loadTable(TABLE_DR, other);
-        win.w.sync();
-        win.choices = {mode};
-        win.w.btnCompare->click();
-        QAbstractItemModel *m = win.w.StrGridComp->model();
-        const QString second = mode == 4 ? QStringLiteral("Drive") : QStringLiteral("File2");
-        QCOMPARE(win.w.ckbHideReadOnly->isChecked(), hiddenFirst);
-        for (bool hidden : {hiddenFirst, !hiddenFirst}) {
-            if (hidden != win.w.ckbHideReadOnly->isChecked()) {
-                QTest::mouseClick(win.w.ckbHideReadOnly, Qt::LeftButton);
-                QCOMPARE(win.w.ckbHideReadOnly->isChecked(), hidden);
-            }
-            QCOMPARE(m->rowCount(), hidden ? 3 : 6);
-            QCOMPARE(win.w.lblCompCount->text(), hidden ? QStringLiteral("Differences: 1 shown, 1 read-only hidden")
-                                                        : QStringLiteral("Differences: 2"));
-            QStringList labels;
-            for (int r = 0; r < m->rowCount(); ++r) labels << m->index(r, COL_CHK).data(kCheckLabelRole).toString();
-            QStringList expect = {"File1", second, ""};
-            if (!hidden) expect << expect;
-            QCOMPARE(labels, expect);
-            // Boxes on table lines only; the separator has none and a click on it changes nothing.
-            QVERIFY(m->index(0, COL_CHK).data(Qt::CheckStateRole).isValid());
-            QVERIFY(!m->index(2, COL_CHK).data(Qt::CheckStateRole).isValid());
-            win.clickCell(win.w.StrGridComp, 3, COL_CHK);
-            QCOMPARE(m->index(2, COL_CHK).data().toString(), kUnchecked);
-            // The Data cells differ; the Description cells are alike and keep the row colour.
-            QVERIFY(m->index(1, COL_DATA).data(Qt::BackgroundRole).isValid());
-            QVERIFY(!m->index(1, COL_DESP).data(Qt::BackgroundRole).isValid());
-            if (!hidden) {
-                QVERIFY(m->index(3, COL_CHK).data(kCheckDisabledRole).toBool());
-                QVERIFY(!m->index(0, COL_CHK).data(kCheckDisabledRole).toBool());
-            }
-        }
-        // A tick on the second line of the pair shown last lands in its own table.
-        win.clickCell(win.w.StrGridComp, 2, COL_CHK);
-        QCOMPARE(win.w.logic().tables().table(mode == 4 ? TABLE_DR : TABLE_F2)->ParaArray[1].PR_CHK, kChecked);
-    }
-
-    void compareNeedsEqualDriveTypes() {
-        Window win;
-        win.open("a.xml", table({2}, 0x32));
-        win.open("b.xml", table({2}, 0x12));
-        win.choices = {0};
-        win.w.btnCompare->click();
-        QCOMPARE(win.w.PageControl->currentIndex(), 3);
-        win.w.PageControl->setCurrentIndex(1);
-        win.choices = {3};
-        win.w.btnCompare->click();
-        // Nothing at all: no message, the page stays, the previous result too.
-        QVERIFY(win.messages.isEmpty());
-        QCOMPARE(win.w.PageControl->currentIndex(), 1);
-        QCOMPARE(win.w.logic().compareShownMode(), UBYTE(0));
-        QCOMPARE(win.w.logic().compareMode(), UBYTE(3));
-    }
-
-    // The compare page re-runs the last mode; a result whose table was closed or reloaded is
-    // cleared, so its check boxes can't tick rows of another file.
-    void compareRerunsAndStaleResultIsCleared() {
-        Window win;
-        ParaTable f1 = table({2});
-        f1.ParaArray[1].PR_DATA = QStringLiteral("3.00");
-        win.open("a.xml", f1);
-        win.open("b.xml", table({2}));
-        win.choices = {3};
-        win.w.btnCompare->click();
-        QAbstractItemModel *m = win.w.StrGridComp->model();
-        QCOMPARE(m->rowCount(), 3);
-        // Ticking File 1's line carries into File 1.
-        win.clickCell(win.w.StrGridComp, 1, COL_CHK);
-        QCOMPARE(win.w.logic().tables().F1().ParaArray[1].PR_CHK, kChecked);
-        QCOMPARE(m->index(0, COL_CHK).data().toString(), kChecked);
-
-        win.choices = {1};
-        win.w.btnCloseFile->click();
-        QCOMPARE(m->rowCount(), 0);
-        ParaTable other = table({2});
-        other.ParaArray[0].PR_DATA = QStringLiteral("9.00");
-        win.open("c.xml", other);
-        QCOMPARE(m->rowCount(), 0);
-        // Showing the Compare page runs mode 3 on the tables as they now stand.
-        win.w.PageControl->setCurrentIndex(3);
-        QCOMPARE(m->rowCount(), 6);
-        QCOMPARE(m->index(0, COL_PRNO).data().toString(), QStringLiteral("00-00"));
+            QVERIFY2(b->toolTip().startsWith(QString(b->text()).remove(u'&') + QStringLiteral(": ")),
+                     qPrintable(b->objectName()));
     }
 };
 

@@ -98,6 +98,7 @@ class TstApp : public QObject {
     void statusBarNamesTheNetworkLink();
     void windowLayoutsRemembered();
     void mainToolbarFollowsToolMenu();
+    void paraMagOptionMenuIsTheMainWindows();
 
   private:
     QString config2() const { return config2Path(dir_->path()); }
@@ -357,7 +358,7 @@ void TstApp::programTextsFollowTheLanguage() {
     };
     app.fmMain()->prcMnSetLang(0);
     QCOMPARE(shown(),
-             (QStringList{QStringLiteral("差异：1"), QStringLiteral("隐藏只读参数"),
+             (QStringList{QStringLiteral("差异：1"), QStringLiteral("隐藏只读参数(&I)"),
                           QStringLiteral("串口已关闭"), QStringLiteral("未连接"), QStringLiteral("全部参数"),
                           QStringLiteral("可写"), QStringLiteral("文件1")}));
     pm->logic().setPage(TABLE_F1);  // Ctrl+F looks in the table on screen
@@ -415,7 +416,7 @@ void TstApp::programTextsFollowTheLanguage() {
              qPrintable(scopeMessages.at(1)));
     app.fmMain()->prcMnSetLang(1);
     QCOMPARE(shown(), (QStringList{QStringLiteral("Differences: 1"),
-                                   QStringLiteral("Hide read-only parameters"), QStringLiteral("Port closed"),
+                                   QStringLiteral("H&ide read-only parameters"), QStringLiteral("Port closed"),
                                    QStringLiteral("Not connected"), QStringLiteral("All Parameters"),
                                    QStringLiteral("Writable"), QStringLiteral("File1")}));
 }
@@ -581,6 +582,34 @@ void TstApp::statusBarNamesTheNetworkLink() {
     App simApp(simulated, AppOptions{kLongSplash, drive.slavePath(), true});
     QCOMPARE(simulated.StSwPr.ENLINK, 0);
     QVERIFY(simApp.status().portText().startsWith(drive.slavePath()));
+}
+
+// Parameters Manage's Option menu does what the main window's does: its language items switch the
+// program's language, checked in both windows, and Setting shows the Option dialog.
+void TstApp::paraMagOptionMenuIsTheMainWindows() {
+    Globals g;
+    App app(g, AppOptions{kLongSplash, {}});
+    TfmParaMag *pm = app.fmParaMag();
+    app.fmMain()->prcMnSetLang(0);
+    pm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pm));
+    pm->mnLv3Eng->trigger();
+    QCOMPARE(g.UbLangId, UBYTE(1));
+    QVERIFY(app.fmMain()->mnLv3Eng->isChecked());
+    QVERIFY(pm->mnLv3Eng->isChecked());
+    QCOMPARE(pm->btnRdDr->text(), QStringLiteral("&Read Drive"));
+    pm->mnLv3SpCn->trigger();
+    QCOMPARE(g.UbLangId, UBYTE(0));
+    QVERIFY(app.fmMain()->mnLv3SpCn->isChecked() && pm->mnLv3SpCn->isChecked());
+    QCOMPARE(pm->btnRdDr->text(), QStringLiteral("读取驱动器(&R)"));
+    bool optionShown = false;
+    QTimer::singleShot(0, app.fmOption(), [&] {
+        optionShown = app.fmOption()->isVisible();
+        app.fmOption()->reject();
+    });
+    pm->mnLv2Setting->trigger();
+    QVERIFY(optionShown);
+    pm->hide();
 }
 
 QTEST_MAIN(TstApp)
