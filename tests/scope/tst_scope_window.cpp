@@ -423,16 +423,17 @@ class TstScopeWindow : public ScopeWindowRig {
         }
         const QImage chart = w_->Chart1->grab().toImage();
         const QRect plotArea = w_->Chart1->plotRect().toRect();
-        // Between the grid lines (a tenth of the plot apart at most).
-        QCOMPARE(chart.pixelColor(plotArea.topLeft() + QPoint(plotArea.width() / 20, plotArea.height() / 20)),
-                 kInfoBackground);
-        const QColor window = dark.color(QPalette::Window);
-        QCOMPARE(chart.pixelColor(1, chart.height() - 2), window);
-        const QRect xLabels(plotArea.left(), plotArea.bottom() + 4, plotArea.width(),
-                            chart.height() - plotArea.bottom() - 6);
-        const QRect yLabels(1, plotArea.top(), plotArea.left() - 4, plotArea.height());
-        QVERIFY(bestContrast(chart, xLabels, window) >= kReadable);
-        QVERIFY(bestContrast(chart, yLabels, window) >= kReadable);
+        // Between the grid lines and the ticks (a tenth of the plot apart at most).
+        const QPoint between = plotArea.topLeft() + QPoint(plotArea.width() / 20, plotArea.height() / 20);
+        QCOMPARE(chart.pixelColor(between), kInfoBackground);
+        // What the labels sit on, just below the X axis, and the labels themselves.
+        const QColor labelsOn = chart.pixelColor(between.x(), plotArea.bottom() + 3);
+        QCOMPARE(labelsOn, dark.color(QPalette::Window));
+        const int line = QFontMetrics(w_->Chart1->axisX()->labelsFont()).height();
+        const QRect xLabels(plotArea.left(), plotArea.bottom() + 4, plotArea.width(), 2 * line);
+        const QRect yLabels(plotArea.left() - 4 - 3 * line, plotArea.top(), 3 * line, plotArea.height());
+        QVERIFY(bestContrast(chart, xLabels, labelsOn) >= kReadable);
+        QVERIFY(bestContrast(chart, yLabels, labelsOn) >= kReadable);
     }
 
     // The keyboard: every toolbar button has a mnemonic of its own (Alt+L loads), and Tab leaves the
