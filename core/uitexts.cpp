@@ -101,6 +101,15 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
     {"Scope.PartsSaved",
      "The recording holds %1 samples; a data file holds at most %2, so it was saved as %3 consecutive "
      "parts:"},
+    // Scope window: an unsaved run asked about before it is dropped, and what Save and the rescue wrote.
+    {"Scope.UnsavedNewRun",
+     "The samples of the last run have not been saved; a new run replaces them. Save them first?"},
+    {"Scope.UnsavedClose",
+     "The samples of the last run have not been saved; closing the Scope drops them. Save them first?"},
+    {"Scope.SavedAs", "Saved as %1."},
+    {"Scope.SavedInParts", "Saved in %1 parts; the first is %2."},
+    {"Scope.RescuedAs", "The interrupted run was saved as %1."},
+    {"Scope.RescuedInParts", "The interrupted run was saved in %1 parts; the first is %2."},
     {"Dat.TooShort", "The file is too short for a scope data file (%1 bytes, the header alone takes 48)."},
     {"Dat.BadVariable", "Channel %1 names monitor variable %2; the drive has 0 to 63."},
     {"Dat.ZeroInterval", "The file gives a sampling interval of 0 ms."},

@@ -97,6 +97,13 @@ enum class Tx : int {
     ScopeRecoverAsk,
     ScopeOlderLeftOut,  // %1 samples recorded, %2 recovered
     ScopePartsSaved,    // %1 samples, %2 per file, %3 parts; the file names follow
+    // Scope window: an unsaved run asked about before it is dropped, and what Save and the rescue wrote.
+    ScopeUnsavedNewRun,
+    ScopeUnsavedClose,
+    ScopeSavedAs,         // %1 the file
+    ScopeSavedInParts,    // %1 parts, %2 the first file
+    ScopeRescuedAs,       // %1 the file
+    ScopeRescuedInParts,  // %1 parts, %2 the first file
     // Scope: refusals of a data file.
     DatTooShort,     // %1 bytes
     DatBadVariable,  // %1 channel, %2 variable

@@ -178,15 +178,17 @@ void ScopeAcquisition::sendStep(const TAByte &frame) {
 }
 
 void ScopeAcquisition::portGone(const QString &why) {
+    // A port that comes back may lead to another drive: it is identified afresh before a run.
+    UwConnTmCt = 0;
     if (ScopeRunFlag.load()) {
         failRun(uiText(texts_, Tx::ScopeRunStoppedBecause).arg(why));
-        return;
+    } else if (ScopeShdNu.load() == PhaseConnect) {
+        stopConnect();
+        ScopeShdNu = PhaseIdle;
+        ScopeConnSp = 0;
+        emit connectFailed(uiText(texts_, Tx::ScopeConnectStoppedBecause).arg(why));
     }
-    if (ScopeShdNu.load() != PhaseConnect) return;
-    stopConnect();
-    ScopeShdNu = PhaseIdle;
-    ScopeConnSp = 0;
-    emit connectFailed(uiText(texts_, Tx::ScopeConnectStoppedBecause).arg(why));
+    emit linkLost(why);
 }
 
 void ScopeAcquisition::ScopeConn() {
@@ -315,7 +317,16 @@ void ScopeAcquisition::setGain(int k, int gain) {
     if (k >= 0 && k < kScopeChannels) gains_[size_t(k)] = std::clamp(gain, 0, kGainMax);
 }
 
-ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWORD intervalMs) {
+bool ScopeAcquisition::runUnsaved() const {
+    return !runSaved_ && store_.statusCount() > 0;
+}
+
+void ScopeAcquisition::dropRun() {
+    store_.reset(SampleStore::Mode::Live, TChSet{}, kDefaultIntervalMs);
+    runSaved_ = true;
+}
+
+ScopeAcquisition::RunOutcome ScopeAcquisition::runRefusal(const TChSet &cs, UWORD intervalMs) const {
     if (ScopeRunFlag.load()) return {RunStart::AlreadyRunning, {}};
     if (UwConnTmCt == 0) return {RunStart::NotConnected, uiText(texts_, Tx::ScopeConnectFirst)};
     for (int k = 0; k < kScopeChannels; ++k) {
@@ -328,6 +339,11 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
     }
     if (const QString why = intervalRefusal(intervalMs, lineFrame(), exchangeTime(), texts_); !why.isEmpty())
         return {RunStart::IntervalTooFast, why};
+    return {};
+}
+
+ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWORD intervalMs) {
+    if (RunOutcome refused = runRefusal(cs, intervalMs); refused.result != RunStart::Started) return refused;
     QString error;
     if (const ScopeRecorder::StartOutcome files = recorder_.start(cs, intervalMs, &error, texts_); !files)
         return {files.result == ScopeRecorder::StartOutcome::UnsavedRun ? RunStart::UnsavedRun
@@ -348,6 +364,7 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
     FailedCt = 0;
     SkippedCt = 0;
     store_.reset(SampleStore::Mode::Live, cs, UwItvSet);
+    runSaved_ = false;
 
     ScopeRunFlag = true;
     ScopeIniSp = 1;

@@ -104,6 +104,9 @@ class ScopeAcquisition : public QObject {
     // line allows (intervalRefusal, scopepace.h), the recording files cannot be created or they hold
     // a run that was never saved; the acquisition then stays connected.
     RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
+    // Why btnRunClick(cs, intervalMs) would be refused before it touches the recording files, or
+    // Started; nothing is changed.
+    RunOutcome runRefusal(const TChSet &cs, UWORD intervalMs) const;
     // btnStopClick: returns at once, also at "10s"; during initialise it also halts the schedule tick.
     // Waits for the recording files to be written out and closed (at most ScopeRecorder::kCloseWait)
     // and returns the result: ok, or the first failure of the run's recording, naming the file and the
@@ -115,6 +118,13 @@ class ScopeAcquisition : public QObject {
 
     SampleStore &store() { return store_; }
     const SampleStore &store() const { return store_; }
+    // The samples of the last run are held only in store() (and the recording folder, which the next
+    // run empties): from its first sample until markRunSaved(), dropRun() or the next run.
+    bool runUnsaved() const;
+    // Save wrote every sample of store().
+    void markRunSaved() { runSaved_ = true; }
+    // Forgets the last run: store() is emptied (the recording files stay until the next run).
+    void dropRun();
 
     Phase phase() const { return Phase(ScopeShdNu.load()); }
     bool running() const { return ScopeRunFlag.load(); }
@@ -156,6 +166,9 @@ class ScopeAcquisition : public QObject {
     void sampleAdded();                  // one or more samples were added to store()
     void runStopped();                   // after Stop (the run's samples stay in store())
     void runFailed(const QString &why);  // the run was stopped: port lost
+    // The port was lost (`why` names it), in any phase: after runFailed() or connectFailed() when a
+    // run or a connect was stopped by it. connectedOnce() is false from then on.
+    void linkLost(const QString &why);
     // The recording files cannot be written (`why` names the file and the reason): the run goes on and
     // its samples stay in store(). At most once per run, while it runs; Stop returns it too.
     void recordingFailed(const QString &why);
@@ -203,6 +216,7 @@ class ScopeAcquisition : public QObject {
     // exchange that the link abandoned ends no wait for longer than this.
     std::optional<Clock::time_point> stepDeadline_;
     PortError portError_;  // controlling thread
+    bool runSaved_ = true;  // controlling thread
 
     // Controlling thread unless atomic.
     std::atomic<UWORD> ScopeShdNu{PhaseIdle};

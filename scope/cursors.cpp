@@ -66,6 +66,13 @@ QString latestValue(const SampleStore &store, int ch) {
     return valueText(*v, cs.UBSIGNARY[k], cs.UBDOTARY[k], variableUnit(cs.UBSTAIDXARY[k]), store.gain(ch, n));
 }
 
+QString latestValueOf(const SampleStore &store, int ch, int variable) {
+    if (ch < 0 || ch >= kScopeChannels) return {};
+    const TChSet cs = store.channelSet();
+    if (!cs.BLCHENARY[size_t(ch)] || cs.UBSTAIDXARY[size_t(ch)] != variable) return {};
+    return latestValue(store, ch);
+}
+
 bool CursorLines::upright(int i) {
     return i >= 0 && size_t(i) < LN_TP.size() && LN_TP[size_t(i)] != 2;
 }

@@ -47,6 +47,9 @@ QList<LegendLine> chartLegend(const SampleStore &store, const LangTables *texts 
 // The latest-value field of channel ch: its last sample as plotted (raw value × gain), shown like the
 // cursor readouts; empty when the channel has no sample.
 QString latestValue(const SampleStore &store, int ch);
+// latestValue() when channel ch of the store was sampled for monitor variable `variable`, else empty:
+// a reading is never shown beside a variable it was not measured for.
+QString latestValueOf(const SampleStore &store, int ch, int variable);
 
 // The five cursor lines (pnVerLine, pnPrdLine1, pnPrdLine2, pnPPLine1, pnPPLine2) at their data
 // positions: X in ms for the vertical and period lines, Y in plotted units for the peak-peak lines. The

@@ -27,6 +27,7 @@
 #include "scope/scopechart.h"
 #include "scope/scopeconst.h"
 #include "widgets/dialogparts.h"
+#include "widgets/fixedcolours.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -62,7 +63,33 @@ class GainDelegate : public QStyledItemDelegate {
 
 const QString kDatFilter = QStringLiteral("Dat Files(*.dat)");
 
+// The channel rows' fixed backgrounds: white, every second row clInfoBk.
+QColor rowBackground(int r) {
+    return r % 2 == 1 ? kInfoBackground : QColor(Qt::white);
+}
+
+// A fixed background with text that reads on it, greyed (still legible) where the widget is disabled.
+void setFixedBackground(QPalette &p, QPalette::ColorRole role, const QColor &background) {
+    p.setColor(role, background);
+    const QColor text = readableTextOn(background);
+    p.setColor(QPalette::Text, text);
+    const auto mix = [&](int a, int b) { return (a * 55 + b * 45) / 100; };
+    p.setColor(QPalette::Disabled, QPalette::Text,
+               QColor(mix(text.red(), background.red()), mix(text.green(), background.green()),
+                      mix(text.blue(), background.blue())));
+}
+
 }  // namespace
+
+QString TfmScope::channelCaption(int m) {
+    return QStringLiteral("C&hannel %1").arg(m + 1);
+}
+
+QString TfmScope::channelLabelStyle(int m) {
+    const QColor background = QColor::fromRgb(CH_COLORS[size_t(m)]);
+    return QStringLiteral("background: %1; color: %2; padding: 2px 6px;")
+        .arg(background.name(), readableTextOn(background).name());
+}
 
 TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &recordDir)
     : QDialog(parent),
@@ -113,19 +140,28 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
         const QString filter = kind == QLatin1String("dat")   ? kDatFilter
                                : kind == QLatin1String("csv") ? QStringLiteral("CSV Files(*.csv)")
                                                               : QStringLiteral("PNG Images(*.png)");
-        return askFileName(this, save, filter, kind, true,
-                           suggestedScopeFileName(kind, loadedFile_, QDateTime::currentDateTime()));
+        return askFileName(
+            this, save, filter, kind, true,
+            suggestedScopeFileName(kind, savingRun_ ? QString() : loadedFile_, QDateTime::currentDateTime()));
     };
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
     askYesNo = [this](const QString &question) {
         return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
     };
+    askSaveRun = [this](const QString &question) {
+        const auto b = QMessageBox::question(this, windowTitle(), question,
+                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                             QMessageBox::Save);
+        return b == QMessageBox::Save      ? RunAnswer::Save
+               : b == QMessageBox::Discard ? RunAnswer::Discard
+                                           : RunAnswer::Cancel;
+    };
 
     wireAcquisition();
     // FormCreate: no channel enabled until a connect loads the default set; chart in live mode.
-    acq_->store().reset(SampleStore::Mode::Live, TChSet{}, 100);
+    acq_->dropRun();
     Chart1->setStore(&acq_->store());
-    setChartBackground(palette().color(QPalette::ToolTipBase));
+    setChartBackground(kInfoBackground);
     Chart1->ChartReset(0);
     StaLampUpd();
 }
@@ -142,21 +178,21 @@ TfmScope::~TfmScope() {
 QToolBar *TfmScope::buildToolBar() {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    btnRun = toolButton(ToolBar1, QStringLiteral("btnRun"), QStringLiteral("Run"));
-    btnStop = toolButton(ToolBar1, QStringLiteral("btnStop"), QStringLiteral("Stop"));
+    btnRun = toolButton(ToolBar1, QStringLiteral("btnRun"), QStringLiteral("&Run"));
+    btnStop = toolButton(ToolBar1, QStringLiteral("btnStop"), QStringLiteral("&Stop"));
     btnRun->setEnabled(false);
     btnStop->setEnabled(false);
     ToolBar1->addSeparator();
-    btnSettable = toolButton(ToolBar1, QStringLiteral("btnSettable"), QStringLiteral("Set Table"), true);
+    btnSettable = toolButton(ToolBar1, QStringLiteral("btnSettable"), QStringLiteral("Set &Table"), true);
     btnSettable->setChecked(true);
     ToolBar1->addSeparator();
-    btnSave = toolButton(ToolBar1, QStringLiteral("btnSave"), QStringLiteral("Save"));
-    btnLoad = toolButton(ToolBar1, QStringLiteral("btnLoad"), QStringLiteral("Load"));
+    btnSave = toolButton(ToolBar1, QStringLiteral("btnSave"), QStringLiteral("Sa&ve"));
+    btnLoad = toolButton(ToolBar1, QStringLiteral("btnLoad"), QStringLiteral("&Load"));
     ToolBar1->addSeparator()->setObjectName(QStringLiteral("btnDivider2"));
-    btnVerLine = toolButton(ToolBar1, QStringLiteral("btnVerLine"), QStringLiteral("Value"), true);
-    btnPeriod = toolButton(ToolBar1, QStringLiteral("btnPeriod"), QStringLiteral("Period"), true);
-    btnPP = toolButton(ToolBar1, QStringLiteral("btnPP"), QStringLiteral("Peak-Peak"), true);
-    btnCurChSel = toolButton(ToolBar1, QStringLiteral("btnCurChSel"), QStringLiteral("Channel 1"));
+    btnVerLine = toolButton(ToolBar1, QStringLiteral("btnVerLine"), QStringLiteral("Val&ue"), true);
+    btnPeriod = toolButton(ToolBar1, QStringLiteral("btnPeriod"), QStringLiteral("&Period"), true);
+    btnPP = toolButton(ToolBar1, QStringLiteral("btnPP"), QStringLiteral("Pea&k-Peak"), true);
+    btnCurChSel = toolButton(ToolBar1, QStringLiteral("btnCurChSel"), channelCaption(0));
     mnCurChSel = new QMenu(btnCurChSel);
     mnCurChSel->setObjectName(QStringLiteral("mnCurChSel"));
     for (int k = 0; k < kScopeChannels; ++k) {
@@ -167,18 +203,18 @@ QToolBar *TfmScope::buildToolBar() {
     btnCurChSel->setMenu(mnCurChSel);
     btnCurChSel->setPopupMode(QToolButton::InstantPopup);
     ToolBar1->addSeparator();
-    btnAxesPan = toolButton(ToolBar1, QStringLiteral("btnAxesPan"), QStringLiteral("Pan"), true);
+    btnAxesPan = toolButton(ToolBar1, QStringLiteral("btnAxesPan"), QStringLiteral("Pa&n"), true);
     btnAxesPan->setChecked(true);
-    btnAxesZoom = toolButton(ToolBar1, QStringLiteral("btnAxesZoom"), QStringLiteral("Zoom"), true);
+    btnAxesZoom = toolButton(ToolBar1, QStringLiteral("btnAxesZoom"), QStringLiteral("&Zoom"), true);
     btnAxesZoom->setEnabled(false);
     ToolBar1->addSeparator();
-    btnZoomBox = toolButton(ToolBar1, QStringLiteral("btnZoomBox"), QStringLiteral("Zoom Box"), true);
+    btnZoomBox = toolButton(ToolBar1, QStringLiteral("btnZoomBox"), QStringLiteral("Zoom &Box"), true);
     btnZoomBox->setChecked(true);
-    btnZoomAll = toolButton(ToolBar1, QStringLiteral("btnZoomAll"), QStringLiteral("Zoom All"));
-    btnConn = toolButton(ToolBar1, QStringLiteral("btnConn"), QStringLiteral("Connect"));
+    btnZoomAll = toolButton(ToolBar1, QStringLiteral("btnZoomAll"), QStringLiteral("Zoom &All"));
+    btnConn = toolButton(ToolBar1, QStringLiteral("btnConn"), QStringLiteral("&Connect"));
     ToolBar1->addSeparator();
-    btnCsv = toolButton(ToolBar1, QStringLiteral("btnCsv"), QStringLiteral("Export CSV"));
-    btnPng = toolButton(ToolBar1, QStringLiteral("btnPng"), QStringLiteral("Export PNG"));
+    btnCsv = toolButton(ToolBar1, QStringLiteral("btnCsv"), QStringLiteral("&Export CSV"));
+    btnPng = toolButton(ToolBar1, QStringLiteral("btnPng"), QStringLiteral("Export PN&G"));
 
     connect(btnConn, &QToolButton::clicked, this, &TfmScope::btnConnClick);
     connect(btnRun, &QToolButton::clicked, this, &TfmScope::btnRunClick);
@@ -242,10 +278,15 @@ QWidget *TfmScope::buildChannelGrid() {
                                 QStringLiteral("StautsIdx")};
     StringGrid1->setHorizontalHeaderLabels(titles);
     StringGrid1->verticalHeader()->hide();
-    StringGrid1->setAlternatingRowColors(true);  // every second row in the tooltip colour
+    StringGrid1->setAlternatingRowColors(true);
+    // The rows' backgrounds are fixed (white and clInfoBk, both light): their text is chosen for them,
+    // not taken from the desktop's palette.
     QPalette gridPalette = StringGrid1->palette();
-    gridPalette.setColor(QPalette::AlternateBase, gridPalette.color(QPalette::ToolTipBase));
+    setFixedBackground(gridPalette, QPalette::Base, rowBackground(0));
+    gridPalette.setColor(QPalette::AlternateBase, rowBackground(1));
     StringGrid1->setPalette(gridPalette);
+    // Tab moves on to the next control; the arrow keys move within the grid.
+    StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setColumnHidden(GRID_COL7_STATUS_IDX, true);
     StringGrid1->setColumnWidth(GRID_COL0_CHANNEL, 28);
     StringGrid1->setColumnWidth(GRID_COL1_EN, 28);
@@ -278,6 +319,10 @@ QWidget *TfmScope::buildChannelGrid() {
         value->setObjectName(QStringLiteral("edValue%1").arg(r + 1));
         value->setReadOnly(true);
         value->setFrame(false);
+        value->setFocusPolicy(Qt::ClickFocus);  // selectable for a copy, no stop for Tab
+        QPalette valuePalette = value->palette();
+        setFixedBackground(valuePalette, QPalette::Base, rowBackground(r));
+        value->setPalette(valuePalette);
         EditList << value;
     }
     StringGrid1->setEnabled(false);
@@ -308,9 +353,11 @@ QWidget *TfmScope::buildSidePanel() {
     auto *lay = new QVBoxLayout(side);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *intervalRow = new QHBoxLayout;
-    intervalRow->addWidget(namedLabel(QStringLiteral("lblInterval"), QStringLiteral("Interval"), side));
+    QLabel *intervalLabel = namedLabel(QStringLiteral("lblInterval"), QStringLiteral("&Interval"), side);
+    intervalRow->addWidget(intervalLabel);
     cbbInterval = new QComboBox(side);
     cbbInterval->setObjectName(QStringLiteral("cbbInterval"));
+    intervalLabel->setBuddy(cbbInterval);
     for (const QString &item : kIntervalItems) cbbInterval->addItem(item);
     cbbInterval->setCurrentIndex(itemOfInterval(kDefaultIntervalMs));
     intervalRow->addWidget(cbbInterval, 1);
@@ -347,7 +394,7 @@ QWidget *TfmScope::buildSidePanel() {
     auto *cur = new QGridLayout(grpCursor);
     lblCurCh = namedLabel(QStringLiteral("lblCurCh"), QStringLiteral("Channel 1"), grpCursor);
     lblCurCh->setAutoFillBackground(true);
-    lblCurCh->setStyleSheet(QStringLiteral("background: #FF0000; color: white; padding: 2px 6px;"));
+    lblCurCh->setStyleSheet(channelLabelStyle(0));
     lblCurFunc = namedLabel(QStringLiteral("lblCurFunc"), QStringLiteral("None"), grpCursor);
     lblCurVal = namedLabel(QStringLiteral("lblCurVal"), QString(), grpCursor);
     cur->addWidget(lblCurCh, 0, 0, 1, 2);
@@ -367,16 +414,9 @@ QWidget *TfmScope::buildSidePanel() {
 }
 
 void TfmScope::placeValueFields() {
-    const QColor infoBk = palette().color(QPalette::ToolTipBase);
     for (int r = 0; r < EditList.size(); ++r) {
         const QRect cell = StringGrid1->visualRect(StringGrid1->model()->index(r, GRID_COL3_VALUE));
-        QLineEdit *e = EditList.at(r);
-        e->setGeometry(cell.adjusted(2, 2, -2, -2));
-        if (r % 2 == 1) {
-            QPalette p = e->palette();
-            p.setColor(QPalette::Base, infoBk);
-            e->setPalette(p);
-        }
+        EditList.at(r)->setGeometry(cell.adjusted(2, 2, -2, -2));
     }
 }
 
@@ -453,6 +493,7 @@ void TfmScope::cbbStatusChange(int i) {
     if (i < 0 || row < 0) return;
     const bool enabled = StringGrid1->item(row, GRID_COL1_EN)->checkState() == Qt::Checked;
     setGridRow(row, enabled, UBYTE(i));
+    showLatestValues();  // the row's reading was measured for the variable it had
 }
 
 int TfmScope::frameIntervalMs() const {

@@ -71,10 +71,15 @@ class TfmScope : public QDialog {
     QTimer tmTest2;
     QTimer frameTimer_;  // one chart redraw per screen frame during a run
 
+    // Answers of askSaveRun.
+    enum class RunAnswer { Save, Discard, Cancel };
+
     // Swappable so that tests meet no modal box. askFile: kind "dat", "csv" or "png"; empty = cancelled.
     std::function<QString(bool save, const QString &kind)> askFile;
     std::function<void(const QString &text)> showMessage;
     std::function<bool(const QString &question)> askYesNo;
+    // Asks whether to save the samples of the last run before an action drops them.
+    std::function<RunAnswer(const QString &question)> askSaveRun;
 
     ScopeAcquisition &acquisition() { return *acq_; }
     bool LoadDatFlag() const { return LoadDatFlag_; }
@@ -99,6 +104,9 @@ class TfmScope : public QDialog {
     void mnCurChClick(int m);
     // Offers to save the run a crash cut short (recording files left open); true when one was saved.
     bool offerRecovery();
+    // Closing (the close box, Escape, close()): an unsaved run is asked about first; on Cancel the
+    // window stays open (and a close event is ignored).
+    void reject() override;
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -129,6 +137,14 @@ class TfmScope : public QDialog {
     void showFaults();
     void showRecordingResult(const FileResult &recording);  // the close result of a run's recording
     QString connectedText() const;                          // the status-bar text while connected
+    void onLinkLost(const QString &why);
+    // Whether an action that drops the last run may go on: true when nothing unsaved is lost, or the
+    // user saved it or let it go; `question` says which action drops it.
+    bool mayDropRun(Tx question);
+    // Saves `store` as the user names it; the status bar says where. True when every sample was written.
+    bool saveStore(const SampleStore &store);
+    // "Saved as …" for one file, "… in n parts, the first …" for a recording saved in parts.
+    QString savedText(const QStringList &written, Tx oneFile, Tx inParts) const;
     void showLatestValues();
     void showLastRun();  // the chart and latest values of the run in the acquisition's store
     void leaveFileView();
@@ -145,6 +161,8 @@ class TfmScope : public QDialog {
     void commitGridEdit();  // ends an open gain edit so that its rule applies first
 
     // Lamps and cursors.
+    static QString channelCaption(int m);     // of btnCurChSel, with its mnemonic
+    static QString channelLabelStyle(int m);  // lblCurCh in the channel's colour
     void StaLampUpd();
     void paintLamps(const LampColors &colors);
     void ToolbarChk(QToolButton *btn);
@@ -188,6 +206,7 @@ class TfmScope : public QDialog {
     int CurChnIdx_ = 0;
     bool fillingGrid_ = false;
     bool recoveryOffered_ = false;
+    bool savingRun_ = false;  // askFile is asked for the run's file name, also while a file is viewed
     quint64 shownRevision_ = 0;
     Tool tool_ = Tool::None;
     QPoint toolStart_;

@@ -2,6 +2,7 @@
 // Load, CSV and PNG export, recovery of an interrupted run).
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QLineSeries>
 #include <QListView>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -23,6 +25,7 @@
 #include "scope/fmscope.h"
 #include "scope/recorder.h"
 #include "scope/scopechart.h"
+#include "widgets/fixedcolours.h"
 
 namespace {
 // The system colour for inactive caption text: the chart background while a file is viewed.
@@ -56,6 +59,7 @@ void TfmScope::wireAcquisition() {
     // then says it again.
     connect(acq_.get(), &ScopeAcquisition::recordingFailed, this,
             [this](const QString &why) { staPanel1->setText(text(Tx::ScopeFilesNotWritten).arg(why)); });
+    connect(acq_.get(), &ScopeAcquisition::linkLost, this, &TfmScope::onLinkLost);
 }
 
 void TfmScope::showRecordingResult(const FileResult &recording) {
@@ -84,13 +88,33 @@ void TfmScope::hideEvent(QHideEvent *event) {
     btnRun->setEnabled(false);
     staPanel1->clear();
     clearReadings();  // a reopened window shows no reading of what was here before
-    setChartBackground(palette().color(QPalette::ToolTipBase));
+    // Nor the last run: a closed window has let it go (reject() asked first while it was unsaved).
+    acq_->dropRun();
+    setChartBackground(kInfoBackground);
     Chart1->ChartReset(0);
     showRecordingResult(recording);
 }
 
+void TfmScope::reject() {
+    if (mayDropRun(Tx::ScopeUnsavedClose)) QDialog::reject();
+}
+
+bool TfmScope::mayDropRun(Tx question) {
+    if (!acq_->runUnsaved()) return true;
+    switch (askSaveRun(text(question))) {
+        case RunAnswer::Save:
+            if (acq_->running()) btnStopClick();
+            return saveStore(acq_->store());
+        case RunAnswer::Discard:
+            return true;
+        case RunAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
 void TfmScope::setChartBackground(const QColor &c) {
-    Chart1->chart1()->setBackgroundBrush(c);
+    Chart1->setPlotBackground(c);
 }
 
 void TfmScope::btnConnClick() {
@@ -101,7 +125,7 @@ void TfmScope::btnConnClick() {
     }
     leaveFileView();
     btnSettable->setChecked(true);
-    setChartBackground(palette().color(QPalette::ToolTipBase));
+    setChartBackground(kInfoBackground);
     showLastRun();
     if (r == ScopeAcquisition::ConnectStart::Resumed) {
         // Back from viewing a file: no request is sent.
@@ -113,6 +137,7 @@ void TfmScope::btnConnClick() {
     }
     // Until connected() or connectEnded(): the user sees where the window is connecting, and no file
     // view can start underneath the connect.
+    showPortState(acq_->portError());  // opened again after a loss
     btnConn->setEnabled(false);
     btnLoad->setEnabled(false);
     staPanel1->setText(text(Tx::ScopeConnecting).arg(acq_->portDescription()));
@@ -128,6 +153,18 @@ void TfmScope::connectEnded(const QString &status, const QString &message) {
 
 QString TfmScope::connectedText() const {
     return text(Tx::ScopeConnected).arg(acq_->portDescription());
+}
+
+void TfmScope::onLinkLost(const QString &why) {
+    // No port and no connect any more: Run waits for a new Connect; the last run stays to be saved.
+    staPanel0->setText(text(Tx::PortLost));
+    staPanel0->setToolTip(why);
+    staPanel1->setText(why);
+    StringGrid1->setEnabled(false);
+    cbbStatus->hide();
+    btnRun->setEnabled(false);
+    btnConn->setEnabled(true);
+    btnLoad->setEnabled(true);
 }
 
 void TfmScope::showLastRun() {
@@ -158,12 +195,26 @@ void TfmScope::onConnected() {
     const TChSet cs = TChSet::defaults();
     for (int k = 0; k < kScopeChannels; ++k)
         setGridRow(k, cs.BLCHENARY[size_t(k)], cs.UBSTAIDXARY[size_t(k)]);
+    showLatestValues();
 }
 
 void TfmScope::btnRunClick() {
     if (acq_->running()) return;
     commitGridEdit();
     const TChSet cs = gridChannelSet();
+    // Refused before anything is asked; then nothing of an earlier run is dropped unasked.
+    if (const ScopeAcquisition::RunOutcome refused = acq_->runRefusal(cs, intervalOfList());
+        refused.result != ScopeAcquisition::RunStart::Started) {
+        if (!refused.message.isEmpty()) showMessage(refused.message);
+        return;
+    }
+    if (!mayDropRun(Tx::ScopeUnsavedNewRun)) return;
+    bool rescued = false;
+    if (ScopeRecorder::interruptedRunPresent(recordDir_)) {
+        rescued = offerRecovery();
+        // Kept for a later rescue: a run now would empty its files.
+        if (ScopeRecorder::interruptedRunPresent(recordDir_)) return;
+    }
     for (int k = 0; k < kScopeChannels; ++k)
         acq_->setGain(k, gainValue(StringGrid1->item(k, GRID_COL5_GAIN)->text()));
     const ScopeAcquisition::RunOutcome out = acq_->btnRunClick(cs, intervalOfList());
@@ -172,12 +223,13 @@ void TfmScope::btnRunClick() {
         return;  // stays connected
     }
     setRunningUi(true);
-    staPanel1->setText(connectedText());  // no failure of an earlier run's recording
+    // No failure of an earlier run's recording; a rescue just saved says where it went.
+    if (!rescued) staPanel1->setText(connectedText());
     for (QToolButton *b : {btnVerLine, btnPeriod, btnPP, btnSettable}) b->setChecked(false);
     for (QFrame *line : CurList) line->hide();
     lamps_.StaLampOld = 0xFFFF;
     for (int k = 0; k < kScopeChannels; ++k) Chart1->setChannelShown(k, cs.BLCHENARY[size_t(k)]);
-    setChartBackground(palette().color(QPalette::ToolTipBase));
+    setChartBackground(kInfoBackground);
     Chart1->ChartReset(0);
     shownRevision_ = 0;
     showLatestValues();  // the new run's values only
@@ -185,14 +237,19 @@ void TfmScope::btnRunClick() {
 }
 
 void TfmScope::setRunningUi(bool running) {
-    StringGrid1->setEnabled(!running);
+    // A run that ended with its port lost leaves no connect behind: Run waits for Connect.
+    const bool connected = acq_->connectedOnce();
+    StringGrid1->setEnabled(!running && connected);
     if (running) cbbStatus->hide();
     for (QAction *a : ToolBar1->actions()) {
         QWidget *w = ToolBar1->widgetForAction(a);
         if (w && w != btnAxesZoom) w->setEnabled(!running);
     }
     btnStop->setEnabled(running);
-    if (!running) btnConn->setEnabled(false);
+    if (!running) {
+        btnConn->setEnabled(!connected);
+        btnRun->setEnabled(connected);
+    }
     cbbInterval->setEnabled(!running);
     if (!running) btnSettable->setChecked(true);
 }
@@ -225,16 +282,24 @@ void TfmScope::onSamples() {
 }
 
 void TfmScope::showLatestValues() {
-    // A file shown holds no latest values of the drive; a live value is shown as it is plotted.
-    for (int k = 0; k < kScopeChannels; ++k)
-        EditList.at(k)->setText(LoadDatFlag_ ? QString() : latestValue(acq_->store(), k));
+    // A file shown holds no latest values of the drive; a live value is shown as it is plotted, and
+    // only beside the variable it was measured for.
+    for (int k = 0; k < kScopeChannels; ++k) {
+        bool ok = false;
+        const int variable = StringGrid1->item(k, GRID_COL7_STATUS_IDX)->text().toInt(&ok);
+        EditList.at(k)->setText(LoadDatFlag_ || !ok ? QString() : latestValueOf(acq_->store(), k, variable));
+    }
 }
 
 void TfmScope::showFaults() {
     const quint64 failed = acq_->failedSamples();
     const quint64 skipped = acq_->skippedSamples();
     lblSampleFaults->setText(text(Tx::ScopeSampleFaults).arg(failed).arg(skipped));
-    lblSampleFaults->setStyleSheet(failed + skipped > 0 ? QStringLiteral("color: #B00000;") : QString());
+    // A red that reads on the window's background, light or dark.
+    const bool darkWindow = readableTextOn(palette().color(QPalette::Window)) == QColor(Qt::white);
+    lblSampleFaults->setStyleSheet(failed + skipped == 0 ? QString()
+                                   : darkWindow          ? QStringLiteral("color: #FF7070;")
+                                                         : QStringLiteral("color: #B00000;"));
 }
 
 void TfmScope::btnStopClick() {
@@ -263,20 +328,35 @@ const SampleStore &TfmScope::shownStore() const {
 }
 
 void TfmScope::btnSaveClick() {
-    const SampleStore &store = shownStore();
-    if (store.channelsEmpty()) return;
-    const QString path = askFile(true, QStringLiteral("dat"));
-    if (path.isEmpty()) return;
     // What the chart holds: the file being viewed, or else the last run (header and blocks agree).
+    const SampleStore &store = shownStore();
+    if (!store.channelsEmpty()) saveStore(store);
+}
+
+bool TfmScope::saveStore(const SampleStore &store) {
+    const bool run = &store == &acq_->store();
+    // The run saved from a file view is not offered the viewed file's name.
+    const QScopedValueRollback<bool> naming(savingRun_, run);
+    const QString path = askFile(true, QStringLiteral("dat"));
+    if (path.isEmpty()) return false;
     const DatRecording rec = store.recording();
     QString error;
     QStringList written;
     if (!saveDatParts(path, rec, &error, &written, texts_)) {
         showMessage(error);
-        return;
+        return false;
     }
+    if (run) acq_->markRunSaved();
+    staPanel1->setText(savedText(written, Tx::ScopeSavedAs, Tx::ScopeSavedInParts));
     // Longer than one data file holds: every sample kept, in consecutive parts.
     if (written.size() > 1) showMessage(partsSavedMessage(rec, written, texts_));
+    return true;
+}
+
+QString TfmScope::savedText(const QStringList &written, Tx oneFile, Tx inParts) const {
+    if (written.size() > 1)
+        return text(inParts).arg(written.size()).arg(QDir::toNativeSeparators(written.first()));
+    return text(oneFile).arg(QDir::toNativeSeparators(written.value(0)));
 }
 
 void TfmScope::btnLoadClick() {
@@ -428,14 +508,18 @@ QImage TfmScope::chartPicture() const {
 bool TfmScope::offerRecovery() {
     if (!ScopeRecorder::interruptedRunPresent(recordDir_)) return false;
     QString error;
+    // Not offered again; should that fail, the user hears why (a Run waits while the run is left).
+    const auto dealtWith = [&] {
+        if (!ScopeRecorder::markRecovered(recordDir_, &error)) showMessage(error);
+    };
     qint64 recorded = 0;
     const std::optional<DatRecording> rec = ScopeRecorder::recover(recordDir_, &error, &recorded);
     if (!rec || !rec->anyChannelSamples()) {
-        ScopeRecorder::markRecovered(recordDir_, &error);
+        dealtWith();
         return false;
     }
     if (!askYesNo(text(Tx::ScopeRecoverAsk))) {
-        ScopeRecorder::markRecovered(recordDir_, &error);
+        dealtWith();
         return false;
     }
     const QString path = askFile(true, QStringLiteral("dat"));
@@ -445,9 +529,10 @@ bool TfmScope::offerRecovery() {
         showMessage(error);
         return false;
     }
+    staPanel1->setText(savedText(written, Tx::ScopeRescuedAs, Tx::ScopeRescuedInParts));
     if (recorded > ScopeRecorder::kRecoverMaxSamples)
         showMessage(ScopeRecorder::olderSamplesLeftOutMessage(recorded, texts_));
     if (written.size() > 1) showMessage(partsSavedMessage(*rec, written, texts_));
-    ScopeRecorder::markRecovered(recordDir_, &error);
+    dealtWith();
     return true;
 }

@@ -198,11 +198,9 @@ void TfmScope::clearReadings() {
 
 void TfmScope::mnCurChClick(int m) {
     if (m < 0 || m >= kScopeChannels) return;
-    const QString caption = QStringLiteral("Channel %1").arg(m + 1);
-    btnCurChSel->setText(caption);
-    lblCurCh->setText(caption);
-    lblCurCh->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 2px 6px;")
-                                .arg(QColor::fromRgb(CH_COLORS[size_t(m)]).name()));
+    btnCurChSel->setText(channelCaption(m));
+    lblCurCh->setText(QStringLiteral("Channel %1").arg(m + 1));
+    lblCurCh->setStyleSheet(channelLabelStyle(m));
     CurChnIdx_ = m;
     if (btnVerLine->isChecked())
         CurVerValUpd();

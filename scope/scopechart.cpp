@@ -1,6 +1,7 @@
 #include "scope/scopechart.h"
 
 #include <QChart>
+#include <QEvent>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -64,6 +65,10 @@ ScopeChart::ScopeChart(QWidget *parent) : QChartView(new QChart, parent), chart_
         s->setVisible(k < kScopeChannels);
         series_ << s;
     }
+    chart_->setBackgroundRoundness(0);
+    chart_->setPlotAreaBackgroundVisible(true);
+    chart_->setPlotAreaBackgroundPen(Qt::NoPen);
+    followPalette();
     // A pan or zoom moves the X window: the series must then hold the points of the new window.
     roundTicks(axisX_, kXTicks);
     roundTicks(axisY_, kYTicks);
@@ -74,6 +79,28 @@ ScopeChart::ScopeChart(QWidget *parent) : QChartView(new QChart, parent), chart_
         refresh();
         emit xRangeChanged();
     });
+}
+
+void ScopeChart::setPlotBackground(const QColor &c) {
+    chart_->setPlotAreaBackgroundBrush(c);
+}
+
+void ScopeChart::changeEvent(QEvent *event) {
+    QChartView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) followPalette();
+}
+
+void ScopeChart::followPalette() {
+    const QPalette p = palette();
+    chart_->setBackgroundBrush(p.color(QPalette::Window));
+    chart_->setBackgroundPen(Qt::NoPen);
+    for (QValueAxis *axis : {axisX_, axisY_}) {
+        axis->setLabelsColor(p.color(QPalette::WindowText));
+        axis->setTitleBrush(p.color(QPalette::WindowText));
+        axis->setLinePenColor(p.color(QPalette::WindowText));
+        axis->setGridLineColor(p.color(QPalette::Mid));
+        axis->setMinorGridLineColor(p.color(QPalette::Midlight));
+    }
 }
 
 void ScopeChart::ChartReset(int UWMD) {

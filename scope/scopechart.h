@@ -2,7 +2,9 @@
 // ScopeChart: the Scope's strip chart (Chart1) fed from a SampleStore. The series only ever hold the
 // points of the visible X window, decimated by the store to a minimum and maximum per three pixel columns, so
 // that a repaint costs the same after a minute as after hours of recording. The Y axis follows the visible
-// data until the user pans or zooms it. UI thread only.
+// data until the user pans or zooms it. The plot area has the background the window fixes for it; the
+// axes, their labels and the grid lines around and over it follow the widget's palette, also when the
+// desktop's palette changes. UI thread only.
 #include <QChartView>
 #include <QList>
 #include <QPointF>
@@ -30,6 +32,8 @@ class ScopeChart : public QChartView {
     void ChartReset(int UWMD);
     // Sets the X window and refreshes the series once.
     void setXExtent(const XExtent &e);
+    // The plot area's background (clInfoBk live, another colour in file view).
+    void setPlotBackground(const QColor &c);
     // Y axis back to following the data (after Run, ChartReset, Zoom all).
     void setYAuto(bool on) { yAuto_ = on; }
     bool yAuto() const { return yAuto_; }
@@ -46,8 +50,13 @@ class ScopeChart : public QChartView {
   signals:
     void xRangeChanged();
 
+  protected:
+    void changeEvent(QEvent *event) override;
+
   private:
     void clearSeries();
+    // Chart background, axis labels, titles and lines, grid lines: from palette().
+    void followPalette();
 
     QChart *chart_;
     QValueAxis *axisX_;

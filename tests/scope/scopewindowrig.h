@@ -84,13 +84,21 @@ class ScopeWindowRig : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<TfmScope> w_;
     QStringList messages_;  // what the window would have shown in message boxes
+    QStringList questions_;  // what it asked through askSaveRun, answered with runAnswer_
+    TfmScope::RunAnswer runAnswer_ = TfmScope::RunAnswer::Discard;
 
     bool openWindow(QString *error, SimLinkKind kind = SimLinkKind::Serial) {
         if (!link_.start(error, kind)) return false;
         w_ = std::make_unique<TfmScope>(*link_.g, *link_.pub, nullptr,
                                         dir_.filePath(QStringLiteral("dat/temp")));
         messages_.clear();
+        questions_.clear();
+        runAnswer_ = TfmScope::RunAnswer::Discard;
         w_->showMessage = [this](const QString &text) { messages_ << text; };
+        w_->askSaveRun = [this](const QString &question) {
+            questions_ << question;
+            return runAnswer_;
+        };
         w_->askYesNo = [](const QString &) { return false; };
         w_->askFile = [](bool, const QString &) { return QString(); };
         w_->show();
@@ -158,6 +166,32 @@ class ScopeWindowRig : public QObject {
             rows << cells.join(QLatin1Char('|'));
         }
         return rows;
+    }
+    QString recordDir() const { return dir_.filePath(QStringLiteral("dat/temp")); }
+    qint64 statusFileSize() const {
+        return QFileInfo(ScopeRecorder::fileName(recordDir(), kRecordFiles)).size();
+    }
+    // The recording folder as a run that a crash cut short leaves it: `samples` samples of the default
+    // channel set, sample n holding the word n in every file.
+    bool leaveInterruptedRun(int samples) {
+        QByteArray words;
+        for (int n = 0; n < samples; ++n) words.append(char(n & 0xFF)).append(char((n >> 8) & 0xFF));
+        QString error;
+        bool ok = QDir().mkpath(recordDir());
+        for (int f = 1; f <= kRecordFiles && ok; ++f)
+            ok = writeFileAtomically(ScopeRecorder::fileName(recordDir(), f), words, &error);
+        ok = ok && writeFileAtomically(ScopeRecorder::runInfoName(recordDir()),
+                                       "[Run]\nState=running\nEnabled=1,1,1,1,1,1,1,1\n"
+                                       "Indexes=0,1,2,3,4,5,6,7\nInterval=100\n",
+                                       &error);
+        if (!ok) qWarning() << error;
+        return ok && ScopeRecorder::interruptedRunPresent(recordDir());
+    }
+    // The adapter unplugged, as the link reports it: portLost with the system's words, and the port
+    // closed.
+    void losePort() {
+        emit link_.pub->link().portLost(link_.g->StSwPr.STRCOMPORT + QStringLiteral(": No such device"));
+        link_.pub->CloseComPort();
     }
     // Runs until `samples` samples are in, then stops.
     bool shortRun(int samples) {

@@ -451,6 +451,50 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(encodeDat(rig.acq->store().recording()).bytes.size() > kDatHeaderBytes);
     }
 
+    // A lost port ends the connect in every phase (the drive at the port may be another when it
+    // comes back): linkLost says so, a run is refused until a new connect, and Connect starts one.
+    void lostPortForgetsTheConnect_data() {
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("during a run") << true;
+        QTest::newRow("connected, no run") << false;
+    }
+    void lostPortForgetsTheConnect() {
+        QFETCH(bool, duringRun);
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        if (duringRun) QVERIFY(rig.run(TChSet::defaults(), 100));
+        QSignalSpy lost(rig.acq.get(), &ScopeAcquisition::linkLost);
+        emit rig.link.pub->link().portLost(QStringLiteral("/dev/ttyUSB0: No such device"));
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!rig.acq->running());
+        QVERIFY(!rig.acq->connectedOnce());
+        QCOMPARE(rig.acq->runRefusal(TChSet::defaults(), 100).result,
+                 ScopeAcquisition::RunStart::NotConnected);
+        QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Started);
+    }
+
+    // The last run is unsaved from its first sample until it is saved, dropped or replaced.
+    void runUnsavedUntilSavedOrDropped() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connect());
+        QVERIFY(!rig.acq->runUnsaved());
+        for (bool save : {true, false}) {
+            QVERIFY(rig.run(TChSet::defaults(), 100));
+            QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() > 0, 10 * kTickMs);
+            QVERIFY(rig.acq->runUnsaved());
+            rig.acq->btnStopClick();
+            QVERIFY(rig.acq->runUnsaved());
+            if (save)
+                rig.acq->markRunSaved();
+            else
+                rig.acq->dropRun();
+            QVERIFY(!rig.acq->runUnsaved());
+            QCOMPARE(rig.acq->store().statusCount() > 0, save);
+        }
+    }
+
     void interruptedRunCanBeRecovered_data() {
         QTest::addColumn<int>("interval");
         QTest::newRow("100 ms") << 100;

@@ -235,6 +235,26 @@ class TstScopeDisplay : public QObject {
         QCOMPARE(latestValue(store, 0), QStringLiteral("16.19 Hz"));  // a file carries no gain
     }
 
+    // A reading stands only beside the variable it was measured for.
+    void latestValueOnlyForItsVariable_data() {
+        QTest::addColumn<int>("ch");
+        QTest::addColumn<int>("variable");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("its variable") << 0 << 5 << true;
+        QTest::newRow("another variable") << 0 << 0 << false;
+        QTest::newRow("a channel not sampled") << 1 << 0 << false;
+        QTest::newRow("no channel") << kScopeChannels << 5 << false;
+    }
+    void latestValueOnlyForItsVariable() {
+        QFETCH(int, ch);
+        QFETCH(int, variable);
+        QFETCH(bool, shown);
+        SampleStore store;
+        fillRun(store, 5, 100, {1000, 1619});
+        QCOMPARE(latestValueOf(store, ch, variable), shown ? latestValue(store, 0) : QString());
+        QVERIFY(!latestValue(store, 0).isEmpty());
+    }
+
     void unusedVariables() {
         QVERIFY(variableUsed(0));
         QVERIFY(!variableUsed(9));  // indexes the drive leaves without a name

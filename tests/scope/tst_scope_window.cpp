@@ -3,9 +3,48 @@
 // exports and the recovery of an interrupted run.
 #include <QMenu>
 
+#include <cmath>
+
+#include "scope/datparts.h"
+#include "widgets/fixedcolours.h"
+
 #include "tests/scope/scopewindowrig.h"
 
 using namespace scopewin;
+
+namespace {
+
+// Contrast ratio of two colours (1 … 21), from their relative luminance.
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto lin = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The strongest contrast of a pixel in `area` of `image` to `background`: what text drawn there
+// stands out by.
+double bestContrast(const QImage &image, const QRect &area, const QColor &background) {
+    double best = 1;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), background));
+    return best;
+}
+// Text this far from its background reads (the contrast large text needs).
+constexpr double kReadable = 3.0;
+
+// The application's palette as it was, given back when the test ends.
+struct PaletteKept {
+    QPalette palette = QApplication::palette();
+    ~PaletteKept() { QApplication::setPalette(palette); }
+};
+
+}  // namespace
 
 class TstScopeWindow : public ScopeWindowRig {
     Q_OBJECT
@@ -158,7 +197,7 @@ class TstScopeWindow : public ScopeWindowRig {
         // Cursor channel 3 reads its own value at the same sample.
         w_->mnCurChClick(2);
         QCOMPARE(w_->lblCurCh->text(), QStringLiteral("Channel 3"));
-        QCOMPARE(w_->btnCurChSel->text(), QStringLiteral("Channel 3"));
+        QCOMPARE(w_->btnCurChSel->text().remove(QLatin1Char('&')), QStringLiteral("Channel 3"));
         QCOMPARE(w_->lblCurVal->text(), valueText(9, rec.chset.UBSIGNARY[2], rec.chset.UBDOTARY[2],
                                                   variableUnit(rec.chset.UBSTAIDXARY[2]), 1));
         // Left of x = 0: no readout, lamps blank.
@@ -307,25 +346,138 @@ class TstScopeWindow : public ScopeWindowRig {
         QVERIFY(messages_.isEmpty());
     }
 
-    void recoveryOffered() {
-        // The recording files of a run that a crash cut short.
-        const QString rdir = dir_.filePath(QStringLiteral("dat/temp"));
-        {
-            ScopeRecorder rec(rdir);
-            QString error;
-            QVERIFY2(rec.start(TChSet::defaults(), 100, &error), qPrintable(error));
-            std::array<UWORD, kRecordFiles> words{};
-            for (int n = 0; n < 20; ++n) {
-                words.fill(UWORD(n));
-                QVERIFY(rec.append(words));
+    // Save and the rescue say in the status bar what they wrote where: one file by its name, a
+    // recording saved in parts by their number and the first name.
+    void savesSayWhereTheyWent_data() {
+        QTest::addColumn<int>("samples");
+        QTest::newRow("one file") << 20;
+        QTest::newRow("in parts") << int(kDatMaxSamples) + 10;
+    }
+    void savesSayWhereTheyWent() {
+        QFETCH(int, samples);
+        QVERIFY(leaveInterruptedRun(samples));
+        const QString out = dir_.filePath(QStringLiteral("rescued-%1.dat").arg(samples));
+        const QStringList names = datPartNames(out, samples > kDatMaxSamples ? 2 : 1);
+        w_->askYesNo = [](const QString &) { return true; };
+        w_->askFile = [out](bool, const QString &) { return out; };
+        QVERIFY(w_->offerRecovery());
+        QVERIFY(QFileInfo::exists(names.last()));
+        QCOMPARE(w_->staPanel1->text(),
+                 names.size() > 1 ? uiText(nullptr, Tx::ScopeRescuedInParts)
+                                        .arg(names.size())
+                                        .arg(QDir::toNativeSeparators(names.first()))
+                                  : uiText(nullptr, Tx::ScopeRescuedAs).arg(QDir::toNativeSeparators(out)));
+        // Save of the file shown.
+        QVERIFY(w_->loadFile(names.first()));
+        const QString copy = dir_.filePath(QStringLiteral("copy-%1.dat").arg(samples));
+        w_->askFile = [copy](bool, const QString &) { return copy; };
+        w_->btnSaveClick();
+        QVERIFY(QFileInfo::exists(copy));
+        QCOMPARE(w_->staPanel1->text(),
+                 uiText(nullptr, Tx::ScopeSavedAs).arg(QDir::toNativeSeparators(copy)));
+    }
+
+    // A dark desktop palette: text on the backgrounds the window fixes (the white and clInfoBk rows
+    // and their value fields) still reads on them, and the chart's axis labels take the palette's
+    // colours around the plot, whose background stays clInfoBk. Also when the palette changes while
+    // the window is open.
+    void darkPaletteStaysReadable_data() {
+        QTest::addColumn<QColor>("toolTipBase");
+        QTest::newRow("light tooltips") << QColor(0xFF, 0xFF, 0xDC);
+        QTest::newRow("dark tooltips") << QColor(0x31, 0x36, 0x3B);
+    }
+    void darkPaletteStaysReadable() {
+        QFETCH(QColor, toolTipBase);
+        QPalette dark;
+        for (auto [role, colour] : {std::pair{QPalette::Window, QColor(0x35, 0x35, 0x35)},
+                                    {QPalette::WindowText, QColor(Qt::white)},
+                                    {QPalette::Base, QColor(0x23, 0x23, 0x23)},
+                                    {QPalette::AlternateBase, QColor(0x2D, 0x2D, 0x2D)},
+                                    {QPalette::Text, QColor(Qt::white)},
+                                    {QPalette::Button, QColor(0x35, 0x35, 0x35)},
+                                    {QPalette::ButtonText, QColor(Qt::white)},
+                                    {QPalette::Mid, QColor(0x60, 0x60, 0x60)},
+                                    {QPalette::ToolTipBase, toolTipBase},
+                                    {QPalette::ToolTipText, readableTextOn(toolTipBase)}})
+            dark.setColor(role, colour);
+        const PaletteKept kept;
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(w_->palette().color(QPalette::Window),
+                     dark.color(QPalette::Window));  // posted to the windows
+        for (bool enabled : {false, true}) {         // as before a connect, and after
+            w_->StringGrid1->setEnabled(enabled);
+            const QImage grid = w_->StringGrid1->grab().toImage();
+            for (int r : {0, 1}) {
+                const QColor row = r == 1 ? kInfoBackground : QColor(Qt::white);
+                const QRect cell =
+                    w_->StringGrid1->visualRect(w_->StringGrid1->model()->index(r, GRID_COL5_GAIN))
+                        .translated(w_->StringGrid1->viewport()->pos());
+                QCOMPARE(grid.pixelColor(cell.right() - 3, cell.center().y()), row);
+                QVERIFY2(bestContrast(grid, cell, row) >= kReadable, qPrintable(QString::number(r)));
+                QLineEdit *value = w_->EditList.at(r);
+                value->setText(QStringLiteral("123.45 V"));
+                const QImage field = value->grab().toImage();
+                QCOMPARE(field.pixelColor(field.width() - 2, field.height() / 2), row);
+                QVERIFY(bestContrast(field, field.rect(), row) >= kReadable);
             }
         }
-        // RunInfo's state as a program killed during the run leaves it.
-        QVERIFY(writeFileAtomically(ScopeRecorder::runInfoName(rdir),
-                                    "[Run]\nState=running\nEnabled=1,1,1,1,1,1,1,1\nIndexes=0,1,2,3,4,5,6,7\n"
-                                    "Interval=100\n",
-                                    nullptr));
-        QVERIFY(ScopeRecorder::interruptedRunPresent(rdir));
+        const QImage chart = w_->Chart1->grab().toImage();
+        const QRect plotArea = w_->Chart1->plotRect().toRect();
+        // Between the grid lines and the ticks (a tenth of the plot apart at most).
+        const QPoint between = plotArea.topLeft() + QPoint(plotArea.width() / 20, plotArea.height() / 20);
+        QCOMPARE(chart.pixelColor(between), kInfoBackground);
+        // What the labels sit on, just below the X axis, and the labels themselves.
+        const QColor labelsOn = chart.pixelColor(between.x(), plotArea.bottom() + 3);
+        QCOMPARE(labelsOn, dark.color(QPalette::Window));
+        const int line = QFontMetrics(w_->Chart1->axisX()->labelsFont()).height();
+        const QRect xLabels(plotArea.left(), plotArea.bottom() + 4, plotArea.width(), 2 * line);
+        const QRect yLabels(plotArea.left() - 4 - 3 * line, plotArea.top(), 3 * line, plotArea.height());
+        QVERIFY(bestContrast(chart, xLabels, labelsOn) >= kReadable);
+        QVERIFY(bestContrast(chart, yLabels, labelsOn) >= kReadable);
+    }
+
+    // The keyboard: every toolbar button has a mnemonic of its own (Alt+L loads), and Tab leaves the
+    // channel grid, whose cells the arrow keys move between.
+    void keyboardUse() {
+        QStringList mnemonics;
+        for (QAction *a : w_->ToolBar1->actions()) {
+            auto *b = qobject_cast<QToolButton *>(w_->ToolBar1->widgetForAction(a));
+            if (!b) continue;
+            const QString m = QKeySequence::mnemonic(b->text()).toString();
+            QVERIFY2(!m.isEmpty() && !mnemonics.contains(m), qPrintable(b->objectName()));
+            mnemonics << m;
+        }
+        auto *interval = w_->findChild<QLabel *>(QStringLiteral("lblInterval"));
+        QCOMPARE(interval->buddy(), w_->cbbInterval);
+        QVERIFY(!mnemonics.contains(QKeySequence::mnemonic(interval->text()).toString()));
+
+        QStringList asked;
+        w_->askFile = [&](bool save, const QString &kind) {
+            asked << (save ? QStringLiteral("save ") : QStringLiteral("open ")) + kind;
+            return QString();
+        };
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTest::keyClick(w_.get(), Qt::Key_L, Qt::AltModifier);
+        QTRY_COMPARE(asked, QStringList{QStringLiteral("open dat")});
+
+        QTableWidget *grid = w_->StringGrid1;
+        grid->setEnabled(true);
+        grid->setFocus();
+        grid->setCurrentCell(2, GRID_COL5_GAIN);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentRow(), 3);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QWidget *focus = w_->focusWidget();
+        QVERIFY(focus && focus != grid && !grid->isAncestorOf(focus));
+        QCOMPARE(grid->currentRow(), 3);
+        QCOMPARE(grid->currentColumn(), int(GRID_COL5_GAIN));
+    }
+
+    void recoveryOffered() {
+        // The recording files of a run that a crash cut short.
+        const QString rdir = recordDir();
+        QVERIFY(leaveInterruptedRun(20));
         const QString out = dir_.filePath(QStringLiteral("recovered.dat"));
         w_->askYesNo = [](const QString &) { return true; };
         w_->askFile = [out](bool, const QString &) { return out; };

@@ -344,8 +344,177 @@ class TstScopeWindowLive : public ScopeWindowRig {
                      messages_.first().contains(QStringLiteral("closed")),
                  qPrintable(messages_.first()));
         QVERIFY(!w_->acquisition().running());
-        QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
+        QVERIFY(!w_->btnRun->isEnabled() && w_->btnConn->isEnabled());  // a run needs a new connect
+        QVERIFY(w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
         QVERIFY(saveThroughButton(QStringLiteral("after-close.dat")));
+    }
+
+    // The port lost during a run or after it: the status bar says so, Run is disabled, and a Run
+    // forced through its handler drops nothing: the samples stay on the chart and in the recording
+    // folder.
+    void lostPortKeepsTheRun_data() {
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("during the run") << true;
+        QTest::newRow("after the run") << false;
+    }
+    void lostPortKeepsTheRun() {
+        QFETCH(bool, duringRun);
+        QVERIFY(connectDrive());
+        w_->btnRunClick();
+        const SampleStore &store = w_->acquisition().store();
+        QTRY_VERIFY_WITH_TIMEOUT(store.statusCount() >= 3, kRunWaitMs);
+        if (!duringRun) w_->btnStopClick();
+        losePort();
+        QVERIFY(!w_->acquisition().running());
+        QCOMPARE(messages_.size(), duringRun ? 1 : 0);  // after the run nothing is lost: no box
+        QCOMPARE(w_->staPanel0->text(), uiText(nullptr, Tx::PortLost));
+        QVERIFY2(w_->staPanel1->text().contains(QStringLiteral("No such device")),
+                 qPrintable(w_->staPanel1->text()));
+        QVERIFY(!w_->btnRun->isEnabled());
+        QVERIFY(w_->btnSave->isEnabled() && w_->btnConn->isEnabled() && !w_->btnStop->isEnabled());
+        const int samples = store.statusCount();
+        const qint64 recorded = statusFileSize();
+        QCOMPARE(recorded, 2 * samples);
+        w_->btnRunClick();  // as a script or the shell may call it
+        QVERIFY(!w_->acquisition().running());
+        QCOMPARE(store.statusCount(), samples);
+        QCOMPARE(statusFileSize(), recorded);
+        QVERIFY(!w_->btnRun->isEnabled());
+        // Connected again, Run asks first; Cancel keeps everything as it is.
+        QVERIFY(connectDrive());
+        QCOMPARE(w_->staPanel0->text(), kPortOpenedText);
+        QVERIFY(w_->staPanel1->text().startsWith(QStringLiteral("Connected")));
+        QCOMPARE(w_->lineSeries.at(0)->count() > 0, true);  // the last run is still on the chart
+        runAnswer_ = TfmScope::RunAnswer::Cancel;
+        w_->btnRunClick();
+        QCOMPARE(questions_.size(), 1);
+        QVERIFY(!w_->acquisition().running());
+        QCOMPARE(store.statusCount(), samples);
+        QCOMPARE(statusFileSize(), recorded);
+        QVERIFY(saveThroughButton(QStringLiteral("after-loss.dat")));
+    }
+
+    // Run or close with the last run unsaved: the window asks, and Save writes the run before the
+    // action goes on, Discard lets it go, Cancel keeps everything as it is.
+    void unsavedRunIsAskedAbout_data() {
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<TfmScope::RunAnswer>("answer");
+        for (bool close : {false, true}) {
+            const QString action = close ? QStringLiteral("close, ") : QStringLiteral("run, ");
+            QTest::newRow(qPrintable(action + QStringLiteral("save"))) << close << TfmScope::RunAnswer::Save;
+            QTest::newRow(qPrintable(action + QStringLiteral("discard")))
+                << close << TfmScope::RunAnswer::Discard;
+            QTest::newRow(qPrintable(action + QStringLiteral("cancel")))
+                << close << TfmScope::RunAnswer::Cancel;
+        }
+    }
+    void unsavedRunIsAskedAbout() {
+        QFETCH(bool, close);
+        QFETCH(TfmScope::RunAnswer, answer);
+        QVERIFY(connectDrive());
+        QVERIFY(shortRun(3));
+        const SampleStore &store = w_->acquisition().store();
+        const QByteArray run = encodeDat(store.recording()).bytes;
+        const qint64 recorded = statusFileSize();
+        const QString path = dir_.filePath(QStringLiteral("asked.dat"));
+        QFile::remove(path);
+        w_->askFile = [path](bool, const QString &) { return path; };
+        runAnswer_ = answer;
+        if (close)
+            w_->close();
+        else
+            w_->btnRunClick();
+        QCOMPARE(questions_,
+                 QStringList{uiText(nullptr, close ? Tx::ScopeUnsavedClose : Tx::ScopeUnsavedNewRun)});
+        const bool goesOn = answer != TfmScope::RunAnswer::Cancel;
+        QCOMPARE(close ? !w_->isVisible() : w_->acquisition().running(), goesOn);
+        QFile saved(path);
+        QCOMPARE(saved.exists(), answer == TfmScope::RunAnswer::Save);
+        if (saved.exists()) {
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), run);
+        }
+        if (!goesOn) {
+            QCOMPARE(encodeDat(store.recording()).bytes, run);
+            QCOMPARE(statusFileSize(), recorded);
+        }
+        w_->btnStopClick();
+    }
+
+    // A run saved is not asked about again, and the status bar says where it went.
+    void savedRunGoesWithoutAQuestion() {
+        QVERIFY(connectDrive());
+        QVERIFY(shortRun(3));
+        QVERIFY(saveThroughButton(QStringLiteral("saved.dat")));
+        QCOMPARE(w_->staPanel1->text(),
+                 uiText(nullptr, Tx::ScopeSavedAs)
+                     .arg(QDir::toNativeSeparators(dir_.filePath(QStringLiteral("saved.dat")))));
+        QVERIFY(w_->close());
+        QVERIFY(questions_.isEmpty());
+    }
+
+    // A Run over the files of a run a crash cut short offers the rescue first, as the window does when
+    // it opens: declined, the run starts; saved, the run starts after it; with the file dialog
+    // cancelled the run does not start and the files stay as they were.
+    void interruptedRunOfferedBeforeARun_data() {
+        QTest::addColumn<bool>("rescue");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("saved") << true << true;
+        QTest::newRow("file dialog cancelled") << true << false;
+    }
+    void interruptedRunOfferedBeforeARun() {
+        QFETCH(bool, rescue);
+        QFETCH(bool, named);
+        QVERIFY(connectDrive());  // the offer at opening found nothing
+        constexpr int kCrashed = 20;
+        QVERIFY(leaveInterruptedRun(kCrashed));
+        QStringList offered;
+        w_->askYesNo = [&](const QString &question) {
+            offered << question;
+            return rescue;
+        };
+        const QString path = dir_.filePath(QStringLiteral("rescued.dat"));
+        QFile::remove(path);
+        w_->askFile = [&](bool, const QString &) { return named ? path : QString(); };
+        w_->btnRunClick();
+        QCOMPARE(offered, QStringList{uiText(nullptr, Tx::ScopeRecoverAsk)});
+        const bool starts = !rescue || named;
+        QCOMPARE(w_->acquisition().running(), starts);
+        w_->btnStopClick();
+        QCOMPARE(ScopeRecorder::interruptedRunPresent(recordDir()), !starts);
+        if (!starts) QCOMPARE(statusFileSize(), qint64(2 * kCrashed));
+        if (named) {
+            QString error;
+            const auto rec = loadDat(path, &error);
+            QVERIFY2(rec, qPrintable(error));
+            QCOMPARE(int(rec->status.size()), kCrashed);
+            // The status bar says where it went, also as the run starts.
+            QCOMPARE(w_->staPanel1->text(),
+                     uiText(nullptr, Tx::ScopeRescuedAs).arg(QDir::toNativeSeparators(path)));
+        }
+    }
+
+    // Closed after a run and opened again: Connect loads the default channel set, and no reading of
+    // the last run stands beside it, nor any curve, before the first sample of a new run.
+    void reopenedShowsNoOldReading() {
+        QVERIFY(connectDrive());
+        w_->StringGrid1->setCurrentCell(0, GRID_COL4_STATUS);
+        w_->cbbStatus->hidePopup();
+        emit w_->cbbStatus->activated(5);  // channel 1 on variable 5, not the default 0
+        QVERIFY(shortRun(3));
+        QVERIFY(!w_->EditList.at(0)->text().isEmpty());
+        QVERIFY(w_->close());
+        w_->show();
+        QVERIFY(connectDrive());
+        QCOMPARE(w_->StringGrid1->item(0, GRID_COL7_STATUS_IDX)->text(), QStringLiteral("0"));
+        for (int k = 0; k < kScopeChannels; ++k) {
+            QCOMPARE(w_->EditList.at(k)->text(), QString());
+            QCOMPARE(w_->lineSeries.at(k)->count(), 0);
+        }
+        w_->btnRunClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->EditList.at(0)->text().isEmpty(), kRunWaitMs);
+        w_->btnStopClick();
     }
 
     void lostPortStopsTheRunWithAMessage() {
@@ -356,7 +525,8 @@ class TstScopeWindowLive : public ScopeWindowRig {
             QStringLiteral("/dev/ttyUSB0: No such device"));  // as an unplugged adapter
         QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, kRunWaitMs);
         QVERIFY(messages_.first().contains(QStringLiteral("No such device")));
-        QVERIFY(w_->btnRun->isEnabled() && w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
+        QVERIFY(!w_->btnRun->isEnabled() && w_->btnConn->isEnabled());  // a run needs a new connect
+        QVERIFY(w_->btnSave->isEnabled() && !w_->btnStop->isEnabled());
         QVERIFY(saveThroughButton(QStringLiteral("after-loss.dat")));
     }
 };
