@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "core/modbus.h"
+#include "core/portlock.h"
 #include "core/portsettings.h"
 
 QString PortError::message() const {
@@ -97,6 +98,9 @@ class SerialTransport : public LinkTransport {
     }
     PortError open() override {
         applyPortSettings(serial_, settings_);
+        // Before the port object takes its own lock, which would delete any lock it did not write.
+        if (const QString held = portLockRefusal(settings_.STRCOMPORT, portLockFolders()); !held.isEmpty())
+            return {settings_.STRCOMPORT, QSerialPort::PermissionError, {}, held};
         if (!serial_.open(QIODevice::ReadWrite)) {
             PortError e{settings_.STRCOMPORT, serial_.error(), serial_.errorString(), {}};
             serial_.clearError();

@@ -21,7 +21,8 @@ struct PortError {
     QString device;
     QSerialPort::SerialPortError code = QSerialPort::NoError;
     QString reason;    // the system's words
-    QString sentence;  // a network link's whole message; empty for the serial port
+    QString sentence;  // the whole message where the transport words it (a network link, a port
+                       // another program holds); else empty
     bool ok() const { return code == QSerialPort::NoError; }
     // A sentence for the user: device, the system's reason and what to do.
     QString message() const;

@@ -108,6 +108,49 @@ class TestCliSim : public QObject {
         QCOMPARE(drive_.requestsServed(), before);
     }
 
+    // A lock file of the form other serial programs write, in a lock folder of the test's own: one of
+    // a live process (this test) keeps the port from being opened and is left in place; one of a
+    // process that has ended is stale.
+    void otherProgramsLockFile_data() {
+        QTest::addColumn<bool>("holderAlive");
+        QTest::addColumn<int>("code");
+        QTest::newRow("live holder") << true << 2;
+        QTest::newRow("holder ended") << false << 0;
+    }
+    void otherProgramsLockFile() {
+        QFETCH(bool, holderAlive);
+        QFETCH(int, code);
+        QTemporaryDir locks;
+        qputenv("VELMORA_LOCK_DIR", QFile::encodeName(locks.path()));
+        qint64 pid = QCoreApplication::applicationPid();
+        if (!holderAlive) {
+            QProcess ended;
+            ended.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(ended.waitForStarted());
+            pid = ended.processId();
+            ended.kill();
+            QVERIFY(ended.waitForFinished());
+        }
+        const QString lock =
+            locks.filePath(QStringLiteral("LCK..") + drive_.slavePath().mid(5).replace(u'/', u'_'));
+        const QByteArray content = QStringLiteral("%1\n").arg(pid, 10).toLatin1();
+        QFile f(lock);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        const quint64 before = drive_.requestsServed();
+        const Run r = run({"read", "--port", drive_.slavePath(), "--addr", "2504"});
+        qunsetenv("VELMORA_LOCK_DIR");
+        QCOMPARE(r.code, code);
+        QCOMPARE(drive_.requestsServed() - before, quint64(code == 0 ? 1 : 0));
+        if (code != 0) {
+            for (const QString &named : {drive_.slavePath(), lock, QStringLiteral("process %1").arg(pid)})
+                QVERIFY2(r.err.contains(named), qPrintable(r.err));
+            QVERIFY2(r.err.contains(QStringLiteral("in use by another program")), qPrintable(r.err));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+
     void portOptionsFromConfigFile() {
         QVERIFY(QDir(cwd_.path()).mkpath(QStringLiteral("config")));
         QFile f(cwd_.filePath(QStringLiteral("config/config.ini")));

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/modbus.h"
+#include "core/portlock.h"
 #include "core/registers.h"
 #include "params/drivelink.h"
 #include "params/drivetable.h"
@@ -137,6 +138,7 @@ class TestDriveLink : public QObject {
     void writeCases();
     void cancelWrite();
     void portThatCannotOpen();
+    void portAnotherProgramHolds();
 };
 
 void TestDriveLink::decodeDriveText_data() {
@@ -618,6 +620,31 @@ void TestDriveLink::portThatCannotOpen() {
     QVERIFY(!link.isOpen());
     QVERIFY(!link.connected());
     QVERIFY(!link.readAll());
+}
+
+// The Parameters Manage window's own port keeps to another program's lock file as the shared port
+// does (tests/core/tst_portlock.cpp).
+void TestDriveLink::portAnotherProgramHolds() {
+    Bench b;
+    QVERIFY(b.start());
+    QTemporaryDir locks;
+    qputenv("VELMORA_LOCK_DIR", QFile::encodeName(locks.path()));
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    const QString lock = locks.filePath(portLockName(b.sim.slavePath()));
+    QFile f(lock);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("%1\n").arg(holder.processId(), 10).toLatin1());
+    f.close();
+    const PortError e = b.link.connectDrive(b.settings);
+    qunsetenv("VELMORA_LOCK_DIR");
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!e.ok());
+    QVERIFY(!b.link.isOpen());
+    QVERIFY2(e.message().contains(lock), qPrintable(e.message()));
+    QCOMPARE(b.sim.requestsServed(), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestDriveLink)
