@@ -41,14 +41,14 @@ int main(int argc, char *argv[]) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
-    if (args.value(0) == QLatin1String("--version")) {
-        out << "velmora-cli " << programVersion() << "\n";
-        return 0;
-    }
     QString workdir;
     if (!takeWorkdir(args, &workdir)) {
         err << "velmora-cli: --workdir needs a folder\n";
         return kExitUsage;
+    }
+    if (args.value(0) == QLatin1String("--version")) {
+        out << "velmora-cli " << programVersion() << "\n";
+        return 0;
     }
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
         (args.isEmpty() ? err : out) << cliUsage();
@@ -65,7 +65,7 @@ int main(int argc, char *argv[]) {
 
     if (args[0] == QLatin1String("params")) return runParamsCli(args.mid(1), out, err);
 
-    const TStSwPr defaults = loadSettings(dirs.workFile(cfg::CONFIG_FILE), dirs.workDir);
+    const TStSwPr defaults = cliSettings(dirs.workFile(cfg::CONFIG_FILE), dirs.workDir, args);
     if (args[0] == QLatin1String("scope")) return runScopeCli(args.mid(1), defaults, out, err);
     QString error;
     const std::optional<CliOptions> o = parseCliOptions(args, defaults, &error);

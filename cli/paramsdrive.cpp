@@ -119,7 +119,7 @@ int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done,
 
 std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStream &err) {
     DriveArgs a;
-    a.port = loadSettings(appDirs().workFile(cfg::CONFIG_FILE), appDirs().workDir);
+    a.port = cliSettings(appDirs().workFile(cfg::CONFIG_FILE), appDirs().workDir, args);
     QString error;
     for (int i = 0; i < args.size(); ++i) {
         const QString &o = args[i];
@@ -152,7 +152,7 @@ std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStrea
             break;
         }
     }
-    if (error.isEmpty() && a.port.STRCOMPORT.isEmpty()) error = QStringLiteral("no port: give --port DEV");
+    if (error.isEmpty() && a.port.STRCOMPORT.isEmpty()) error = noPortText();
     if (error.isEmpty() && readAll && a.out.isEmpty()) error = QStringLiteral("give --out FILE.xml");
     if (error.isEmpty() && !readAll && a.file.isEmpty())
         error = QStringLiteral("give the parameter file to write");
@@ -182,9 +182,12 @@ int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool 
     const std::optional<QByteArray> tmpl = loadTemplate(a.templatePath, err);
     if (!tmpl) return kExitUsage;
     const QString outPath = paraFileName(a.out);
-    if (const FileResult target = checkOutputFile(outPath); !target) {
-        err << "velmora-cli: " << target.message << " Nothing was read.\n";
-        return kExitUsage;
+    // The name as given too: a device or FIFO there is refused, not taken as a name to add ".xml" to.
+    for (const QString &target : {a.out, outPath}) {
+        if (const FileResult checked = checkOutputFile(target); !checked) {
+            err << "velmora-cli: " << checked.message << " Nothing was read.\n";
+            return kExitUsage;
+        }
     }
     ParaTable table;
     const QString kept = QStringLiteral("The output file %1 was left as it was.").arg(outPath);

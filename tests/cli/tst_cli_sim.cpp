@@ -3,6 +3,7 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include "core/globals.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
 
@@ -149,6 +150,57 @@ class TestCliSim : public QObject {
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
+    }
+
+    // Without --port and without a port in the working folder's settings, a command that needs one
+    // says so instead of opening the built-in default device; the network link of the settings, or a
+    // network --port, is a port.
+    void noPortGiven_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QByteArray serialOnly = "[COMMUNICATION]\nBaudRate=5\n";
+        const QString none = QStringLiteral("no port given");
+        QTest::newRow("read") << serialOnly << QStringList{"read", "--addr", "2111"} << none;
+        QTest::newRow("write") << serialOnly << QStringList{"write", "--addr", "0", "--value", "1"} << none;
+        QTest::newRow("sequence") << serialOnly << QStringList{"sequence", "x.seq", "--duration", "1"}
+                                  << none;
+        QTest::newRow("params read-all")
+            << serialOnly << QStringList{"params", "read-all", "--out", "b.xml"} << none;
+        QTest::newRow("params write") << serialOnly << QStringList{"params", "write", "b.xml"} << none;
+        QTest::newRow("scope record")
+            << serialOnly << QStringList{"scope", "record",     "--vars", "0",     "--interval",
+                                         "100ms", "--duration", "1",      "--out", "r.dat"}
+            << "no port";
+        QTest::newRow("empty ComPort")
+            << QByteArray("[COMMUNICATION]\nComPort=\n") << QStringList{"read", "--addr", "2111"} << none;
+        QTest::newRow("network of the settings")
+            << QByteArray("[NETWORK]\nLink=1\nHost=127.0.0.1\nPort=1\nProtocol=0\n")
+            << QStringList{"read", "--addr", "2111"} << "Cannot connect to tcp://127.0.0.1:1";
+        QTest::newRow("network --port")
+            << serialOnly << QStringList{"read", "--addr", "2111", "--port", "tcp://127.0.0.1:1"}
+            << "Cannot connect to tcp://127.0.0.1:1";
+    }
+    void noPortGiven() {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("config")));
+        QFile f(work.filePath(QStringLiteral("config/config.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(config) == config.size());
+        f.close();
+        const Run r = run(QStringList{"--workdir", work.path()} + args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(kDefaultComPort), qPrintable(r.err));
+    }
+
+    // --workdir may stand before any command, --version too.
+    void versionWithWorkdir() {
+        const Run r = run({"--workdir", cwd_.path(), "--version"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmora-cli ")), qPrintable(r.out + r.err));
     }
 
     void portOptionsFromConfigFile() {
