@@ -34,13 +34,8 @@ bool takeWorkdir(QStringList &args, QString *dir) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
+// The command `args` names, to its end; its exit status.
+int runCommand(QStringList args, QTextStream &out, QTextStream &err) {
     QString workdir;
     if (!takeWorkdir(args, &workdir)) {
         err << "velmora-cli: --workdir needs a folder\n";
@@ -80,4 +75,22 @@ int main(int argc, char *argv[]) {
         return runSequenceCli(g, pub, o->seqFile, o->durationSeconds, out, err);
     }
     return runSingleCommand(*o, out, err);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int status = runCommand(app.arguments().mid(1), out, err);
+    // A result that did not reach standard output is no result, whatever the command made of it.
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        err << "velmora-cli: standard output could not be written";
+        if (out.device()) err << ": " << out.device()->errorString();
+        err << "\n";
+        return kExitOutput;
+    }
+    return status;
 }

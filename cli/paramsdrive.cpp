@@ -35,6 +35,7 @@ int exitFor(DriveLink::Failure f) {
         case DriveLink::Failure::Corrupted:
             return kExitCrc;
         case DriveLink::Failure::Exception:
+        case DriveLink::Failure::WrongAnswer:
             return kExitModbus;
         case DriveLink::Failure::PortLost:
             return kExitPortLost;
@@ -42,6 +43,7 @@ int exitFor(DriveLink::Failure f) {
             return kExitRefused;
         case DriveLink::Failure::Limit:
         case DriveLink::Failure::Cancelled:
+        case DriveLink::Failure::Incomplete:
             break;
     }
     return kExitOther;
@@ -281,9 +283,10 @@ QString paramsDriveUsage() {
         "                              [--template template/template.xml]\n"
         "  velmora-cli params write --port DEV [port options] FILE.xml   (the file's ticked writable rows)\n"
         "    exit 0 done, 2 bad arguments, bad file or port, 3 no answer, 4 corrupted answers,\n"
-        "    5 refused by the drive, 6 other failure, 7 port lost, 9 a value outside its range (nothing\n"
-        "    sent), 10 the file is for another drive type, model or group layout, 11 the output file\n"
-        "    could not be saved (the message says where the parameters went)\n");
+        "    5 refused by the drive or answers that do not fit the request, 6 no whole answer or other\n"
+        "    failure, 7 port lost, 9 a value outside its range (nothing sent), 10 the file is for another\n"
+        "    drive type, model or group layout, 11 the output file could not be saved (the message says\n"
+        "    where the parameters went)\n");
 }
 
 int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &err, bool errIsTerminal) {

@@ -119,10 +119,5 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
         err << "velmora-cli: " << incompleteAnswerText(ended, pub.link().answerTimeout()) << "\n";
     for (const cmdsingle::GridRow &r : rows)
         out << r.address << '\t' << r.hex << '\t' << r.dec << '\t' << r.bin << "\n";
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
-        err << "velmora-cli: cannot write the result to standard output\n";
-        return kExitOutput;
-    }
     return status;
 }

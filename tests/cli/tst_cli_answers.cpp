@@ -212,6 +212,22 @@ class TestCliAnswers : public QObject {
             "(Wrong Answer) station 02, request to 01");
         row("read, exception", "read", false, Bad::Exception, kExitModbus, {}, "(Modbus Error) 02");
         row("read, silence", "read", false, Bad::Silence, kExitNoAnswer, {}, "No Response. Time Out");
+        // params read-all: every try of the first request of identification fails alike.
+        const QString identifying = QStringLiteral(" during identification");
+        const QString notWhole = QStringLiteral("No whole answer came from the drive") + identifying;
+        row("read-all, half answer", "read-all", false, Bad::Half, kExitOther, notWhole);
+        row("read-all, overlong", "read-all", false, Bad::Overlong, kExitOther, notWhole);
+        row("read-all, flood", "read-all", false, Bad::Flood, kExitOther, notWhole);
+        row("read-all, junk", "read-all", false, Bad::Junk, kExitOther, notWhole);
+        row("read-all, bad crc", "read-all", false, Bad::BadCrc, kExitCrc, "corrupted" + identifying);
+        row("read-all, wrong function", "read-all", false, Bad::WrongFunction, kExitModbus,
+            "did not fit the request" + identifying + " (function 04, request 03)");
+        row("read-all, wrong byte count", "read-all", false, Bad::WrongByteCount, kExitModbus,
+            "did not fit the request" + identifying + " (byte count 04, expected 02)");
+        row("read-all, exception", "read-all", false, Bad::Exception, kExitModbus,
+            "refused the request" + identifying + ": exception 02");
+        row("read-all, silence", "read-all", false, Bad::Silence, kExitNoAnswer,
+            "No answer from the drive" + identifying);
     }
     void badAnswers() {
         QFETCH(QString, command);

@@ -3,9 +3,12 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include "cli/exitcodes.h"
 #include "core/globals.h"
+#include "scope/datfile.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
+#include "tools/sequence_file.h"
 
 using clitest::Run;
 
@@ -201,6 +204,40 @@ class TestCliSim : public QObject {
         const Run r = run({"--workdir", cwd_.path(), "--version"});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.startsWith(QStringLiteral("velmora-cli ")), qPrintable(r.out + r.err));
+    }
+
+    // Standard output that takes nothing (/dev/full): every command that prints its result says so
+    // on standard error and exits 8, whatever its result.
+    void fullStandardOutput_data() {
+        QTest::addColumn<QStringList>("args");
+        const QString examples = QStringLiteral(VELMORA_SOURCE_DIR "/examples/");
+        QTest::newRow("read") << QStringList{"read", "--addr", "2111"};
+        QTest::newRow("sequence") << QStringList{"sequence", "full.seq", "--duration", "0.3"};
+        QTest::newRow("params read-all") << QStringList{"params", "read-all", "--out", "full.xml", "--fast"};
+        QTest::newRow("params compare, rows differ") << QStringList{
+            "params", "compare", examples + "drive_params.xml", examples + "drive_params_changed.xml"};
+        QTest::newRow("scope export") << QStringList{"scope", "export", "full.dat", "--csv", "full.csv"};
+    }
+    void fullStandardOutput() {
+        QFETCH(QStringList, args);
+        cmdseq::SeqRows seq;
+        seq[0] = {true, QStringLiteral("01 03 21 11 00 01"), QString(), QStringLiteral("50")};
+        QVERIFY(cmdseq::saveSeqFile(cwd_.filePath(QStringLiteral("full.seq")), seq).ok());
+        DatRecording rec;
+        rec.chset.BLCHENARY[0] = true;
+        rec.ch[0] = {1, 2, 3};
+        rec.status = {0, 0, 0};
+        QVERIFY(saveDat(cwd_.filePath(QStringLiteral("full.dat")), rec, nullptr));
+        if (args[0] != QLatin1String("scope") && args.value(1) != QLatin1String("compare"))
+            args << "--port" << drive_.slavePath();
+        QProcess p;
+        p.setWorkingDirectory(cwd_.path());
+        p.setStandardOutputFile(QStringLiteral("/dev/full"), QIODevice::Append);
+        p.start(clitest::kCli, args);
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), int(kExitOutput));
+        QVERIFY2(err.contains(QStringLiteral("standard output could not be written")), qPrintable(err));
     }
 
     void portOptionsFromConfigFile() {

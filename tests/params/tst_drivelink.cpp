@@ -400,6 +400,8 @@ void TestDriveLink::faultInTheMiddle_data() {
         << sim::Fault::Garbage << 2 << DriveLink::Failure::None << "" << false;
     QTest::newRow("bad crc three times")
         << sim::Fault::BadCrc << 3 << DriveLink::Failure::Corrupted << "corrupted" << false;
+    QTest::newRow("extra bytes three times")
+        << sim::Fault::ExtraBytes << 3 << DriveLink::Failure::Incomplete << "No whole answer" << false;
     QTest::newRow("exception, by name")
         << sim::Fault::Exception << 1 << DriveLink::Failure::Exception << exceptionText(2) << false;
     QTest::newRow("no answer") << sim::Fault::NoAnswer << 1 << DriveLink::Failure::NoAnswer << "No answer"
