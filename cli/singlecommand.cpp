@@ -42,6 +42,11 @@ QString invalidEntry(const CliOptions &o) {
 // Why an exchange failed that ended with neither an answer nor an exception: the bytes that came
 // against the answer the request asks for.
 QString incompleteAnswerText(const LinkAnswer &a, std::chrono::milliseconds timeout) {
+    if (a.fault == AnswerFault::Framing)
+        return QStringLiteral(
+                   "the %1 bytes that came are no Modbus TCP answer: their MBAP header gives another "
+                   "protocol or an impossible length")
+            .arg(a.received);
     if (a.received > a.RxCntExpect)
         return QStringLiteral(
                    "the answer was longer than the request asks for: %1%2 bytes came, the "

@@ -212,6 +212,15 @@ class TestCliAnswers : public QObject {
             "(Wrong Answer) station 02, request to 01");
         row("read, exception", "read", false, Bad::Exception, kExitModbus, {}, "(Modbus Error) 02");
         row("read, silence", "read", false, Bad::Silence, kExitNoAnswer, {}, "No Response. Time Out");
+        // Modbus TCP: the gateway frames the answers; each is checked against the request as the
+        // gateway was sent it.
+        row("read, tcp, wrong unit", "read", true, Bad::WrongStation, kExitModbus, {},
+            "(Wrong Answer) station 02, request to 01");
+        row("read, tcp, wrong function", "read", true, Bad::WrongFunction, kExitModbus, {},
+            "(Wrong Answer) function 04, request 03");
+        row("read, tcp, MBAP length", "read", true, Bad::MbapLength, kExitOther,
+            "no Modbus TCP answer: their MBAP header");
+        row("read, tcp, the answer twice", "read", true, Bad::Twice, kExitPass, {}, "2111H\t");
         // params read-all: every try of the first request of identification fails alike.
         const QString identifying = QStringLiteral(" during identification");
         const QString notWhole = QStringLiteral("No whole answer came from the drive") + identifying;
@@ -228,6 +237,13 @@ class TestCliAnswers : public QObject {
             "refused the request" + identifying + ": exception 02");
         row("read-all, silence", "read-all", false, Bad::Silence, kExitNoAnswer,
             "No answer from the drive" + identifying);
+        row("read-all, tcp, wrong unit", "read-all", true, Bad::WrongStation, kExitModbus,
+            "did not fit the request" + identifying + " (station 02, request to 01)");
+        row("read-all, tcp, wrong byte count", "read-all", true, Bad::WrongByteCount, kExitModbus,
+            "did not fit the request" + identifying + " (byte count 04, expected 02)");
+        row("read-all, tcp, MBAP length", "read-all", true, Bad::MbapLength, kExitOther, notWhole);
+        row("read-all, tcp, the answer twice", "read-all", true, Bad::Twice, kExitPass, {},
+            "read 5 parameters");
     }
     void badAnswers() {
         QFETCH(QString, command);
