@@ -71,7 +71,9 @@ QString portLockRefusal(const QString &device, const QStringList &folders) {
         const QString path = QDir(folder).filePath(name);
         const FileData lock = readRegularFile(path, kMaxLockBytes);
         if (lock.result.error == FileError::Missing) continue;
-        if (!lock.result) return unknownHolder(device, lock.result.message);
+        if (!lock.result)
+            return unknownHolder(device,
+                                 QStringLiteral("its lock file cannot be read: ") + lock.result.message);
         const QByteArray firstLine = lock.bytes.left(lock.bytes.indexOf('\n')).trimmed();
         bool ok = false;
         const qint64 pid = firstLine.toLongLong(&ok);

@@ -117,7 +117,7 @@ class TestPortLock : public QObject {
         QVERIFY(!e.ok());
         QVERIFY(!pub.isOpen());
         QVERIFY2(e.message().contains(lock), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("lock file")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("its lock file cannot be read")), qPrintable(e.message()));
     }
 };
 
