@@ -31,7 +31,7 @@ bool processRunning(qint64 pid) {
 #endif
 }
 
-// "minicom (process 1234)", or "process 1234" when the system does not say which program it runs.
+// "linetool (process 1234)", or "process 1234" when the system does not say which program it runs.
 QString holderOf(qint64 pid) {
     const FileData comm = readRegularFile(QStringLiteral("/proc/%1/comm").arg(pid), kMaxProgramNameBytes);
     const QString program = comm.result ? QString::fromLocal8Bit(comm.bytes).trimmed() : QString();

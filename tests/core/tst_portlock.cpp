@@ -62,7 +62,7 @@ class TestPortLock : public QObject {
             << true << false
             << QStringList{"in use by another program", "sleep (process %2)", "lock file %1"};
         QTest::newRow("live, with program and host lines")
-            << "%1\nminicom\nbench\n"
+            << "%1\nlinetool\nbench\n"
             << true << false << QStringList{"sleep (process %2)", "%1"};
         QTest::newRow("ended") << "%1\n" << false << true << QStringList{};
         QTest::newRow("no process id") << "modem\n" << true << false << QStringList{"%1 names no process"};
