@@ -6,8 +6,10 @@
 #include <array>
 
 #include <cmath>
+#include "core/inifile.h"
 #include "core/linktransport.h"
 #include "core/portsettings.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -60,6 +62,26 @@ PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QS
         return PortOption::NotPort;
     }
     return PortOption::Applied;
+}
+
+TStSwPr cliSettings(const QString &path, const QString &curDir, const QStringList &args) {
+    const IniFile file(path);
+    TStSwPr s;
+    LoadPara(file, curDir, s);
+    bool named = s.ENLINK == 1 || args.contains(QLatin1String("--port"));
+    for (const SettingKey &k : settingKeys()) {
+        const auto *field = std::get_if<QString TStSwPr::*>(&k.field);
+        if (field && *field == &TStSwPr::STRCOMPORT)
+            named = named || !file.readString(k.section, k.readKey).trimmed().isEmpty();
+    }
+    if (!named) s.STRCOMPORT.clear();
+    return s;
+}
+
+QString noPortText() {
+    return QStringLiteral(
+        "no port given: give --port DEV, or name the port (ComPort) in config/config.ini of the working "
+        "folder");
 }
 
 QString cliUsage() {
@@ -163,7 +185,7 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
     }
 
     if (o.port.STRCOMPORT.isEmpty()) {
-        *error = QStringLiteral("no port: give --port DEV");
+        *error = noPortText();
         return std::nullopt;
     }
     switch (o.command) {

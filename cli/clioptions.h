@@ -29,4 +29,12 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
 enum class PortOption { NotPort, Applied, Bad };
 PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QString *error);
 
+// The settings a command starts from: config.ini at `path` (`curDir` as for loadSettings). When
+// neither the file (its ComPort, or the network link) nor `args` (--port) names a port, STRCOMPORT is
+// left empty: a command that needs a port then refuses to run instead of opening the built-in
+// default device.
+TStSwPr cliSettings(const QString &path, const QString &curDir, const QStringList &args);
+// The refusal of a command that needs a port when none is named.
+QString noPortText();
+
 QString cliUsage();

@@ -34,21 +34,16 @@ bool takeWorkdir(QStringList &args, QString *dir) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
-    if (args.value(0) == QLatin1String("--version")) {
-        out << "velmora-cli " << programVersion() << "\n";
-        return 0;
-    }
+// The command `args` names, to its end; its exit status.
+int runCommand(QStringList args, QTextStream &out, QTextStream &err) {
     QString workdir;
     if (!takeWorkdir(args, &workdir)) {
         err << "velmora-cli: --workdir needs a folder\n";
         return kExitUsage;
+    }
+    if (args.value(0) == QLatin1String("--version")) {
+        out << "velmora-cli " << programVersion() << "\n";
+        return 0;
     }
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
         (args.isEmpty() ? err : out) << cliUsage();
@@ -65,7 +60,7 @@ int main(int argc, char *argv[]) {
 
     if (args[0] == QLatin1String("params")) return runParamsCli(args.mid(1), out, err);
 
-    const TStSwPr defaults = loadSettings(dirs.workFile(cfg::CONFIG_FILE), dirs.workDir);
+    const TStSwPr defaults = cliSettings(dirs.workFile(cfg::CONFIG_FILE), dirs.workDir, args);
     if (args[0] == QLatin1String("scope")) return runScopeCli(args.mid(1), defaults, out, err);
     QString error;
     const std::optional<CliOptions> o = parseCliOptions(args, defaults, &error);
@@ -80,4 +75,22 @@ int main(int argc, char *argv[]) {
         return runSequenceCli(g, pub, o->seqFile, o->durationSeconds, out, err);
     }
     return runSingleCommand(*o, out, err);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int status = runCommand(app.arguments().mid(1), out, err);
+    // A result that did not reach standard output is no result, whatever the command made of it.
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        err << "velmora-cli: standard output could not be written";
+        if (out.device()) err << ": " << out.device()->errorString();
+        err << "\n";
+        return kExitOutput;
+    }
+    return status;
 }

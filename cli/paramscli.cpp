@@ -1,12 +1,11 @@
 #include "cli/paramscli.h"
 
-#include <QDir>
-
 #include <unistd.h>
 
 #include "cli/clioptions.h"
 #include "cli/exitcodes.h"
 #include "cli/paramsdrive.h"
+#include "core/appdirs.h"
 #include "core/settings.h"
 #include "params/comparelisting.h"
 #include "params/paracompare.h"
@@ -30,7 +29,7 @@ struct CompareArgs {
 
 std::optional<CompareArgs> parseCompare(const QStringList &args, QString *error) {
     CompareArgs a;
-    a.port = loadSettings(cfg::CONFIG_FILE, QDir::currentPath());
+    a.port = cliSettings(appDirs().workFile(cfg::CONFIG_FILE), appDirs().workDir, args);
     for (int i = 0; i < args.size(); ++i) {
         const QString &o = args[i];
         if (o == QLatin1String("--defaults")) {

@@ -35,6 +35,7 @@ int exitFor(DriveLink::Failure f) {
         case DriveLink::Failure::Corrupted:
             return kExitCrc;
         case DriveLink::Failure::Exception:
+        case DriveLink::Failure::WrongAnswer:
             return kExitModbus;
         case DriveLink::Failure::PortLost:
             return kExitPortLost;
@@ -42,6 +43,7 @@ int exitFor(DriveLink::Failure f) {
             return kExitRefused;
         case DriveLink::Failure::Limit:
         case DriveLink::Failure::Cancelled:
+        case DriveLink::Failure::Incomplete:
             break;
     }
     return kExitOther;
@@ -119,7 +121,7 @@ int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done,
 
 std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStream &err) {
     DriveArgs a;
-    a.port = loadSettings(appDirs().workFile(cfg::CONFIG_FILE), appDirs().workDir);
+    a.port = cliSettings(appDirs().workFile(cfg::CONFIG_FILE), appDirs().workDir, args);
     QString error;
     for (int i = 0; i < args.size(); ++i) {
         const QString &o = args[i];
@@ -152,7 +154,7 @@ std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStrea
             break;
         }
     }
-    if (error.isEmpty() && a.port.STRCOMPORT.isEmpty()) error = QStringLiteral("no port: give --port DEV");
+    if (error.isEmpty() && a.port.STRCOMPORT.isEmpty()) error = noPortText();
     if (error.isEmpty() && readAll && a.out.isEmpty()) error = QStringLiteral("give --out FILE.xml");
     if (error.isEmpty() && !readAll && a.file.isEmpty())
         error = QStringLiteral("give the parameter file to write");
@@ -193,9 +195,12 @@ int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool 
         err << "velmora-cli: " << apart.message << "\n";
         return kExitUsage;
     }
-    if (const FileResult target = checkOutputFile(outPath); !target) {
-        err << "velmora-cli: " << target.message << " Nothing was read.\n";
-        return kExitUsage;
+    // The name as given too: a device or FIFO there is refused, not taken as a name to add ".xml" to.
+    for (const QString &target : {a.out, outPath}) {
+        if (const FileResult checked = checkOutputFile(target); !checked) {
+            err << "velmora-cli: " << checked.message << " Nothing was read.\n";
+            return kExitUsage;
+        }
     }
     ParaTable table;
     const QString kept = QStringLiteral("The output file %1 was left as it was.").arg(outPath);
@@ -289,9 +294,10 @@ QString paramsDriveUsage() {
         "                              [--template template/template.xml]\n"
         "  velmora-cli params write --port DEV [port options] FILE.xml   (the file's ticked writable rows)\n"
         "    exit 0 done, 2 bad arguments, bad file or port, 3 no answer, 4 corrupted answers,\n"
-        "    5 refused by the drive, 6 other failure, 7 port lost, 9 a value outside its range (nothing\n"
-        "    sent), 10 the file is for another drive type, model or group layout, 11 the output file\n"
-        "    could not be saved (the message says where the parameters went)\n");
+        "    5 refused by the drive or answers that do not fit the request, 6 no whole answer or other\n"
+        "    failure, 7 port lost, 9 a value outside its range (nothing sent), 10 the file is for another\n"
+        "    drive type, model or group layout, 11 the output file could not be saved (the message says\n"
+        "    where the parameters went)\n");
 }
 
 int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &err, bool errIsTerminal) {

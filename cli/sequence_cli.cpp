@@ -77,6 +77,5 @@ int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double du
         err.flush();
         return kExitPortLost;
     }
-    if (out.status() != QTextStream::Ok) return kExitOutput;
     return kExitPass;
 }

@@ -38,6 +38,28 @@ QString invalidEntry(const CliOptions &o) {
         return QStringLiteral("invalid value '%1': --value takes 0 to 65535").arg(o.valueDec);
     return QStringLiteral("invalid request");
 }
+
+// Why an exchange failed that ended with neither an answer nor an exception: the bytes that came
+// against the answer the request asks for.
+QString incompleteAnswerText(const LinkAnswer &a, std::chrono::milliseconds timeout) {
+    if (a.fault == AnswerFault::Framing)
+        return QStringLiteral(
+                   "the %1 bytes that came are no Modbus TCP answer: their MBAP header gives another "
+                   "protocol or an impossible length")
+            .arg(a.received);
+    if (a.received > a.RxCntExpect)
+        return QStringLiteral(
+                   "the answer was longer than the request asks for: %1%2 bytes came, the "
+                   "answer to the request has %3")
+            .arg(a.received)
+            .arg(a.received >= kRxBufSize ? QStringLiteral(" or more") : QString())
+            .arg(a.RxCntExpect);
+    return QStringLiteral(
+               "no whole answer came within %1 ms: %2 bytes came, the answer to the request has %3")
+        .arg(timeout.count())
+        .arg(a.received)
+        .arg(a.RxCntExpect);
+}
 }  // namespace
 
 int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
@@ -69,11 +91,13 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
     int status = kExitNoAnswer;
     QString line = cmdsingle::sendLine(request, logTimeStamp());
     QVector<cmdsingle::GridRow> rows;
+    LinkAnswer ended;
     const LinkOwner owner =
         pub.link().registerOwner(TASK_CMD_SINGLE, [&](SLONG cls, const LinkAnswer &answer) {
             // An exception of any code is a Modbus error to the caller.
             status = answer.exceptionCode >= 0 ? kExitModbus : exitCodeOf(cls);
             line += cmdsingle::responseText(cls, answer);
+            ended = answer;
             if (cls == RX_CHK_PASS && answer.RxBuf[1] == 3 && mode == MD_READ)
                 rows = cmdsingle::FillGrid(request, answer.bytes(answer.RxCntExpect));
             loop.quit();
@@ -95,12 +119,10 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
     }
 
     out << line << "\n";
+    // The log line shows only what was sent: the window's line stays without an ending.
+    if (status == kExitOther)
+        err << "velmora-cli: " << incompleteAnswerText(ended, pub.link().answerTimeout()) << "\n";
     for (const cmdsingle::GridRow &r : rows)
         out << r.address << '\t' << r.hex << '\t' << r.dec << '\t' << r.bin << "\n";
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
-        err << "velmora-cli: cannot write the result to standard output\n";
-        return kExitOutput;
-    }
     return status;
 }

@@ -117,7 +117,7 @@ class LinkPort : public QObject {
             if (inFlight_) transport_->ended(false);  // overridden: its answer is nobody's now
             if (const QString why = transport_->prepare(); !why.isEmpty()) lose(why);  // ends at the time-out
         }
-        inFlight_ = Exchange{number, task, frame};
+        inFlight_ = Exchange{number, task, frame, transport_ ? transport_->addressed(frame) : frame};
         sent_ = std::chrono::steady_clock::now();
         if (frame[0] == kBroadcastStation) {
             // Nobody answers a broadcast: the exchange ends once the frame is on its way.
@@ -134,8 +134,8 @@ class LinkPort : public QObject {
 
   private:
     void CommRxDatHandle() {
-        bool foreign = false;
-        const QByteArray data = transport_->take(&foreign);
+        AnswerFault decided = AnswerFault::None;
+        const QByteArray data = transport_->take(&decided);
         if (!inFlight_) return;  // line noise between exchanges
         SLONG cnt = link_.RxdCnt.load();
         for (char c : data) {
@@ -143,13 +143,13 @@ class LinkPort : public QObject {
             link_.RxBuf[size_t(cnt++)] = UBYTE(c);
         }
         link_.RxdCnt = cnt;
-        if (foreign) {
+        if (decided != AnswerFault::None) {
             tmCommTmOut_.stop();
-            CommRxDatOpe(RX_STA_READY, AnswerFault::Transaction);
+            CommRxDatOpe(RX_STA_READY, decided);
             return;
         }
         // Judged per report: an answer that overruns its length in one report ends at the time-out.
-        if (answerComplete(inFlight_->request, std::span<const UBYTE>(link_.RxBuf.data(), size_t(cnt)))) {
+        if (answerComplete(inFlight_->addressed, std::span<const UBYTE>(link_.RxBuf.data(), size_t(cnt)))) {
             tmCommTmOut_.stop();
             CommRxDatOpe(RX_STA_READY);
         }
@@ -174,7 +174,8 @@ class LinkPort : public QObject {
         CommRxDatOpe(RX_STA_OT);
     }
 
-    void CommRxDatOpe(SLONG RX_STA, AnswerFault foreign = AnswerFault::None) {
+    // `decided`: what the transport found in the bytes themselves (CommRxDatHandle).
+    void CommRxDatOpe(SLONG RX_STA, AnswerFault decided = AnswerFault::None) {
         if (!inFlight_) return;
         const Exchange ended = *inFlight_;
         inFlight_.reset();
@@ -189,9 +190,12 @@ class LinkPort : public QObject {
         answer.RxBuf = link_.RxBuf;
         answer.received = link_.RxdCnt.load();
         answer.RxCntExpect = link_.RxCntExpect.load();
-        answer.request = ended.request;
-        AnswerCheck check = classifyAnswer(ended.request, answer.answer(), RX_STA == RX_STA_OT);
-        if (foreign != AnswerFault::None) check = AnswerCheck{kRxChkWrongAnswer, foreign, -1};
+        answer.request = ended.addressed;
+        AnswerCheck check = classifyAnswer(ended.addressed, answer.answer(), RX_STA == RX_STA_OT);
+        if (decided == AnswerFault::Framing)
+            check = AnswerCheck{RX_CHK_OTHER_ERR, decided, -1};
+        else if (decided != AnswerFault::None)
+            check = AnswerCheck{kRxChkWrongAnswer, decided, -1};
         answer.fault = check.fault;
         answer.exceptionCode = check.exceptionCode;
         link_.RxdCnt = 0;
@@ -210,6 +214,7 @@ class LinkPort : public QObject {
         quint64 claim = 0;
         UBYTE task = 0;
         std::array<UBYTE, 8> request{};
+        std::array<UBYTE, 8> addressed{};  // the request as its far end receives it (LinkTransport)
     };
 
     LinkChannel &channel_;

@@ -80,9 +80,13 @@ struct LinkAnswer {
     std::array<UBYTE, kRxBufSize> RxBuf{};
     SLONG received = 0;   // bytes stored when the exchange ended
     int RxCntExpect = 0;  // length of the complete answer, in bytes
+    // The request as its far end received it: a Modbus TCP request to any station carries the unit id
+    // it went to (LinkTransport::addressed).
     std::array<UBYTE, 8> request{};
-    AnswerFault fault = AnswerFault::None;  // the failed check of a kRxChkWrongAnswer
-    int exceptionCode = -1;                 // the code of an exception answer, else -1
+    // The failed check of a kRxChkWrongAnswer; Framing with RX_CHK_OTHER_ERR: the network link found
+    // bytes that no answer of its protocol begins with.
+    AnswerFault fault = AnswerFault::None;
+    int exceptionCode = -1;  // the code of an exception answer, else -1
     // When the exchange ended on the link thread: its last byte handled, or the time-out. Monotonic;
     // pauses that the protocol counts from an answer are counted from here, not from when the
     // owner routine got round to it.

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "core/modbus.h"
+#include "core/portlock.h"
 #include "core/portsettings.h"
 
 QString PortError::message() const {
@@ -97,6 +98,9 @@ class SerialTransport : public LinkTransport {
     }
     PortError open() override {
         applyPortSettings(serial_, settings_);
+        // Before the port object takes its own lock, which would delete any lock it did not write.
+        if (const QString held = portLockRefusal(settings_.STRCOMPORT, portLockFolders()); !held.isEmpty())
+            return {settings_.STRCOMPORT, QSerialPort::PermissionError, {}, held};
         if (!serial_.open(QIODevice::ReadWrite)) {
             PortError e{settings_.STRCOMPORT, serial_.error(), serial_.errorString(), {}};
             serial_.clearError();
@@ -118,8 +122,8 @@ class SerialTransport : public LinkTransport {
         serial_.write(reinterpret_cast<const char *>(frame.data()), qint64(frame.size()));
         serial_.flush();
     }
-    QByteArray take(bool *foreign) override {
-        *foreign = false;
+    QByteArray take(AnswerFault *fault) override {
+        *fault = AnswerFault::None;
         return serial_.readAll();
     }
 
@@ -180,6 +184,7 @@ class TcpTransport : public LinkTransport {
         awaiting_ = true;
         resent_ = false;
         answered_ = false;
+        taken_ = false;
         request_ = frame;
         if (endpoint_.kind == LinkKind::ModbusTcp) ++transaction_;
         write(frame);
@@ -189,14 +194,24 @@ class TcpTransport : public LinkTransport {
             socket_.write(reinterpret_cast<const char *>(frame.data()), qint64(frame.size()));
             return;
         }
-        station_ = frame[0];
-        const UBYTE unit = station_ == kAnyStation ? endpoint_.unitForAnyStation : station_;
+        const UBYTE unit = addressed(frame)[0];
         const char adu[] = {char(transaction_ >> 8), char(transaction_ & 0xFF), 0, 0, 0, 6, char(unit),
                             char(frame[1]), char(frame[2]), char(frame[3]), char(frame[4]), char(frame[5])};
         socket_.write(adu, qint64(sizeof adu));
     }
-    QByteArray take(bool *foreign) override {
-        *foreign = false;
+    std::array<UBYTE, 8> addressed(const std::array<UBYTE, 8> &request) const override {
+        // Units 0 and 255 address the gateway itself, which may answer as any unit.
+        const UBYTE unit = endpoint_.unitForAnyStation;
+        if (endpoint_.kind != LinkKind::ModbusTcp || request[0] != kAnyStation || unit == 0 ||
+            unit == kAnyStation)
+            return request;
+        std::array<UBYTE, 8> out = request;
+        out[0] = unit;
+        putCrc(out);
+        return out;
+    }
+    QByteArray take(AnswerFault *fault) override {
+        *fault = AnswerFault::None;
         const QByteArray data = socket_.readAll();
         if (!data.isEmpty() && awaiting_) answered_ = true;
         if (endpoint_.kind == LinkKind::RtuOverTcp) return awaiting_ ? data : QByteArray();
@@ -207,19 +222,22 @@ class TcpTransport : public LinkTransport {
             const auto byte = [&](int i) { return quint8(rx_[i]); };
             const int length = byte(4) << 8 | byte(5);
             if (byte(2) != 0 || byte(3) != 0 || length < 2 || length > 254) {
-                // Not a Modbus TCP stream: handed on as it came, it fails the answer checks.
+                // Not a Modbus TCP stream: handed on as it came, and no answer can follow in it.
                 out += std::exchange(rx_, {});
+                if (awaiting_) *fault = AnswerFault::Framing;
                 break;
             }
             if (rx_.size() < 6 + length) break;
             const quint16 tid = quint16(byte(0) << 8 | byte(1));
             QByteArray rtu = rx_.mid(6, length);
             rx_.remove(0, 6 + length);
-            if (!awaiting_ || (tid != transaction_ && quint16(transaction_ - tid) < kStaleWindow))
-                continue;  // the answer to an earlier request that timed out: late, nobody's now
-            if (tid != transaction_) *foreign = true;
-            // The unit id a request to any station went to stands for that station.
-            if (station_ == kAnyStation && quint8(rtu[0]) == endpoint_.unitForAnyStation) rtu[0] = char(kAnyStation);
+            // The answer to an earlier request that timed out is late, nobody's now; the same answer
+            // once more (a gateway that repeats itself) is stale as well.
+            if (!awaiting_ || (tid != transaction_ && quint16(transaction_ - tid) < kStaleWindow) ||
+                (tid == transaction_ && taken_))
+                continue;
+            if (tid != transaction_) *fault = AnswerFault::Transaction;
+            taken_ = taken_ || tid == transaction_;
             rtu.append(2, '\0');
             putCrc(std::span<UBYTE>(reinterpret_cast<UBYTE *>(rtu.data()), size_t(rtu.size())));
             out += rtu;
@@ -303,11 +321,11 @@ class TcpTransport : public LinkTransport {
     QTcpSocket socket_;
     QByteArray rx_;
     quint16 transaction_ = 0;
-    UBYTE station_ = 0;
     bool open_ = false;
     bool awaiting_ = false;
     bool answered_ = false;  // a byte has come since the request went out
     bool resent_ = false;    // the request went again on a new connection
+    bool taken_ = false;     // Modbus TCP: the answer of this transaction has been handed on
     std::array<UBYTE, 8> request_{};
 };
 

@@ -15,13 +15,15 @@
 #include <memory>
 
 #include "core/globals.h"
+#include "core/modbus.h"
 
 // Error value of LinkChannel::open: empty (ok()) on success.
 struct PortError {
     QString device;
     QSerialPort::SerialPortError code = QSerialPort::NoError;
     QString reason;    // the system's words
-    QString sentence;  // a network link's whole message; empty for the serial port
+    QString sentence;  // the whole message where the transport words it (a network link, a port
+                       // another program holds); else empty
     bool ok() const { return code == QSerialPort::NoError; }
     // A sentence for the user: device, the system's reason and what to do.
     QString message() const;
@@ -64,9 +66,14 @@ class LinkTransport {
     // the connection while idle connects again, once. Empty, or why the request cannot go out.
     virtual QString prepare() = 0;
     virtual void send(const std::array<UBYTE, 8> &request) = 0;
-    // The answer bytes that came since the last call, as RTU bytes. `foreign`: a complete answer that
-    // belongs to another request (Modbus TCP: another transaction id).
-    virtual QByteArray take(bool *foreign) = 0;
+    // `request` as its far end receives it, for checking the answer against: a Modbus TCP request to
+    // any station goes to the unit id of the settings, and only that unit may answer it.
+    virtual std::array<UBYTE, 8> addressed(const std::array<UBYTE, 8> &request) const { return request; }
+    // The answer bytes that came since the last call, as RTU bytes. `fault` is set when the bytes end
+    // the exchange by themselves: Transaction, a complete answer of another request (Modbus TCP:
+    // another transaction id); Framing, bytes that no answer of the protocol begins with, handed on
+    // as they came.
+    virtual QByteArray take(AnswerFault *fault) = 0;
     // The exchange ended; `timedOut` when its answer did not come in time. Bytes of it still on the
     // way are dropped from here on.
     virtual void ended(bool timedOut) { (void)timedOut; }

@@ -151,6 +151,7 @@ QString wrongAnswerText(AnswerFault fault, std::span<const UBYTE> request, std::
                 .arg(hex(answer.subspan(2, 4)), hex(request.subspan(2, 4)));
         case AnswerFault::Transaction:
             return QStringLiteral("the answer of another transaction");
+        case AnswerFault::Framing:
         case AnswerFault::None:
             break;
     }

@@ -36,8 +36,9 @@ void putCrc(std::span<UBYTE> frame);
 bool crcMatches(std::span<const UBYTE> frame);
 
 // Which check of a well-formed answer failed (kRxChkWrongAnswer), or which exception it carries.
-// Transaction: a Modbus TCP answer that carries another request's transaction id.
-enum class AnswerFault { None, Station, Function, ByteCount, Echo, Transaction };
+// Transaction: a Modbus TCP answer that carries another request's transaction id. Framing: no
+// answer at all but bytes a network link cannot frame (an MBAP header that is not Modbus TCP's).
+enum class AnswerFault { None, Station, Function, ByteCount, Echo, Transaction, Framing };
 
 struct AnswerCheck {
     SLONG cls = RX_CHK_NULL;

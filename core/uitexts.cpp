@@ -147,6 +147,8 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
     {"Ident.OtherGroupSize",
      "%1 does not have the connected drive's parameter groups: its group %2 has %3 parameters, the drive's "
      "%4."},
+    {"Link.WrongAnswer", "The answers from the drive did not fit the request %1 (%2)."},
+    {"Link.Incomplete", "No whole answer came from the drive %1."},
     {"ParaFile.NotSaved", "The parameter file %1 was not saved:"},
     {"FileSys.Missing", "%1 does not exist."},
     {"FileSys.NotRegularRead", "%1 is %2, not a regular file; it was not read."},

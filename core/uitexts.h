@@ -136,6 +136,9 @@ enum class Tx : int {
     IdentOtherModel,       // %1 table, %2 its model, %3 type, %4 model no.; %5..%7 the drive's
     IdentOtherGroupCount,  // %1 table, %2 its groups, %3 the drive's
     IdentOtherGroupSize,   // %1 table, %2 group, %3 its parameters, %4 the drive's
+    // Parameters Manage: answers of its drive link that do not fit the request or never came whole.
+    LinkWrongAnswer,  // %1 where, %2 what does not fit (wrongAnswerText)
+    LinkIncomplete,   // %1 where
     // Parameters Manage: a parameter file not saved.
     ParaFileNotSaved,  // %1 the file; the reason follows
     // The file system's messages (core/safefile, core/inifile); the Kind* words fill %2 of NotRegular*.

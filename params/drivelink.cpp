@@ -206,7 +206,14 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
                 Qt::QueuedConnection);
             return;
         }
-        stop(Failure::Corrupted, text(Tx::LinkCorrupted).arg(where()));
+        if (cls == RX_CHK_CRC_ERR)
+            stop(Failure::Corrupted, text(Tx::LinkCorrupted).arg(where()));
+        else if (cls == kRxChkWrongAnswer)
+            stop(Failure::WrongAnswer,
+                 text(Tx::LinkWrongAnswer)
+                     .arg(where(), wrongAnswerText(answer.fault, answer.request, answer.answer())));
+        else
+            stop(Failure::Incomplete, text(Tx::LinkIncomplete).arg(where()));
         return;
     }
     inFlight_ = false;

@@ -11,10 +11,11 @@
 // as the last thing DriveLink does there: a handler may open a modal box, or close the window and
 // destroy this object, with nothing of the link or of DriveLink still running beneath it.
 //
-// Every answer is checked: a corrupted one (bad CRC, wrong length, wrong echo) is asked for again
-// up to kRetries more times, an exception answer stops at once, no answer within the time-out
-// stops. A stopped or cancelled read hands over no table, so nothing half-filled is ever marked
-// as loaded.
+// Every answer is checked: one that is corrupted (bad CRC), does not fit the request (station,
+// function, byte count, echo) or never came whole (a partial or overlong answer, bytes that are no
+// answer) is asked for again up to kRetries more times, and the last try says which failure it is;
+// an exception answer stops at once, no answer within the time-out stops. A stopped or cancelled
+// read hands over no table, so nothing half-filled is ever marked as loaded.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -52,7 +53,20 @@ struct DriveIdentity {
 class DriveLink : public QObject {
     Q_OBJECT
   public:
-    enum class Failure { None, NoAnswer, Corrupted, Exception, Limit, Refused, Cancelled, PortLost };
+    // Corrupted: a bad CRC; WrongAnswer: an answer that does not fit the request; Incomplete: no
+    // whole answer came (too few or too many bytes, or bytes that are no answer).
+    enum class Failure {
+        None,
+        NoAnswer,
+        Corrupted,
+        Exception,
+        Limit,
+        Refused,
+        Cancelled,
+        PortLost,
+        WrongAnswer,
+        Incomplete
+    };
     Q_ENUM(Failure)
 
     static constexpr int kRetries = 2;

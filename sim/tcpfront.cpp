@@ -131,8 +131,10 @@ void TcpFront::Impl::serve() {
             eventfd_read(wakeFd, &value);
         }
         if (fds[0].revents & POLLIN) {
-            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd >= 0) {
+            // Every connection that is waiting, so that a burst of them is not served one per round.
+            for (;;) {
+                const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) break;
                 // Each write goes out as a segment of its own, so that a split answer arrives split.
                 const int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -286,7 +288,9 @@ bool TcpFront::listen(const QString &host, quint16 port, QString *error) {
                           .arg(host)
                           .arg(port)
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    if (::listen(d->listenFd, 8) != 0) return failed(systemError("listen"));
+    // The system's largest backlog: a connection the backlog has no room for is tried again by its
+    // client only a second later.
+    if (::listen(d->listenFd, SOMAXCONN) != 0) return failed(systemError("listen"));
     if (::getsockname(d->listenFd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
         return failed(systemError("getsockname"));
     d->port = ntohs(addr.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);

@@ -156,6 +156,24 @@ class TstCliNetwork : public QObject {
         QVERIFY2(err.contains(said), qPrintable(err));
     }
 
+    // params compare --port takes the network settings (unit id, time-outs) from the working folder
+    // named by --workdir, as every other command does, not from the current folder.
+    void compareTakesTheWorkingFoldersSettings() {
+        NetDrive net(sim::NetProtocol::ModbusTcp, smallSet());
+        net.drive.setStations({7});
+        QVERIFY(net.listen());
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("config")));
+        QFile cfg(work.filePath(QStringLiteral("config/config.ini")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[NETWORK]\nUnitId=7\nParamsTimeout=500\n");
+        cfg.close();
+        const clitest::Run r =
+            run({"--workdir", work.path(), "params", "compare", "--port", net.url(), "--defaults", "--fast"});
+        QVERIFY2(r.code == kExitPass || r.code == kExitDiffer, qPrintable(r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("Chk\tPr.No")), qPrintable(r.out));
+    }
+
     // Nothing listens on the port: a sentence that says so and what to check, nothing else happens.
     void refusedPort_data() { addProtocolRows(); }
     void refusedPort() {

@@ -7,6 +7,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include "cli/exitcodes.h"
 #include "cli/paramsdrive.h"
 #include "core/modbus.h"
@@ -148,6 +150,10 @@ class TestCliParamsDrive : public QObject {
         QTest::newRow("folder cannot be written")
             << QStringList{"--out", "/proc/velmora-backup.xml"} << "/proc";
         QTest::newRow("name is a folder") << QStringList{"--out", "taken.xml"} << "is a folder, not a regular file";
+        // A device or FIFO is refused under the name given, before ".xml" is added to it.
+        QTest::newRow("name is a device")
+            << QStringList{"--out", "/dev/null"} << "/dev/null is a character device";
+        QTest::newRow("name is a FIFO") << QStringList{"--out", "pipe"} << "pipe is a FIFO";
         QTest::newRow("template named but missing")
             << QStringList{"--out", "b.xml", "--template", "none.xml"} << "none.xml does not exist";
     }
@@ -158,12 +164,16 @@ class TestCliParamsDrive : public QObject {
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         QVERIFY(QDir(dir_.path()).mkpath("taken.xml"));
+        const QByteArray fifo = QFile::encodeName(dir_.filePath("pipe"));
+        QVERIFY(QFileInfo::exists(dir_.filePath("pipe")) || ::mkfifo(fifo.constData(), 0600) == 0);
         const quint64 served = sim_.requestsServed();
         const clitest::Run r = run(QStringList{"read-all"} + args);
         QCOMPARE(r.code, int(kExitUsage));
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
         QCOMPARE(sim_.requestsServed(), served);
         QVERIFY(!QFile::exists(dir_.filePath("b.xml")));
+        QVERIFY(!QFile::exists(dir_.filePath("pipe.xml")));
+        QVERIFY(!QFile::exists(QStringLiteral("/dev/null.xml")));
     }
 
     // A save that still fails at the end (the disk full, the folder replaced) puts the table in

@@ -3,8 +3,12 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include "cli/exitcodes.h"
+#include "core/globals.h"
+#include "scope/datfile.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
+#include "tools/sequence_file.h"
 
 using clitest::Run;
 
@@ -106,6 +110,134 @@ class TestCliSim : public QObject {
         QVERIFY(r.out.isEmpty());
         holder.close();
         QCOMPARE(drive_.requestsServed(), before);
+    }
+
+    // A lock file of the form other serial programs write, in a lock folder of the test's own: one of
+    // a live process (this test) keeps the port from being opened and is left in place; one of a
+    // process that has ended is stale.
+    void otherProgramsLockFile_data() {
+        QTest::addColumn<bool>("holderAlive");
+        QTest::addColumn<int>("code");
+        QTest::newRow("live holder") << true << 2;
+        QTest::newRow("holder ended") << false << 0;
+    }
+    void otherProgramsLockFile() {
+        QFETCH(bool, holderAlive);
+        QFETCH(int, code);
+        QTemporaryDir locks;
+        qputenv("VELMORA_LOCK_DIR", QFile::encodeName(locks.path()));
+        qint64 pid = QCoreApplication::applicationPid();
+        if (!holderAlive) {
+            QProcess ended;
+            ended.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(ended.waitForStarted());
+            pid = ended.processId();
+            ended.kill();
+            QVERIFY(ended.waitForFinished());
+        }
+        const QString lock =
+            locks.filePath(QStringLiteral("LCK..") + drive_.slavePath().mid(5).replace(u'/', u'_'));
+        const QByteArray content = QStringLiteral("%1\n").arg(pid, 10).toLatin1();
+        QFile f(lock);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        const quint64 before = drive_.requestsServed();
+        const Run r = run({"read", "--port", drive_.slavePath(), "--addr", "2504"});
+        qunsetenv("VELMORA_LOCK_DIR");
+        QCOMPARE(r.code, code);
+        QCOMPARE(drive_.requestsServed() - before, quint64(code == 0 ? 1 : 0));
+        if (code != 0) {
+            for (const QString &named : {drive_.slavePath(), lock, QStringLiteral("process %1").arg(pid)})
+                QVERIFY2(r.err.contains(named), qPrintable(r.err));
+            QVERIFY2(r.err.contains(QStringLiteral("in use by another program")), qPrintable(r.err));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+
+    // Without --port and without a port in the working folder's settings, a command that needs one
+    // says so instead of opening the built-in default device; the network link of the settings, or a
+    // network --port, is a port.
+    void noPortGiven_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QByteArray serialOnly = "[COMMUNICATION]\nBaudRate=5\n";
+        const QString none = QStringLiteral("no port given");
+        QTest::newRow("read") << serialOnly << QStringList{"read", "--addr", "2111"} << none;
+        QTest::newRow("write") << serialOnly << QStringList{"write", "--addr", "0", "--value", "1"} << none;
+        QTest::newRow("sequence") << serialOnly << QStringList{"sequence", "x.seq", "--duration", "1"}
+                                  << none;
+        QTest::newRow("params read-all")
+            << serialOnly << QStringList{"params", "read-all", "--out", "b.xml"} << none;
+        QTest::newRow("params write") << serialOnly << QStringList{"params", "write", "b.xml"} << none;
+        QTest::newRow("scope record")
+            << serialOnly << QStringList{"scope", "record",     "--vars", "0",     "--interval",
+                                         "100ms", "--duration", "1",      "--out", "r.dat"}
+            << "no port";
+        QTest::newRow("empty ComPort")
+            << QByteArray("[COMMUNICATION]\nComPort=\n") << QStringList{"read", "--addr", "2111"} << none;
+        QTest::newRow("network of the settings")
+            << QByteArray("[NETWORK]\nLink=1\nHost=127.0.0.1\nPort=1\nProtocol=0\n")
+            << QStringList{"read", "--addr", "2111"} << "Cannot connect to tcp://127.0.0.1:1";
+        QTest::newRow("network --port")
+            << serialOnly << QStringList{"read", "--addr", "2111", "--port", "tcp://127.0.0.1:1"}
+            << "Cannot connect to tcp://127.0.0.1:1";
+    }
+    void noPortGiven() {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("config")));
+        QFile f(work.filePath(QStringLiteral("config/config.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(config) == config.size());
+        f.close();
+        const Run r = run(QStringList{"--workdir", work.path()} + args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(kDefaultComPort), qPrintable(r.err));
+    }
+
+    // --workdir may stand before any command, --version too.
+    void versionWithWorkdir() {
+        const Run r = run({"--workdir", cwd_.path(), "--version"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmora-cli ")), qPrintable(r.out + r.err));
+    }
+
+    // Standard output that takes nothing (/dev/full): every command that prints its result says so
+    // on standard error and exits 8, whatever its result.
+    void fullStandardOutput_data() {
+        QTest::addColumn<QStringList>("args");
+        const QString examples = QStringLiteral(VELMORA_SOURCE_DIR "/examples/");
+        QTest::newRow("read") << QStringList{"read", "--addr", "2111"};
+        QTest::newRow("sequence") << QStringList{"sequence", "full.seq", "--duration", "0.3"};
+        QTest::newRow("params read-all") << QStringList{"params", "read-all", "--out", "full.xml", "--fast"};
+        QTest::newRow("params compare, rows differ") << QStringList{
+            "params", "compare", examples + "drive_params.xml", examples + "drive_params_changed.xml"};
+        QTest::newRow("scope export") << QStringList{"scope", "export", "full.dat", "--csv", "full.csv"};
+    }
+    void fullStandardOutput() {
+        QFETCH(QStringList, args);
+        cmdseq::SeqRows seq;
+        seq[0] = {true, QStringLiteral("01 03 21 11 00 01"), QString(), QStringLiteral("50")};
+        QVERIFY(cmdseq::saveSeqFile(cwd_.filePath(QStringLiteral("full.seq")), seq).ok());
+        DatRecording rec;
+        rec.chset.BLCHENARY[0] = true;
+        rec.ch[0] = {1, 2, 3};
+        rec.status = {0, 0, 0};
+        QVERIFY(saveDat(cwd_.filePath(QStringLiteral("full.dat")), rec, nullptr));
+        if (args[0] != QLatin1String("scope") && args.value(1) != QLatin1String("compare"))
+            args << "--port" << drive_.slavePath();
+        QProcess p;
+        p.setWorkingDirectory(cwd_.path());
+        p.setStandardOutputFile(QStringLiteral("/dev/full"), QIODevice::Append);
+        p.start(clitest::kCli, args);
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), int(kExitOutput));
+        QVERIFY2(err.contains(QStringLiteral("standard output could not be written")), qPrintable(err));
     }
 
     void portOptionsFromConfigFile() {

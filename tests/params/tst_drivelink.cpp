@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/modbus.h"
+#include "core/portlock.h"
 #include "core/registers.h"
 #include "params/drivelink.h"
 #include "params/drivetable.h"
@@ -137,6 +138,7 @@ class TestDriveLink : public QObject {
     void writeCases();
     void cancelWrite();
     void portThatCannotOpen();
+    void portAnotherProgramHolds();
 };
 
 void TestDriveLink::decodeDriveText_data() {
@@ -398,6 +400,8 @@ void TestDriveLink::faultInTheMiddle_data() {
         << sim::Fault::Garbage << 2 << DriveLink::Failure::None << "" << false;
     QTest::newRow("bad crc three times")
         << sim::Fault::BadCrc << 3 << DriveLink::Failure::Corrupted << "corrupted" << false;
+    QTest::newRow("extra bytes three times")
+        << sim::Fault::ExtraBytes << 3 << DriveLink::Failure::Incomplete << "No whole answer" << false;
     QTest::newRow("exception, by name")
         << sim::Fault::Exception << 1 << DriveLink::Failure::Exception << exceptionText(2) << false;
     QTest::newRow("no answer") << sim::Fault::NoAnswer << 1 << DriveLink::Failure::NoAnswer << "No answer"
@@ -618,6 +622,31 @@ void TestDriveLink::portThatCannotOpen() {
     QVERIFY(!link.isOpen());
     QVERIFY(!link.connected());
     QVERIFY(!link.readAll());
+}
+
+// The Parameters Manage window's own port keeps to another program's lock file as the shared port
+// does (tests/core/tst_portlock.cpp).
+void TestDriveLink::portAnotherProgramHolds() {
+    Bench b;
+    QVERIFY(b.start());
+    QTemporaryDir locks;
+    qputenv("VELMORA_LOCK_DIR", QFile::encodeName(locks.path()));
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    const QString lock = locks.filePath(portLockName(b.sim.slavePath()));
+    QFile f(lock);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("%1\n").arg(holder.processId(), 10).toLatin1());
+    f.close();
+    const PortError e = b.link.connectDrive(b.settings);
+    qunsetenv("VELMORA_LOCK_DIR");
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!e.ok());
+    QVERIFY(!b.link.isOpen());
+    QVERIFY2(e.message().contains(lock), qPrintable(e.message()));
+    QCOMPARE(b.sim.requestsServed(), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestDriveLink)

@@ -4,6 +4,11 @@
 // idle (connected again) and dropped during an exchange (the link is lost).
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "core/linkchannel.h"
 #include "core/modbus.h"
 #include "core/registers.h"
@@ -105,27 +110,40 @@ class TestNetLink : public QObject {
         QCOMPARE(rig.front.accepted(), quint64(protocol == sim::NetProtocol::ModbusTcp ? 1 : 2));
     }
 
+    // A request to any station goes to the unit id of the settings on Modbus TCP: the answer must come
+    // from that unit, as a request to one station must come from that station.
     void wrongIdsAreRefused_data() {
         QTest::addColumn<sim::NetProtocol>("protocol");
+        QTest::addColumn<int>("station");
         QTest::addColumn<int>("fault");
         QTest::addColumn<int>("found");
-        QTest::newRow("tcp, transaction") << sim::NetProtocol::ModbusTcp << int(sim::Fault::WrongTransaction)
-                                          << int(AnswerFault::Transaction);
-        QTest::newRow("tcp, unit") << sim::NetProtocol::ModbusTcp << int(sim::Fault::WrongStation)
-                                   << int(AnswerFault::Station);
-        QTest::newRow("rtu-tcp, station") << sim::NetProtocol::RtuOverTcp << int(sim::Fault::WrongStation)
-                                          << int(AnswerFault::Station);
+        QTest::addColumn<QString>("says");
+        QTest::newRow("tcp, transaction")
+            << sim::NetProtocol::ModbusTcp << 1 << int(sim::Fault::WrongTransaction)
+            << int(AnswerFault::Transaction) << "the answer of another transaction";
+        QTest::newRow("tcp, unit") << sim::NetProtocol::ModbusTcp << 1 << int(sim::Fault::WrongStation)
+                                   << int(AnswerFault::Station) << "station 02, request to 01";
+        QTest::newRow("tcp, unit of a request to any station")
+            << sim::NetProtocol::ModbusTcp << int(kAnyStation) << int(sim::Fault::WrongStation)
+            << int(AnswerFault::Station) << "station 02, request to 01";
+        QTest::newRow("rtu-tcp, station")
+            << sim::NetProtocol::RtuOverTcp << 1 << int(sim::Fault::WrongStation) << int(AnswerFault::Station)
+            << "station 02, request to 01";
     }
     void wrongIdsAreRefused() {
         QFETCH(sim::NetProtocol, protocol);
+        QFETCH(int, station);
         QFETCH(int, fault);
         QFETCH(int, found);
+        QFETCH(QString, says);
         Rig rig(protocol);
         QVERIFY(rig.start());
         rig.drive.setFault(sim::Fault(fault), 1);
-        QCOMPARE(rig.read(1, reg::GROUP_COUNT), kRxChkWrongAnswer);
-        QCOMPARE(int(rig.answers.back().fault), found);
-        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
+        QCOMPARE(rig.read(UBYTE(station), reg::GROUP_COUNT), kRxChkWrongAnswer);
+        const LinkAnswer &a = rig.answers.back();
+        QCOMPARE(int(a.fault), found);
+        QCOMPARE(wrongAnswerText(a.fault, a.request, a.answer()), says);
+        QCOMPARE(rig.read(UBYTE(station), reg::GROUP_COUNT), RX_CHK_PASS);
     }
 
     void refusedHostIsSaidInWords() {
@@ -172,6 +190,39 @@ class TestNetLink : public QObject {
         QVERIFY2(lost.at(0).at(0).toString().contains(QLatin1String("closed by the other end")),
                  qPrintable(lost.at(0).at(0).toString()));
         QVERIFY(!rig.channel->isOpen());
+    }
+
+    // Connections that come faster than the front serves them wait in its backlog, each taken at once:
+    // none has to send its first packet again (a connect the listening socket dropped is sent again
+    // only after a second).
+    void quickConnectsAreAllTaken() {
+        sim::DriveSim drive;
+        sim::TcpFront front(drive, sim::NetProtocol::ModbusTcp);
+        QVERIFY(front.listen(QStringLiteral("127.0.0.1"), 0));
+        constexpr int kClients = 200;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(front.port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::vector<int> fds;
+        for (int i = 0; i < kClients; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            QVERIFY(fd >= 0);
+            fds.push_back(fd);
+            const int r = ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            QVERIFY(r == 0 || errno == EINPROGRESS);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(front.accepted(), quint64(kClients), 20000);
+        int resent = 0;
+        for (int fd : fds) {
+            tcp_info info{};
+            socklen_t len = sizeof info;
+            QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len), 0);
+            QCOMPARE(int(info.tcpi_state), int(TCP_ESTABLISHED));
+            if (info.tcpi_total_retrans > 0) ++resent;
+            ::close(fd);
+        }
+        QCOMPARE(resent, 0);
     }
 
   private:
