@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "shell/pictures.h"
 #include "widgets/dialogparts.h"
+#include "widgets/fixedcolours.h"
 
 namespace {
 // The maker's name, in Chinese whatever the language.
@@ -31,8 +32,10 @@ void LinkLabel::setHot(bool hot) {
         setPalette(QPalette());  // back to the inherited window-text colour
         return;
     }
+    // Blue, as a link is; on a dark window background a light blue, which reads there.
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, Qt::blue);
+    const bool darkBackground = readableTextOn(p.color(QPalette::Window)) == QColor(Qt::white);
+    p.setColor(QPalette::WindowText, darkBackground ? QColor(0x8A, 0xB4, 0xF8) : QColor(Qt::blue));
     setPalette(p);
 }
 

@@ -108,10 +108,7 @@ class TstApp : public QObject {
 void TstApp::init() {
     startDir_ = QDir::currentPath();
     dir_ = std::make_unique<QTemporaryDir>();
-    const QString src = QStringLiteral(VELMORA_SOURCE_DIR "/config/");
-    QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("config"))));
-    for (const char *name : {"english.ini", "simple chinese.ini"})
-        QVERIFY(QFile::copy(src + name, dir_->filePath(QStringLiteral("config/")) + name));
+    copyLanguageFiles(dir_->path());
     QVERIFY(QDir::setCurrent(dir_->path()));
 }
 
