@@ -63,7 +63,7 @@ TFmAbout::TFmAbout(const QString &homePage, QWidget *parent)
       lblConst3(new QLabel(kMakerNameZh, this)),
       lblConst5(new QLabel(QStringLiteral("Home Page:"), this)),
       lblConst6(new LinkLabel(homePage, this)),
-      btnOk(new QPushButton(QStringLiteral("Ok"), this)) {
+      btnOk(new QPushButton(QStringLiteral("&Ok"), this)) {
     setObjectName(QStringLiteral("FmAbout"));
     setWindowTitle(QStringLiteral("Velmora - About"));
     imgLogo->setObjectName(QStringLiteral("imgLogo"));

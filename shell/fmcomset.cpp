@@ -57,6 +57,7 @@ TFmComSet::TFmComSet(const QString &curDir, QWidget *parent) : QDialog(parent), 
     lay->addWidget(linkFields);
     lay->addLayout(okCancelRow(this, &btnOk, &btnCancel, false));
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    linkFields->orderTabs({cbbComport, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits}, {btnOk, btnCancel});
     setMinimumWidth(640);
 
     // FormCreate: the texts of config2.ini; missing entries keep the defaults.

@@ -99,12 +99,12 @@ TfmMain::TfmMain(Globals &g, LanguageService &language, QWidget *parent)
 void TfmMain::buildMenu() {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu *file = namedMenu(QStringLiteral("mnLv1File"), QStringLiteral("File"), bar);
-    mnLv2Open = namedAction(QStringLiteral("mnLv2Open"), QStringLiteral("Open"), file);
-    mnLv2Save = namedAction(QStringLiteral("mnLv2Save"), QStringLiteral("Save"), file);
+    QMenu *file = namedMenu(QStringLiteral("mnLv1File"), QStringLiteral("&File"), bar);
+    mnLv2Open = namedAction(QStringLiteral("mnLv2Open"), QStringLiteral("&Open"), file);
+    mnLv2Save = namedAction(QStringLiteral("mnLv2Save"), QStringLiteral("&Save"), file);
     mnLv2Divider1 = file->addSeparator();
     mnLv2Divider1->setObjectName(QStringLiteral("mnLv2Divider1"));
-    mnLv2Exit = namedAction(QStringLiteral("mnLv2Exit"), QStringLiteral("Exit"), file);
+    mnLv2Exit = namedAction(QStringLiteral("mnLv2Exit"), QStringLiteral("E&xit"), file);
     // Open and Save have no function: shown, but disabled, so a click never seems to be lost.
     mnLv2Open->setEnabled(false);
     mnLv2Save->setEnabled(false);
@@ -112,20 +112,20 @@ void TfmMain::buildMenu() {
     mnLv2Exit->setShortcut(QKeySequence::Quit);
     connect(mnLv2Exit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu *tool = namedMenu(QStringLiteral("mnLv1Tool"), QStringLiteral("Tool"), bar);
-    mnLv2CmdSeq = namedAction(QStringLiteral("mnLv2CmdSeq"), QStringLiteral("Cmd Sequence"), tool);
-    mnLv2CmdSgl = namedAction(QStringLiteral("mnLv2CmdSgl"), QStringLiteral("Cmd Single"), tool);
-    mnLv2Scope = namedAction(QStringLiteral("mnLv2Scope"), QStringLiteral("Scope"), tool);
-    mnLv2ParaMan = namedAction(QStringLiteral("mnLv2ParaMan"), QStringLiteral("Para Manage"), tool);
+    QMenu *tool = namedMenu(QStringLiteral("mnLv1Tool"), QStringLiteral("&Tool"), bar);
+    mnLv2CmdSeq = namedAction(QStringLiteral("mnLv2CmdSeq"), QStringLiteral("Cmd Se&quence"), tool);
+    mnLv2CmdSgl = namedAction(QStringLiteral("mnLv2CmdSgl"), QStringLiteral("Cmd S&ingle"), tool);
+    mnLv2Scope = namedAction(QStringLiteral("mnLv2Scope"), QStringLiteral("&Scope"), tool);
+    mnLv2ParaMan = namedAction(QStringLiteral("mnLv2ParaMan"), QStringLiteral("&Para Manage"), tool);
     connect(mnLv2CmdSeq, &QAction::triggered, this, [this] { showTool(windows_.cmdSequence); });
     connect(mnLv2CmdSgl, &QAction::triggered, this, [this] { showTool(windows_.cmdSingle); });
     connect(mnLv2Scope, &QAction::triggered, this, [this] { showTool(windows_.scope); });
     connect(mnLv2ParaMan, &QAction::triggered, this, [this] { showTool(windows_.paraMag); });
 
-    QMenu *option = namedMenu(QStringLiteral("mnLv1Option"), QStringLiteral("Option"), bar);
-    QMenu *language = namedMenu(QStringLiteral("mnLv2Language"), QStringLiteral("Language"), bar, option);
-    mnLv3SpCn = namedAction(QStringLiteral("mnLv3SpCn"), QStringLiteral("Simple Chinese"), language);
-    mnLv3Eng = namedAction(QStringLiteral("mnLv3Eng"), QStringLiteral("English"), language);
+    QMenu *option = namedMenu(QStringLiteral("mnLv1Option"), QStringLiteral("&Option"), bar);
+    QMenu *language = namedMenu(QStringLiteral("mnLv2Language"), QStringLiteral("&Language"), bar, option);
+    mnLv3SpCn = namedAction(QStringLiteral("mnLv3SpCn"), QStringLiteral("Simple &Chinese"), language);
+    mnLv3Eng = namedAction(QStringLiteral("mnLv3Eng"), QStringLiteral("&English"), language);
     auto *group = new QActionGroup(this);
     mnLv3SpCn->setData(0);  // tag: the language id
     mnLv3Eng->setData(1);
@@ -134,14 +134,14 @@ void TfmMain::buildMenu() {
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { prcMnSetLangClick(a); });
     }
-    mnLv2Setting = namedAction(QStringLiteral("mnLv2Setting"), QStringLiteral("Setting"), option);
+    mnLv2Setting = namedAction(QStringLiteral("mnLv2Setting"), QStringLiteral("&Setting"), option);
     connect(mnLv2Setting, &QAction::triggered, this, [this] { showModal(windows_.option); });
 
-    QMenu *help = namedMenu(QStringLiteral("mnLv1Help"), QStringLiteral("Help"), bar);
-    mnLv2Help = namedAction(QStringLiteral("mnLv2Help"), QStringLiteral("Help"), help);
+    QMenu *help = namedMenu(QStringLiteral("mnLv1Help"), QStringLiteral("&Help"), bar);
+    mnLv2Help = namedAction(QStringLiteral("mnLv2Help"), QStringLiteral("&Help"), help);
     mnLv2Help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(mnLv2Help, &QAction::triggered, this, &TfmMain::mnLv2HelpClick);
-    mnLv2About = namedAction(QStringLiteral("mnLv2About"), QStringLiteral("About"), help);
+    mnLv2About = namedAction(QStringLiteral("mnLv2About"), QStringLiteral("&About"), help);
     connect(mnLv2About, &QAction::triggered, this, [this] { showModal(windows_.about); });
 }
 

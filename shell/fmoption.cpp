@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -108,6 +109,9 @@ TfmOption::TfmOption(Globals &g, QWidget *parent) : QDialog(parent), g_(g) {
     disconnect(btnCancel, nullptr, this, nullptr);
     connect(btnOk, &QPushButton::clicked, this, &TfmOption::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmOption::btnCancelClick);
+    // One page is shown: its tab takes no focus, and Tab starts at the link choice.
+    pgOption->tabBar()->setFocusPolicy(Qt::NoFocus);
+    linkFields->orderTabs({cbbComPort, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits}, {btnOk, btnCancel});
 
     FormCreate();
 }
@@ -153,9 +157,9 @@ QWidget *TfmOption::buildCmdSglPage() {
         el->addWidget(c);
         return c;
     };
-    cbbModErrEn = check("cbbModErrEn", "Modbus Error");
-    cbbCrcErrEn = check("cbbCrcErrEn", "CRC Error");
-    cbbNoResErrEn = check("cbbNoResErrEn", "No Response");
+    cbbModErrEn = check("cbbModErrEn", "&Modbus Error");
+    cbbCrcErrEn = check("cbbCrcErrEn", "C&RC Error");
+    cbbNoResErrEn = check("cbbNoResErrEn", "No Res&ponse");
     form->addRow(errors);
     return page;
 }
@@ -247,6 +251,7 @@ void TfmOption::showFields(const OptionFields &f) {
 void TfmOption::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     pgOption->setCurrentIndex(0);  // FormShow
+    linkFields->focusLinkChoice();
 }
 
 const QString TfmOption::kFreeSpaceWarningTail =

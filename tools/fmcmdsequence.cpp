@@ -32,7 +32,8 @@ const QString kSeqFilter = QStringLiteral("seq files(*.seq)");
 const QColor kStaLime = QColor(0x00, 0xFF, 0x00);
 const QColor kStaRed = QColor(0xFF, 0x00, 0x00);
 
-// A label whose long text wraps within the width its column gives it, never widening the window.
+// A label whose long text wraps within the width its column gives it, never widening the window; its
+// minimum width is set for each text (showSta).
 void wrapWithinColumn(QLabel *label) {
     label->setWordWrap(true);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -77,12 +78,12 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     lblCmdHint = namedLabel(QStringLiteral("lblCmdHint"), "Divide By Space/Without CRC");
     lblDelayHint = namedLabel(QStringLiteral("lblDelayHint"), "50ms < delay < 12hour");
 
-    btnStart = named(new QPushButton(QStringLiteral("Start")), QStringLiteral("btnStart"));
-    btnStop = named(new QPushButton(QStringLiteral("Stop")), QStringLiteral("btnStop"));
+    btnStart = named(new QPushButton(QStringLiteral("&Start")), QStringLiteral("btnStart"));
+    btnStop = named(new QPushButton(QStringLiteral("S&top")), QStringLiteral("btnStop"));
     btnStop->setEnabled(false);
-    btnClrCmd = named(new QPushButton(QStringLiteral("Clear")), QStringLiteral("btnClrCmd"));
-    btnSave = named(new QPushButton(QStringLiteral("Save")), QStringLiteral("btnSave"));
-    btnLoad = named(new QPushButton(QStringLiteral("Load")), QStringLiteral("btnLoad"));
+    btnClrCmd = named(new QPushButton(QStringLiteral("&Clear")), QStringLiteral("btnClrCmd"));
+    btnSave = named(new QPushButton(QStringLiteral("Sa&ve")), QStringLiteral("btnSave"));
+    btnLoad = named(new QPushButton(QStringLiteral("&Load")), QStringLiteral("btnLoad"));
 
     lblSta = named(new QLabel, QStringLiteral("lblSta"));
     QFont staFont = lblSta->font();
@@ -116,8 +117,8 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     Memo1->setReadOnly(true);
     Memo1->setFont(fixed);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the answer at a line's end stays in view
-    ckbHistoryEn =
-        named(new QCheckBox(QStringLiteral("Display Communication History")), QStringLiteral("ckbHistoryEn"));
+    ckbHistoryEn = named(new QCheckBox(QStringLiteral("&Display Communication History")),
+                         QStringLiteral("ckbHistoryEn"));
     staBar = named(new QStatusBar, QStringLiteral("staBar"));
     staBar->setSizeGripEnabled(false);
     staPanel0 = named(new QLabel, QStringLiteral("staPanel0"));
@@ -232,6 +233,8 @@ void TfmCmdSequence::showMemo() {
 void TfmCmdSequence::showSta() {
     lblSta->setVisible(logic_->staVisible());
     lblSta->setText(logic_->staText());
+    // As wide as its longest unbreakable piece ("Working..."), the rest wraps.
+    lblSta->setMinimumWidth(lblSta->minimumSizeHint().width());
     lblSta->setToolTip(logic_->portError());
     // Red and lime are fixed, so they are the panel's background with a text that reads on it; the
     // window-text state follows the palette.

@@ -38,8 +38,8 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     lblAddr = namedLabel(QStringLiteral("lblAddr"), "Address");
     edAddr = named(new QLineEdit(QStringLiteral("2400")), QStringLiteral("edAddr"));
     edAddr->setToolTip(QStringLiteral("Parameters Modbus Address"));
-    rdbtnPara = named(new QRadioButton(QStringLiteral("Para")), QStringLiteral("rdbtnPara"));
-    rdbtnHex = named(new QRadioButton(QStringLiteral("Comm")), QStringLiteral("rdbtnHex"));
+    rdbtnPara = named(new QRadioButton(QStringLiteral("P&ara")), QStringLiteral("rdbtnPara"));
+    rdbtnHex = named(new QRadioButton(QStringLiteral("&Comm")), QStringLiteral("rdbtnHex"));
     rdbtnHex->setChecked(true);
 
     lblWrDatHex = namedLabel(QStringLiteral("lblWrDatHex"), "Hex");
@@ -48,14 +48,14 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     lblWrDatDec = namedLabel(QStringLiteral("lblWrDatDec"), "Dec");
     edWrDatDec = named(new QLineEdit, QStringLiteral("edWrDatDec"));
     edWrDatDec->setToolTip(QStringLiteral("Data To Write In Decimal"));
-    btnWrite = named(new QPushButton(QStringLiteral("Write")), QStringLiteral("btnWrite"));
+    btnWrite = named(new QPushButton(QStringLiteral("&Write")), QStringLiteral("btnWrite"));
 
     lblRdDatLen = namedLabel(QStringLiteral("lblRdDatLen"), "Length");
     spedRdDatLen = named(new QSpinBox, QStringLiteral("spedRdDatLen"));
     spedRdDatLen->setRange(1, cmdsingle::kMaxReadLength);
     spedRdDatLen->setValue(1);
     lblInWord = namedLabel(QStringLiteral("lblInWord"), "in word");
-    btnRead = named(new QPushButton(QStringLiteral("Read")), QStringLiteral("btnRead"));
+    btnRead = named(new QPushButton(QStringLiteral("&Read")), QStringLiteral("btnRead"));
 
     strgdValue = named(new QTableWidget(CmdSingleController::kGridRows, 4), QStringLiteral("strgdValue"));
     strgdValue->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Data(Hex)"),

@@ -313,6 +313,18 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY(w_->Memo1->textCursor().block().text().contains(QStringLiteral("Receive ")));
     }
 
+    // F5 reads again, as Read does.
+    void f5Reads() {
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTest::keyClick(w_.get(), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !logLines().isEmpty() && logLines().last().contains(QStringLiteral("Receive ")), 2000);
+        QCOMPARE(logLines().size(), 1);
+        QCOMPARE(w_->strgdValue->item(0, 0)->text(), QStringLiteral("0000H"));
+    }
+
     void silentDriveTimesOut() {
         link_.sim->setFault(sim::Fault::NoAnswer);
         setEntries(1, QStringLiteral("2410"), false, 1);
