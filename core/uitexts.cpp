@@ -78,6 +78,18 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
     {"Sequence.BroadcastRead", "Broadcast Read (No Drive Answers ID 0)"},
     {"Sequence.Saved", "%1 chosen commands saved to %2."},
     {"Scope.PortLine", "%1 at %2 baud, %3"},
+    {"Option.NoHost",
+     "[TabSheet Communication Set Error]:No host given. Enter the address or name of the device server or "
+     "gateway."},
+    {"Option.BadHost",
+     "[TabSheet Communication Set Error]:\"%1\" is neither an IP address nor a host name. Enter an address "
+     "such as 192.168.1.20 or a name such as gateway.plant.local."},
+    {"Option.BadPort",
+     "[TabSheet Communication Set Error]:The TCP port %1 is outside 1 to 65535. Device servers and gateways "
+     "usually serve Modbus on port 502."},
+    {"Option.NoDirectory", "[TabSheet Scope Set Error]:Directory Specified Dose Not Exists."},
+    {"Option.NoSpace", "[TabSheet Scope Set Error]:Disk Dose Not Have Enough Space."},
+    {"Option.SpaceWarning", "The settings are saved; scope recordings may not fit on that volume."},
     {"Scope.Connecting", "Connecting to %1 ..."},
     {"Scope.Connected", "Connected to %1."},
     {"Scope.ConnectStopped", "Connect stopped."},

@@ -53,8 +53,8 @@ enum class Tx : int {
     PortLost,
     SimulatedDrive,
     ParaMagLink,  // %1 the parameter window's link text
-    // Command Single, Command Sequence and the Scope's port line (the window texts of the shell and
-    // the command tools).
+    // Command Single, Command Sequence, the Scope's port line and the Option dialog's refusals (the
+    // texts of the shell and the command tools).
     CmdSingleOpened,
     CmdSingleOpenError,
     CmdSingleLost,  // %1 why
@@ -83,6 +83,12 @@ enum class Tx : int {
     SeqBroadcastRead,
     SeqSaved,       // %1 count, %2 the file
     ScopePortLine,  // %1 port, %2 baud rate, %3 data bits, parity, stop bits (8N2)
+    OptionNoHost,
+    OptionBadHost,  // %1 the host
+    OptionBadPort,  // %1 the port
+    OptionNoDirectory,
+    OptionNoSpace,
+    OptionSpaceWarning,
     // Scope: status bar, messages, the fastest-interval note and the exported legend.
     ScopeConnecting,  // %1 port
     ScopeConnected,   // %1 port

@@ -80,7 +80,7 @@ TStSwPr TFmComSet::link(const TStSwPr &s) const {
 QString TFmComSet::btnOkClick() {
     const QString path = configPath(curDir_);
     const TStSwPr s = link(loadSettings(path, curDir_));
-    QString problem = communicationRefusal(s);
+    QString problem = communicationRefusal(s, uiTexts_);
     if (problem.isEmpty()) {
         if (const FileResult written = saveSettingSection(path, s, cfg::kNetworkSection); !written)
             problem = written.worded(uiTexts_) + u'\n' + uiText(uiTexts_, Tx::SettingsNotSaved);

@@ -254,21 +254,25 @@ void TfmOption::showEvent(QShowEvent *event) {
     linkFields->focusLinkChoice();
 }
 
-const QString TfmOption::kFreeSpaceWarningTail =
-    QStringLiteral("\nThe settings are saved; scope recordings may not fit on that volume.");
+const QString TfmOption::kFreeSpaceWarningTail = u'\n' + uiText(nullptr, Tx::OptionSpaceWarning);
+
+QString TfmOption::pageCheckText(int code) const {
+    // SETERRDESP's texts, in the language.
+    return uiText(uiTexts_, code == SET_ERR_TB_SCOPE_2 ? Tx::OptionNoSpace : Tx::OptionNoDirectory);
+}
 
 void TfmOption::btnOkClick() {
     const OptionFields f = fields();
-    if (const QString refusal = communicationRefusal(f.s); !refusal.isEmpty()) {
+    if (const QString refusal = communicationRefusal(f.s, uiTexts_); !refusal.isEmpty()) {
         showMessage(refusal);
         return;
     }
     if (const int code = optionPageChecks(f, freeSpace); code == SET_ERR_TB_SCOPE_2) {
         // Free space is a check of the hidden Scope page and can change any moment: it warns, it
         // never keeps the visible page's settings from being saved.
-        showMessage(SETERRDESP[size_t(code)] + kFreeSpaceWarningTail);
+        showMessage(pageCheckText(code) + u'\n' + uiText(uiTexts_, Tx::OptionSpaceWarning));
     } else if (code) {
-        showMessage(SETERRDESP[size_t(code)]);
+        showMessage(pageCheckText(code));
         return;
     }
     const QString path = configPath(g_.CurDir);

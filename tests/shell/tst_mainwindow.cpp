@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -15,6 +16,7 @@
 #include "shell/fmabout.h"
 #include "shell/fmmain.h"
 #include "shell/fmoption.h"
+#include "shell/linkfields.h"
 #include "shell/mainstatus.h"
 #include "tests/common/palettes.h"
 #include "tests/params/parafixture.h"
@@ -24,6 +26,7 @@
 #include "tools/fmcmdsequence.h"
 #include "tools/fmcmdsingle.h"
 #include "widgets/languageservice.h"
+#include "widgets/radiogroup.h"
 #include "widgets/usermanual.h"
 
 namespace {
@@ -275,8 +278,8 @@ void TstMainWindow::fixedColoursReadInADarkPalette() {
     QVERIFY(palettes::applyTo(main, light));
 }
 
-// The command tools' status texts and the Scope's port line are the language's: Chinese in the
-// Chinese interface, English again after English is chosen.
+// The command tools' status texts, the Scope's port line and Option's refusals are the language's:
+// Chinese in the Chinese interface, English again after English is chosen.
 void TstMainWindow::commandToolTextsFollowTheLanguage() {
     Globals g;
     App app(g, AppOptions{kLongSplash, {}});
@@ -296,6 +299,12 @@ void TstMainWindow::commandToolTextsFollowTheLanguage() {
         app.fmCmdSingle()->controller().FormActivate();  // no port here
         out << app.fmCmdSingle()->staPanel0->text();
         out << app.fmScope()->acquisition().portDescription();
+        QString told;
+        app.fmOption()->showMessage = [&](const QString &text) { told = text; };
+        app.fmOption()->linkFields->rdgpLink->setItemIndex(1);  // the network, with no host
+        app.fmOption()->linkFields->edNetHost->clear();
+        app.fmOption()->btnOkClick();
+        out << told;
         return out;
     };
     g.StSwPr.STRCOMPORT = QStringLiteral("/dev/velmora-no-such-port");
@@ -308,17 +317,20 @@ void TstMainWindow::commandToolTextsFollowTheLanguage() {
                           t.text(Tx::SeqCommandError).arg(3).arg(t.text(Tx::SeqWrongLength)),
                           t.text(Tx::CmdSingleOpenError),
                           t.text(Tx::ScopePortLine)
-                              .arg(g.StSwPr.STRCOMPORT, QStringLiteral("115200"), QStringLiteral("8N2"))}));
+                              .arg(g.StSwPr.STRCOMPORT, QStringLiteral("115200"), QStringLiteral("8N2")),
+                          t.text(Tx::OptionNoHost)}));
     for (int i = 0; i < chinese.size(); ++i)
         QVERIFY2(!chinese.at(i).contains(QStringLiteral("Command")) &&
-                     !chinese.at(i).contains(QStringLiteral("baud")),
+                     !chinese.at(i).contains(QStringLiteral("baud")) &&
+                     !chinese.at(i).contains(QStringLiteral("host")),
                  qPrintable(chinese.at(i)));
     main->prcMnSetLang(1);
     QCOMPARE(shown(),
              (QStringList{QStringLiteral("No Command Chosen"),
                           QStringLiteral("Command Error in row 3: Wrong Command Length (Length = 6)"),
                           QStringLiteral("Com Port Open Error!"),
-                          QStringLiteral("/dev/velmora-no-such-port at 115200 baud, 8N2")}));
+                          QStringLiteral("/dev/velmora-no-such-port at 115200 baud, 8N2"),
+                          uiText(nullptr, Tx::OptionNoHost)}));
 }
 
 QTEST_MAIN(TstMainWindow)
