@@ -72,9 +72,9 @@ install(FILES ${PROJECT_BINARY_DIR}/install/man/velmora.1.gz ${PROJECT_BINARY_DI
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package: velmora_<version>_<arch>.deb. Library dependencies come from dpkg-shlibdeps; the
-# runtime packages it cannot see (Qt's platform plugins are loaded at run time, the CJK font by name)
-# are listed here, once.
-set(VELMORA_RUNTIME_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei")
+# runtime packages it cannot see (Qt's platform plugins are loaded at run time, the CJK font by name,
+# Qt's catalogue of its standard texts by file name) are listed here, once.
+set(VELMORA_RUNTIME_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei, qt6-translations-l10n")
 set(VELMORA_RUNTIME_RECOMMENDS "qt6-wayland")
 
 set(CPACK_GENERATOR DEB)

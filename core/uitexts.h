@@ -63,6 +63,42 @@ enum class Tx : int {
     PortLost,
     SimulatedDrive,
     ParaMagLink,  // %1 the parameter window's link text
+    // Command Single, Command Sequence, the Scope's port line and the Option dialog's refusals (the
+    // texts of the shell and the command tools).
+    CmdSingleOpened,
+    CmdSingleOpenError,
+    CmdSingleLost,  // %1 why
+    CmdSingleNotRead,
+    CmdSingleBadId,        // %1 the ID
+    CmdSingleBadPara,      // %1 the address
+    CmdSingleBadHexAddr,   // %1 the address
+    CmdSingleBadLength,    // %1 the length, %2 the most
+    CmdSingleBadHexValue,  // %1 the text
+    CmdSingleBadDecValue,  // %1 the text
+    CmdSingleHexTooLong,   // %1 the text
+    CmdSingleNoValue,
+    SeqNoneChosen,
+    SeqCommandError,  // %1 row, %2 Sequence.Wrong*
+    SeqPortError,
+    SeqWorking,
+    SeqPortLost,
+    SeqStopped,  // %1 why
+    SeqSaveNoneChosen,
+    SeqSaveRowError,  // %1 row, %2 Sequence.Wrong*
+    SeqWrongLength,
+    SeqWrongCommand,
+    SeqWrongDelay,
+    SeqDelayRange,
+    SeqCountRange,
+    SeqBroadcastRead,
+    SeqSaved,       // %1 count, %2 the file
+    ScopePortLine,  // %1 port, %2 baud rate, %3 data bits, parity, stop bits (8N2)
+    OptionNoHost,
+    OptionBadHost,  // %1 the host
+    OptionBadPort,  // %1 the port
+    OptionNoDirectory,
+    OptionNoSpace,
+    OptionSpaceWarning,
     // Scope: status bar, messages, the fastest-interval note and the exported legend.
     ScopeConnecting,  // %1 port
     ScopeConnected,   // %1 port

@@ -3,7 +3,6 @@
 // manual, and ending the link when the window closes.
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -23,8 +22,9 @@
 #include "params/fmwrsel.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
+#include "widgets/usermanual.h"
 
-const QString TfmParaMag::kManualName = QStringLiteral("Velmora使用说明书.html");
+const QString TfmParaMag::kManualName = userManualName();
 
 void TfmParaMag::wireDrive() {
     session_ = new DriveSession(logic_, this);
@@ -209,13 +209,8 @@ void TfmParaMag::ckbFastReadClick(bool on) {
 }
 
 void TfmParaMag::mnLv2HelpClick() {
-    const QString path = QDir(g_.DataDir).filePath(kManualName);
-    if (!QFileInfo(path).isFile()) {
-        showMessage(text(Tx::ManualMissing).arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    if (!openDocument(QUrl::fromLocalFile(path)))
-        showMessage(text(Tx::ManualNoProgram).arg(QDir::toNativeSeparators(path)));
+    if (const QString why = openUserManual(g_.DataDir, &tables_, openDocument); !why.isEmpty())
+        showMessage(why);
 }
 
 void TfmParaMag::hideEvent(QHideEvent *event) {

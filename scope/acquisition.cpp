@@ -85,12 +85,10 @@ QString ScopeAcquisition::portDescription() const {
     const QChar p = parity == QSerialPort::OddParity    ? QLatin1Char('O')
                     : parity == QSerialPort::EvenParity ? QLatin1Char('E')
                                                         : QLatin1Char('N');
-    return QStringLiteral("%1 at %2 baud, %3%4%5")
-        .arg(s.STRCOMPORT)
-        .arg(baudRateOf(s.ENBAUDRATE))
-        .arg(int(dataBitsOf(s.ENDATABITS)))
-        .arg(p)
-        .arg(int(stopBitsOf(s.ENSTOPBITS)));
+    const QString frame =
+        QStringLiteral("%1%2%3").arg(int(dataBitsOf(s.ENDATABITS))).arg(p).arg(int(stopBitsOf(s.ENSTOPBITS)));
+    return uiText(texts_, Tx::ScopePortLine)
+        .arg(s.STRCOMPORT, QString::number(baudRateOf(s.ENBAUDRATE)), frame);
 }
 
 LineFrame ScopeAcquisition::lineFrame() const {

@@ -11,6 +11,8 @@ PACKAGES=(
   libsimpleini-dev
   fonts-wqy-microhei
   fonts-dejavu-core
+  # Qt's own catalogue of its standard texts (buttons, file dialogs) in the Chinese interface.
+  qt6-translations-l10n
   xvfb xauth
   mbpoll libmodbus-dev
   # Peers of the network tests: a Modbus TCP server in Python, a TCP port forwarded to a line.

@@ -95,10 +95,12 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     fmOption_->setLanguage(&tables_);
     FmComSet_->setLanguage(&tables_);
     fmCmdSequence_->setLanguage(&tables_);
+    fmCmdSingle_->setLanguage(&tables_);
     fmScope_->setTexts(tables_);
     fmMain_->mayClose = [this] { return fmParaMag_->mayClose(); };
-    fmParaMag_->openSettings = [this] { fmMain_->mnLv2Setting->trigger(); };
+    fmParaMag_->openSettings = [this] { fmMain_->mnLv2SettingClick(); };
     fmParaMag_->selectLanguage = [this](UBYTE langId) { fmMain_->prcMnSetLang(langId); };
+    fmMain_->showMessage = [this](const QString &text) { showMessage(text); };
     connect(&fmParaMag_->session(), &DriveSession::changed, status_.get(), [this] { syncParaMagLink(); });
     fmMain_->setWindows({fmCmdSequence_.get(), fmCmdSingle_.get(), fmScope_.get(), fmParaMag_.get(),
                          fmOption_.get(), FmAbout_.get()});
@@ -138,8 +140,8 @@ void App::markToolDataTexts() {
     for (QWidget *w : std::initializer_list<QWidget *>{
              fmCmdSingle_->staPanel0, fmCmdSingle_->staPanel1, fmCmdSequence_->lblSta,
              fmCmdSequence_->lblSendCt, fmCmdSequence_->lblModErrCt, fmCmdSequence_->lblCrcErrCt,
-             fmCmdSequence_->lblTmOutCt, fmCmdSequence_->lblOverlap, fmMain_->staPort, fmMain_->staDrive,
-             fmMain_->staLink, fmMain_->staParaLink})
+             fmCmdSequence_->lblTmOutCt, fmCmdSequence_->lblOverlap, fmCmdSequence_->staPanel0,
+             fmMain_->staPort, fmMain_->staDrive, fmMain_->staLink, fmMain_->staParaLink})
         markAsDataText(w);
 }
 

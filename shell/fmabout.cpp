@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "shell/pictures.h"
 #include "widgets/dialogparts.h"
+#include "widgets/fixedcolours.h"
 
 namespace {
 // The maker's name, in Chinese whatever the language.
@@ -31,8 +32,10 @@ void LinkLabel::setHot(bool hot) {
         setPalette(QPalette());  // back to the inherited window-text colour
         return;
     }
+    // Blue, as a link is; on a dark window background a light blue, which reads there.
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, Qt::blue);
+    const bool darkBackground = readableTextOn(p.color(QPalette::Window)) == QColor(Qt::white);
+    p.setColor(QPalette::WindowText, darkBackground ? QColor(0x8A, 0xB4, 0xF8) : QColor(Qt::blue));
     setPalette(p);
 }
 
@@ -60,7 +63,7 @@ TFmAbout::TFmAbout(const QString &homePage, QWidget *parent)
       lblConst3(new QLabel(kMakerNameZh, this)),
       lblConst5(new QLabel(QStringLiteral("Home Page:"), this)),
       lblConst6(new LinkLabel(homePage, this)),
-      btnOk(new QPushButton(QStringLiteral("Ok"), this)) {
+      btnOk(new QPushButton(QStringLiteral("&Ok"), this)) {
     setObjectName(QStringLiteral("FmAbout"));
     setWindowTitle(QStringLiteral("Velmora - About"));
     imgLogo->setObjectName(QStringLiteral("imgLogo"));

@@ -57,6 +57,7 @@ TFmComSet::TFmComSet(const QString &curDir, QWidget *parent) : QDialog(parent), 
     lay->addWidget(linkFields);
     lay->addLayout(okCancelRow(this, &btnOk, &btnCancel, false));
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    linkFields->orderTabs({cbbComport, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits}, {btnOk, btnCancel});
     setMinimumWidth(640);
 
     // FormCreate: the texts of config2.ini; missing entries keep the defaults.
@@ -79,7 +80,7 @@ TStSwPr TFmComSet::link(const TStSwPr &s) const {
 QString TFmComSet::btnOkClick() {
     const QString path = configPath(curDir_);
     const TStSwPr s = link(loadSettings(path, curDir_));
-    QString problem = communicationRefusal(s);
+    QString problem = communicationRefusal(s, uiTexts_);
     if (problem.isEmpty()) {
         if (const FileResult written = saveSettingSection(path, s, cfg::kNetworkSection); !written)
             problem = written.worded(uiTexts_) + u'\n' + uiText(uiTexts_, Tx::SettingsNotSaved);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFrame>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
@@ -21,7 +23,9 @@
 #include "shell/mainstatus.h"
 #include "shell/pictures.h"
 #include "shell/shellsettings.h"
+#include "widgets/fixedcolours.h"
 #include "widgets/languageservice.h"
+#include "widgets/usermanual.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -84,6 +88,8 @@ TfmMain::TfmMain(Globals &g, LanguageService &language, QWidget *parent)
     buildToolBar();
     buildStatusBar();
     setCentralWidget(new MainBackdrop(this));
+    showMessage = [this](const QString &text) { QMessageBox::warning(this, windowTitle(), text); };
+    openDocument = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     // FormCreate: the process's current directory, against which every data file is found. It is
     // kept whole whatever its length: a shortened path would name another directory.
@@ -93,32 +99,33 @@ TfmMain::TfmMain(Globals &g, LanguageService &language, QWidget *parent)
 void TfmMain::buildMenu() {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu *file = namedMenu(QStringLiteral("mnLv1File"), QStringLiteral("File"), bar);
-    mnLv2Open = namedAction(QStringLiteral("mnLv2Open"), QStringLiteral("Open"), file);
-    mnLv2Save = namedAction(QStringLiteral("mnLv2Save"), QStringLiteral("Save"), file);
+    QMenu *file = namedMenu(QStringLiteral("mnLv1File"), QStringLiteral("&File"), bar);
+    mnLv2Open = namedAction(QStringLiteral("mnLv2Open"), QStringLiteral("&Open"), file);
+    mnLv2Save = namedAction(QStringLiteral("mnLv2Save"), QStringLiteral("&Save"), file);
     mnLv2Divider1 = file->addSeparator();
     mnLv2Divider1->setObjectName(QStringLiteral("mnLv2Divider1"));
-    mnLv2Exit = namedAction(QStringLiteral("mnLv2Exit"), QStringLiteral("Exit"), file);
+    mnLv2Exit = namedAction(QStringLiteral("mnLv2Exit"), QStringLiteral("E&xit"), file);
     // Open and Save have no function: shown, but disabled, so a click never seems to be lost.
     mnLv2Open->setEnabled(false);
     mnLv2Save->setEnabled(false);
     // Exit ends the program as the close box does (the language is stored on the way).
+    mnLv2Exit->setShortcut(QKeySequence::Quit);
     connect(mnLv2Exit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu *tool = namedMenu(QStringLiteral("mnLv1Tool"), QStringLiteral("Tool"), bar);
-    mnLv2CmdSeq = namedAction(QStringLiteral("mnLv2CmdSeq"), QStringLiteral("Cmd Sequence"), tool);
-    mnLv2CmdSgl = namedAction(QStringLiteral("mnLv2CmdSgl"), QStringLiteral("Cmd Single"), tool);
-    mnLv2Scope = namedAction(QStringLiteral("mnLv2Scope"), QStringLiteral("Scope"), tool);
-    mnLv2ParaMan = namedAction(QStringLiteral("mnLv2ParaMan"), QStringLiteral("Para Manage"), tool);
-    connect(mnLv2CmdSeq, &QAction::triggered, this, [this] { showModal(windows_.cmdSequence); });
-    connect(mnLv2CmdSgl, &QAction::triggered, this, [this] { showModal(windows_.cmdSingle); });
-    connect(mnLv2Scope, &QAction::triggered, this, [this] { showModal(windows_.scope); });
-    connect(mnLv2ParaMan, &QAction::triggered, this, [this] { showModal(windows_.paraMag); });
+    QMenu *tool = namedMenu(QStringLiteral("mnLv1Tool"), QStringLiteral("&Tool"), bar);
+    mnLv2CmdSeq = namedAction(QStringLiteral("mnLv2CmdSeq"), QStringLiteral("Cmd Se&quence"), tool);
+    mnLv2CmdSgl = namedAction(QStringLiteral("mnLv2CmdSgl"), QStringLiteral("Cmd S&ingle"), tool);
+    mnLv2Scope = namedAction(QStringLiteral("mnLv2Scope"), QStringLiteral("&Scope"), tool);
+    mnLv2ParaMan = namedAction(QStringLiteral("mnLv2ParaMan"), QStringLiteral("&Para Manage"), tool);
+    connect(mnLv2CmdSeq, &QAction::triggered, this, [this] { showTool(windows_.cmdSequence); });
+    connect(mnLv2CmdSgl, &QAction::triggered, this, [this] { showTool(windows_.cmdSingle); });
+    connect(mnLv2Scope, &QAction::triggered, this, [this] { showTool(windows_.scope); });
+    connect(mnLv2ParaMan, &QAction::triggered, this, [this] { showTool(windows_.paraMag); });
 
-    QMenu *option = namedMenu(QStringLiteral("mnLv1Option"), QStringLiteral("Option"), bar);
-    QMenu *language = namedMenu(QStringLiteral("mnLv2Language"), QStringLiteral("Language"), bar, option);
-    mnLv3SpCn = namedAction(QStringLiteral("mnLv3SpCn"), QStringLiteral("Simple Chinese"), language);
-    mnLv3Eng = namedAction(QStringLiteral("mnLv3Eng"), QStringLiteral("English"), language);
+    QMenu *option = namedMenu(QStringLiteral("mnLv1Option"), QStringLiteral("&Option"), bar);
+    QMenu *language = namedMenu(QStringLiteral("mnLv2Language"), QStringLiteral("&Language"), bar, option);
+    mnLv3SpCn = namedAction(QStringLiteral("mnLv3SpCn"), QStringLiteral("Simple &Chinese"), language);
+    mnLv3Eng = namedAction(QStringLiteral("mnLv3Eng"), QStringLiteral("&English"), language);
     auto *group = new QActionGroup(this);
     mnLv3SpCn->setData(0);  // tag: the language id
     mnLv3Eng->setData(1);
@@ -127,11 +134,14 @@ void TfmMain::buildMenu() {
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { prcMnSetLangClick(a); });
     }
-    mnLv2Setting = namedAction(QStringLiteral("mnLv2Setting"), QStringLiteral("Setting"), option);
-    connect(mnLv2Setting, &QAction::triggered, this, [this] { showModal(windows_.option); });
+    mnLv2Setting = namedAction(QStringLiteral("mnLv2Setting"), QStringLiteral("&Setting"), option);
+    connect(mnLv2Setting, &QAction::triggered, this, &TfmMain::mnLv2SettingClick);
 
-    QMenu *help = namedMenu(QStringLiteral("mnLv1Help"), QStringLiteral("Help"), bar);
-    mnLv2About = namedAction(QStringLiteral("mnLv2About"), QStringLiteral("About"), help);
+    QMenu *help = namedMenu(QStringLiteral("mnLv1Help"), QStringLiteral("&Help"), bar);
+    mnLv2Help = namedAction(QStringLiteral("mnLv2Help"), QStringLiteral("&Help"), help);
+    mnLv2Help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(mnLv2Help, &QAction::triggered, this, &TfmMain::mnLv2HelpClick);
+    mnLv2About = namedAction(QStringLiteral("mnLv2About"), QStringLiteral("&About"), help);
     connect(mnLv2About, &QAction::triggered, this, [this] { showModal(windows_.about); });
 }
 
@@ -152,6 +162,7 @@ void TfmMain::buildToolBar() {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, opens, &QAction::trigger);
+        connect(opens, &QAction::changed, b, [b, opens] { b->setEnabled(opens->isEnabled()); });
         ToolBar1->addWidget(b);
         return b;
     };
@@ -194,15 +205,92 @@ void TfmMain::showStatus(const MainStatus &status) {
     staDrive->setText(status.driveText());
     staDrive->setVisible(!status.driveText().isEmpty());
     staLink->setText(status.linkText());
+    staLink->setVisible(!status.linkText().isEmpty());
     staLink->setToolTip(status.lostReason());
     staParaLink->setText(status.driveLinkText());
     staParaLink->setVisible(!status.driveLinkText().isEmpty());
-    staLink->setStyleSheet(status.link() == MainStatus::Link::Lost ? QStringLiteral("color: #b00020;")
-                                                                   : QString());
+    // A lost port stands out in a fixed red panel whose text reads on it in any palette.
+    if (status.link() == MainStatus::Link::Lost)
+        setFixedBackground(staLink, QColor(0xB0, 0x00, 0x20));
+    else
+        clearFixedBackground(staLink);
+}
+
+TfmMain::~TfmMain() {
+    for (const QPointer<QWidget> &w : children_)
+        if (w) w->setParent(nullptr);
+}
+
+void TfmMain::setWindows(const Windows &w) {
+    windows_ = w;
+    for (QDialog *d : {w.cmdSequence, w.cmdSingle, w.scope, w.paraMag, w.option, w.about}) {
+        if (!d || d->parentWidget() == this) continue;
+        d->setParent(this, d->windowFlags());
+        children_ << d;
+    }
+    for (QDialog *tool : {w.cmdSequence, w.cmdSingle, w.scope, w.paraMag})
+        if (tool) tool->installEventFilter(this);
+}
+
+QList<QAction *> TfmMain::openers() const {
+    return {mnLv2CmdSeq, mnLv2CmdSgl, mnLv2Scope,   mnLv2ParaMan,
+            mnLv3SpCn,   mnLv3Eng,    mnLv2Setting, mnLv2About};
 }
 
 void TfmMain::showModal(QDialog *w) {
     if (w) w->exec();
+}
+
+void TfmMain::showTool(QDialog *w) {
+    if (!w) return;
+    if (openTool_) {  // a window opened by a shortcut racing the disabled menu
+        openTool_->raise();
+        openTool_->activateWindow();
+        return;
+    }
+    openTool_ = w;
+    for (QAction *a : openers()) a->setEnabled(false);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TfmMain::toolHidden() {
+    openTool_ = nullptr;
+    for (QAction *a : openers()) a->setEnabled(true);
+    if (isVisible()) activateWindow();
+}
+
+bool TfmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (openTool_ && watched == openTool_) {
+        // Closed or hidden by the program, not minimised: the main window is free again.
+        if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            toolHidden();
+        } else if (event->type() == QEvent::WindowStateChange && openTool_->isMinimized() != isMinimized()) {
+            // Minimised alone, the tool window would leave the main window looking frozen.
+            setWindowState(openTool_->isMinimized() ? windowState() | Qt::WindowMinimized
+                                                    : windowState() & ~Qt::WindowMinimized);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !openTool_ || openTool_->isMinimized() == isMinimized())
+        return;
+    openTool_->setWindowState(isMinimized() ? openTool_->windowState() | Qt::WindowMinimized
+                                            : openTool_->windowState() & ~Qt::WindowMinimized);
+    if (!isMinimized()) openTool_->raise();
+}
+
+void TfmMain::mnLv2HelpClick() {
+    if (const QString why = openUserManual(g_.DataDir, uiTexts_, openDocument); !why.isEmpty())
+        showMessage(why);
+}
+
+void TfmMain::mnLv2SettingClick() {
+    showModal(windows_.option);
 }
 
 void TfmMain::prcMnSetLangClick(QAction *item) {
@@ -225,6 +313,11 @@ void TfmMain::FormShow() {
 }
 
 void TfmMain::closeEvent(QCloseEvent *event) {
+    // The open tool window asks its own question (unsaved edits, a run) and may stay open.
+    if (openTool_ && openTool_->isVisible() && !openTool_->close()) {
+        event->ignore();
+        return;
+    }
     if (mayClose && !mayClose()) {
         event->ignore();
         return;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -108,6 +109,9 @@ TfmOption::TfmOption(Globals &g, QWidget *parent) : QDialog(parent), g_(g) {
     disconnect(btnCancel, nullptr, this, nullptr);
     connect(btnOk, &QPushButton::clicked, this, &TfmOption::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmOption::btnCancelClick);
+    // One page is shown: its tab takes no focus, and Tab starts at the link choice.
+    pgOption->tabBar()->setFocusPolicy(Qt::NoFocus);
+    linkFields->orderTabs({cbbComPort, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits}, {btnOk, btnCancel});
 
     FormCreate();
 }
@@ -153,9 +157,9 @@ QWidget *TfmOption::buildCmdSglPage() {
         el->addWidget(c);
         return c;
     };
-    cbbModErrEn = check("cbbModErrEn", "Modbus Error");
-    cbbCrcErrEn = check("cbbCrcErrEn", "CRC Error");
-    cbbNoResErrEn = check("cbbNoResErrEn", "No Response");
+    cbbModErrEn = check("cbbModErrEn", "&Modbus Error");
+    cbbCrcErrEn = check("cbbCrcErrEn", "C&RC Error");
+    cbbNoResErrEn = check("cbbNoResErrEn", "No Res&ponse");
     form->addRow(errors);
     return page;
 }
@@ -247,23 +251,28 @@ void TfmOption::showFields(const OptionFields &f) {
 void TfmOption::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     pgOption->setCurrentIndex(0);  // FormShow
+    linkFields->focusLinkChoice();
 }
 
-const QString TfmOption::kFreeSpaceWarningTail =
-    QStringLiteral("\nThe settings are saved; scope recordings may not fit on that volume.");
+const QString TfmOption::kFreeSpaceWarningTail = u'\n' + uiText(nullptr, Tx::OptionSpaceWarning);
+
+QString TfmOption::pageCheckText(int code) const {
+    // SETERRDESP's texts, in the language.
+    return uiText(uiTexts_, code == SET_ERR_TB_SCOPE_2 ? Tx::OptionNoSpace : Tx::OptionNoDirectory);
+}
 
 void TfmOption::btnOkClick() {
     const OptionFields f = fields();
-    if (const QString refusal = communicationRefusal(f.s); !refusal.isEmpty()) {
+    if (const QString refusal = communicationRefusal(f.s, uiTexts_); !refusal.isEmpty()) {
         showMessage(refusal);
         return;
     }
     if (const int code = optionPageChecks(f, freeSpace); code == SET_ERR_TB_SCOPE_2) {
         // Free space is a check of the hidden Scope page and can change any moment: it warns, it
         // never keeps the visible page's settings from being saved.
-        showMessage(SETERRDESP[size_t(code)] + kFreeSpaceWarningTail);
+        showMessage(pageCheckText(code) + u'\n' + uiText(uiTexts_, Tx::OptionSpaceWarning));
     } else if (code) {
-        showMessage(SETERRDESP[size_t(code)]);
+        showMessage(pageCheckText(code));
         return;
     }
     const QString path = configPath(g_.CurDir);

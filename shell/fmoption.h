@@ -40,7 +40,7 @@ class TfmOption : public QDialog {
     OptionFields fields() const;
     void showFields(const OptionFields &f);
 
-    // Appended to the free-space message, which warns instead of refusing Ok.
+    // Appended to the free-space message, which warns instead of refusing Ok (its English).
     static const QString kFreeSpaceWarningTail;
 
     // Reads config.ini into StSwPr and the fields again (after another dialog wrote it), then
@@ -85,6 +85,8 @@ class TfmOption : public QDialog {
     QWidget *buildCmdSglPage();
     QWidget *buildScopePage();
     void FormCreate();
+    // The message of a failed page check (SET_ERR_TB_SCOPE_1 or _2).
+    QString pageCheckText(int code) const;
 
     Globals &g_;
     const LangTables *uiTexts_ = nullptr;

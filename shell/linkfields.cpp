@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -39,7 +40,7 @@ LinkFields::LinkFields(QWidget *serialFields, QWidget *parent)
     setObjectName(QStringLiteral("LinkFields"));
     // Items in ENLINK order: 0 serial port, 1 network.
     rdgpLink = new RadioGroup(QStringLiteral("Link"),
-                              {QStringLiteral("Serial port"), QStringLiteral("Network")}, this);
+                              {QStringLiteral("&Serial port"), QStringLiteral("&Network")}, this);
     rdgpLink->setObjectName(QStringLiteral("rdgpLink"));
 
     gbNetwork = new QGroupBox(QStringLiteral("Network"), this);
@@ -93,6 +94,21 @@ LinkFields::LinkFields(QWidget *serialFields, QWidget *parent)
     connect(rdgpLink, &RadioGroup::itemIndexChanged, this, &LinkFields::updateEnabled);
     connect(cbbNetProtocol, &QComboBox::currentIndexChanged, this, &LinkFields::updateEnabled);
     showLink(TStSwPr{});
+}
+
+void LinkFields::orderTabs(const QList<QWidget *> &serialFields, const QList<QWidget *> &after) {
+    QList<QWidget *> chain;
+    for (int j = 0; j < rdgpLink->count(); ++j) chain << rdgpLink->button(j);
+    chain << serialFields;
+    chain << QList<QWidget *>{edNetHost,      spedNetUnit,    spedNetPort,
+                              cbbNetProtocol, spedNetTimeout, spedNetParaTimeout};
+    chain << after;
+    for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void LinkFields::focusLinkChoice() {
+    const int chosen = rdgpLink->itemIndex();
+    if (QWidget *b = rdgpLink->button(chosen < 0 ? 0 : chosen)) b->setFocus(Qt::TabFocusReason);
 }
 
 void LinkFields::showLink(const TStSwPr &s) {

@@ -3,6 +3,7 @@
 // with the unit id for station 255 beside it, TCP port, protocol, the two answer time-outs). The
 // dialog keeps its own serial fields; this widget enables them and its network box by the rules of
 // linkFieldsState (shell/optionlogic.h).
+#include <QList>
 #include <QWidget>
 
 #include "core/globals.h"
@@ -25,6 +26,12 @@ class LinkFields : public QWidget {
   public:
     // `serialFields`: the dialog's box of serial fields, laid out beside the network box.
     LinkFields(QWidget *serialFields, QWidget *parent = nullptr);
+
+    // The dialog's Tab order: the link choice first, then `serialFields` (the dialog's own), the network
+    // fields, then `after` (the dialog's buttons).
+    void orderTabs(const QList<QWidget *> &serialFields, const QList<QWidget *> &after);
+    // Gives the focus to the link choice's chosen item, where the dialog starts.
+    void focusLinkChoice();
 
     // ENLINK and the network fields of `s` into the controls, and back.
     void showLink(const TStSwPr &s);

@@ -34,6 +34,10 @@ void MainStatus::portLost(const QString &message) {
 void MainStatus::setDriveLink(const QString &text) {
     if (text == driveLink_) return;
     driveLink_ = text;
+    if (!driveLink_.isEmpty() && link_ == Link::Lost) {
+        link_ = Link::Closed;
+        lostReason_.clear();
+    }
     emit changed();
 }
 
@@ -46,6 +50,7 @@ QString MainStatus::driveText() const {
 }
 
 QString MainStatus::linkText() const {
+    if (!driveLink_.isEmpty()) return {};
     switch (link_) {
         case Link::Open:
             return text(Tx::PortOpen);

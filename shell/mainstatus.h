@@ -32,7 +32,7 @@ class MainStatus : public QObject {
     void openChanged(bool open);
     // The state of Parameters Manage's own drive link, as that window words it ("Connected: <port>
     // <line>, <model>"), or empty while it is not connected; it holds the port while the shared port
-    // is closed.
+    // is closed. A loss of the shared port no longer holds once that link has opened the device.
     void setDriveLink(const QString &text);
 
     // The open port failed under us (adapter unplugged, I/O error); `message` names the device.
@@ -43,7 +43,8 @@ class MainStatus : public QObject {
     QString portText() const { return portText_; }
     // "simulated drive", or empty for a real port.
     QString driveText() const;
-    // "Port open", "Port closed" or "Port lost".
+    // "Port open", "Port closed" or "Port lost"; empty while Parameters Manage's link holds the port
+    // (driveLinkText() then says what the line does).
     QString linkText() const;
     // "Parameters Manage: Connected: ...", or empty while that window's link is not connected.
     QString driveLinkText() const;

@@ -4,6 +4,7 @@
 #include <QStorageInfo>
 
 #include "core/inifile.h"
+#include "core/langtables.h"
 #include "core/linktransport.h"
 #include "core/settings.h"
 
@@ -20,23 +21,12 @@ LinkFieldsState linkFieldsState(const TStSwPr &s) {
     return {!network, network, network && s.ENNETPROTOCOL == 0};
 }
 
-QString communicationRefusal(const TStSwPr &s) {
+QString communicationRefusal(const TStSwPr &s, const LangTables *texts) {
     if (s.ENLINK != 1) return {};
-    const QString head = QStringLiteral("[TabSheet Communication Set Error]:");
     const QString host = s.STRNETHOST;
-    if (host.trimmed().isEmpty())
-        return head +
-               QStringLiteral("No host given. Enter the address or name of the device server or gateway.");
-    if (!isHostOrAddress(host))
-        return head + QStringLiteral(
-                          "\"%1\" is neither an IP address nor a host name. Enter an address "
-                          "such as 192.168.1.20 or a name such as gateway.plant.local.")
-                          .arg(host);
-    if (s.SLNETPORT < 1 || s.SLNETPORT > 65535)
-        return head + QStringLiteral(
-                          "The TCP port %1 is outside 1 to 65535. Device servers and gateways "
-                          "usually serve Modbus on port 502.")
-                          .arg(s.SLNETPORT);
+    if (host.trimmed().isEmpty()) return uiText(texts, Tx::OptionNoHost);
+    if (!isHostOrAddress(host)) return uiText(texts, Tx::OptionBadHost).arg(host);
+    if (s.SLNETPORT < 1 || s.SLNETPORT > 65535) return uiText(texts, Tx::OptionBadPort).arg(s.SLNETPORT);
     return {};
 }
 

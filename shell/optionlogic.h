@@ -7,6 +7,8 @@
 #include "core/globals.h"
 #include "core/safefile.h"
 
+struct LangTables;
+
 // What the Option dialog's fields hold: the settings record (item indexes of the choices, spin values,
 // check states, texts) and CommInterval as typed, which is written back unchanged.
 struct OptionFields {
@@ -27,8 +29,9 @@ LinkFieldsState linkFieldsState(const TStSwPr &s);
 
 // The Communication page's check: why the network fields cannot be used (no host, a host that is
 // neither an address nor a host name, a port outside 1..65535), in words for a message box; empty
-// when they can, and always for the serial port, whose fields are choices.
-QString communicationRefusal(const TStSwPr &s);
+// when they can, and always for the serial port, whose fields are choices. In the language of `texts`
+// (English when null).
+QString communicationRefusal(const TStSwPr &s, const LangTables *texts = nullptr);
 
 // Free bytes on the volume of `dir`, or -1 when that cannot be told.
 using FreeSpaceFn = std::function<qint64(const QString &dir)>;

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -246,9 +247,24 @@ bool grabScope(App &app, const QString &out) {
     return ok;
 }
 
+// The offscreen platform's own screen is smaller than the windows are pictured at, and every window
+// is fitted into its screen when shown: picture them on a screen of a desktop's size.
+void useDesktopSizedOffscreenScreen(const QTemporaryDir &dir) {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !dir.isValid()) return;
+    QFile f(dir.filePath(QStringLiteral("screen.json")));
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write(
+        "{\"screens\": [{\"name\": \"desktop\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1200, "
+        "\"logicalDpi\": 96, \"logicalBpp\": 32, \"dpr\": 1}]}");
+    f.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(f.fileName()));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    const QTemporaryDir screenDir;
+    useDesktopSizedOffscreenScreen(screenDir);
     QApplication application(argc, argv);
     if (argc != 2) {
         std::fputs("usage: velmora_screenshots OUTDIR (run from the directory that holds config/)\n", stderr);

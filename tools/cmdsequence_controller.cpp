@@ -1,5 +1,7 @@
 #include "tools/cmdsequence_controller.h"
 
+#include <algorithm>
+
 #include "core/tfmpublic.h"
 
 CmdSequenceController::CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent)
@@ -31,6 +33,10 @@ CmdSequenceController::~CmdSequenceController() {
     runner_.stop();
 }
 
+int CmdSequenceController::chosenCount() const {
+    return int(std::count_if(rows_.begin(), rows_.end(), [](const cmdseq::SeqRow &r) { return r.chosen; }));
+}
+
 void CmdSequenceController::setChosen(int row, bool chosen) {
     if (running() || row < 0 || row >= CMD_NUMS) return;
     rows_[size_t(row)].chosen = chosen;
@@ -46,9 +52,21 @@ void CmdSequenceController::setDelay(int row, const QString &text) {
     rows_[size_t(row)].delay = text;
 }
 
-QString CmdSequenceController::reasonOf(UBYTE code) {
-    return code < CMDCHKERRDESP.size() && !CMDCHKERRDESP[code].isEmpty() ? CMDCHKERRDESP[code]
-                                                                         : QStringLiteral("Wrong Command");
+QString CmdSequenceController::reasonOf(UBYTE code) const {
+    switch (code) {
+        case cmdseq::kCmdBadLength:
+            return text(Tx::SeqWrongLength);
+        case cmdseq::kCmdBadDelay:
+            return text(Tx::SeqWrongDelay);
+        case cmdseq::kCmdDelayRange:
+            return text(Tx::SeqDelayRange);
+        case cmdseq::kCmdCountRange:
+            return text(Tx::SeqCountRange);
+        case cmdseq::kCmdBroadcastRead:
+            return text(Tx::SeqBroadcastRead);
+        default:
+            return text(Tx::SeqWrongCommand);
+    }
 }
 
 void CmdSequenceController::setSta(const QString &text, StaColor color) {
@@ -65,16 +83,15 @@ void CmdSequenceController::btnStartClick() {
     emit rowsChanged();  // CRC cells
     switch (o.result) {
         case SequenceRunner::StartResult::NoneChosen:
-            setSta(QStringLiteral("No Command Chosen"), StaColor::WindowText);
+            setSta(text(Tx::SeqNoneChosen), StaColor::WindowText);
             return;
         case SequenceRunner::StartResult::CommandError:
             // The Part's text first, then which row and why, so that the row can be found at once.
-            setSta(QStringLiteral("Command Error in row %1: %2").arg(o.failedRow + 1).arg(reasonOf(o.code)),
-                   StaColor::Red);
+            setSta(text(Tx::SeqCommandError).arg(o.failedRow + 1).arg(reasonOf(o.code)), StaColor::Red);
             return;
         case SequenceRunner::StartResult::PortError:
             portError_ = o.portError;
-            setSta(QStringLiteral("COM Port Can't Be Opened"), StaColor::Red);
+            setSta(text(Tx::SeqPortError), StaColor::Red);
             return;
         case SequenceRunner::StartResult::Started:
             break;
@@ -82,7 +99,7 @@ void CmdSequenceController::btnStartClick() {
     portError_.clear();
     emit runningChanged(true);
     emit countersChanged();
-    setSta(QStringLiteral("Working..."), StaColor::Lime);
+    setSta(text(Tx::SeqWorking), StaColor::Lime);
 }
 
 void CmdSequenceController::btnStopClick() {
@@ -104,9 +121,8 @@ QString CmdSequenceController::saveError() {
     int failedRow = -1;
     const UBYTE code = cmdseq::AllCmdVrf(rows_, g_.seq, &failedRow);
     emit rowsChanged();
-    if (code == cmdseq::kNoneChosen) return QStringLiteral("[Save Err] No Commands Chosen");
-    if (code != cmdseq::kCmdOk)
-        return QStringLiteral("[Save Err] Row %1: %2").arg(failedRow + 1).arg(reasonOf(code));
+    if (code == cmdseq::kNoneChosen) return text(Tx::SeqSaveNoneChosen);
+    if (code != cmdseq::kCmdOk) return text(Tx::SeqSaveRowError).arg(failedRow + 1).arg(reasonOf(code));
     return {};
 }
 
@@ -155,10 +171,10 @@ void CmdSequenceController::onPortLost(const QString &message) {
     if (!running()) return;
     runner_.stop();
     portError_ = message;
-    setSta(QStringLiteral("COM Port Lost"), StaColor::Red);
+    setSta(text(Tx::SeqPortLost), StaColor::Red);
     emit runningChanged(false);
     emit countersChanged();
-    emit portLost(QStringLiteral("The sequence was stopped. %1").arg(message));
+    emit portLost(text(Tx::SeqStopped).arg(message));
 }
 
 void CmdSequenceController::onAnswered(SLONG RX_CHK_RS, const QString &receiveText) {

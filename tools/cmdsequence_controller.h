@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "core/globals.h"
+#include "core/langtables.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"
 
@@ -22,8 +23,13 @@ class CmdSequenceController : public QObject {
     CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent = nullptr);
     ~CmdSequenceController() override;
 
+    // The language of the status texts and the refusals (English when null); the caller keeps it.
+    void setTexts(const LangTables *texts) { texts_ = texts; }
+
     // The grid's cells; edits are only accepted while idle.
     const cmdseq::SeqRows &rows() const { return rows_; }
+    // The rows ticked in "Choose".
+    int chosenCount() const;
     void setChosen(int row, bool chosen);
     void setCommand(int row, const QString &text);
     void setDelay(int row, const QString &text);
@@ -72,7 +78,8 @@ class CmdSequenceController : public QObject {
   private:
     void setSta(const QString &text, StaColor color);
     // The check's text of a code for a row that failed it.
-    static QString reasonOf(UBYTE code);
+    QString reasonOf(UBYTE code) const;
+    QString text(Tx id) const { return uiText(texts_, id); }
     void onSent(const QString &historyLine);
     void onSkipped(const QString &historyLine);
     void onAnswered(SLONG RX_CHK_RS, const QString &receiveText);
@@ -87,4 +94,5 @@ class CmdSequenceController : public QObject {
     StaColor staColor_ = StaColor::WindowText;
     QString portError_;
     QStringList memo_;
+    const LangTables *texts_ = nullptr;
 };

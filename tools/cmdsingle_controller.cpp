@@ -18,9 +18,9 @@ void CmdSingleController::FormActivate() {
     portError_ = error.ok() ? QString() : error.message();
     if (blCommPortOkFlag1) {
         pub_.link().takeOver();
-        status_ = QStringLiteral("Com Port Oppened.");
+        status_ = text(Tx::CmdSingleOpened);
     } else {
-        status_ = QStringLiteral("Com Port Open Error!");
+        status_ = text(Tx::CmdSingleOpenError);
     }
     g_.link.WorkFlag = true;
     emit statusChanged(status_);
@@ -39,7 +39,7 @@ bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &i
     // Built aside, so that a rejected entry never changes the request that labels the grid rows.
     TAByte frame;
     if (!cmdsingle::CmdVrf(mode, in, frame)) {
-        emit entryRejected(cmdsingle::CmdVrfReason(mode, in));
+        emit entryRejected(cmdsingle::CmdVrfReason(mode, in, texts_));
         return false;
     }
     emit entryRejected(QString());
@@ -47,6 +47,7 @@ bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &i
     LinkClaim claim = pub_.link().tryClaim();
     if (!claim) return false;
     buf = frame;
+    lastSent_ = mode;
     const QString line = cmdsingle::sendLine(frame, logTimeStamp());
     log_ << line;
     emit logLineAdded(line);
@@ -56,18 +57,32 @@ bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &i
 void CmdSingleController::onPortLost(const QString &message) {
     blCommPortOkFlag1 = false;
     portError_ = message;
-    status_ = QStringLiteral("Com Port Lost: ") + message;
+    status_ = text(Tx::CmdSingleLost).arg(message);
     emit statusChanged(status_);
 }
 
 void CmdSingleController::CmdSingleResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) {
-    const QString text = cmdsingle::responseText(RX_CHK_RS, answer);
-    if (!text.isEmpty()) {
+    const QString ending = cmdsingle::responseText(RX_CHK_RS, answer);
+    if (!ending.isEmpty()) {
         if (log_.isEmpty()) log_ << QString();
-        log_.last() += text;
-        emit logTextAppended(text);
+        log_.last() += ending;
+        emit logTextAppended(ending);
     }
-    if (RX_CHK_RS == RX_CHK_PASS && answer.RxBuf[1] == 3) FillGrid(RdCmdBuf, answer);
+    if (lastSent_ != MD_READ) return;
+    if (RX_CHK_RS == RX_CHK_PASS && answer.RxBuf[1] == 3)
+        FillGrid(RdCmdBuf, answer);
+    else
+        markGridNotCurrent();
+}
+
+void CmdSingleController::markGridNotCurrent() {
+    bool marked = false;
+    for (cmdsingle::GridRow &row : grid_) {
+        if (row.address.isEmpty() || !row.current) continue;
+        row.current = false;
+        marked = true;
+    }
+    if (marked) emit gridChanged();
 }
 
 void CmdSingleController::FillGrid(const TAByte &request, const LinkAnswer &answer) {

@@ -22,6 +22,9 @@ class CmdSingleController : public QObject {
     CmdSingleController(Globals &g, TfmPublic &pub, QObject *parent = nullptr);
     ~CmdSingleController() override;
 
+    // The language of the status and the refusals (English when null); the caller keeps it alive.
+    void setTexts(const LangTables *texts) { texts_ = texts; }
+
     // FormActivate: reopens the shared port, takes the link over when it opened (an exchange left
     // in flight is abandoned), sets WorkFlag.
     void FormActivate();
@@ -29,7 +32,9 @@ class CmdSingleController : public QObject {
     bool btnReadClick(const cmdsingle::CmdInput &in);
     bool btnWriteClick(const cmdsingle::CmdInput &in);
 
-    // The owner routine: completes the last log line and fills the value rows of a read.
+    // The owner routine: completes the last log line and fills the value rows of a read. A read that
+    // brings no values (an exception, a CRC error, no or a wrong answer) marks the rows shown as not
+    // current.
     void CmdSingleResponse(SLONG RX_CHK_RS, const LinkAnswer &answer);
 
     bool portOk() const { return blCommPortOkFlag1; }
@@ -37,7 +42,7 @@ class CmdSingleController : public QObject {
     // The port's own words for the last failure to open, or for its loss; empty while it is fine.
     const QString &portError() const { return portError_; }
     const QStringList &log() const { return log_; }
-    // Value rows 1..10; empty rows hold empty texts.
+    // Value rows 1..10; empty rows hold empty texts. Rows a failed read left are not `current`.
     const QVector<cmdsingle::GridRow> &grid() const { return grid_; }
     const TAByte &rdCmdBuf() const { return RdCmdBuf; }
     const TAByte &wrCmdBuf() const { return WrCmdBuf; }
@@ -54,6 +59,8 @@ class CmdSingleController : public QObject {
   private:
     bool sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &in, TAByte &buf);
     void FillGrid(const TAByte &request, const LinkAnswer &answer);
+    void markGridNotCurrent();
+    QString text(Tx id) const { return uiText(texts_, id); }
     // The shared port failed while open: the window shows it as lost until the next activation.
     void onPortLost(const QString &message);
 
@@ -62,6 +69,8 @@ class CmdSingleController : public QObject {
     TAByte WrCmdBuf = TAByte(8, 0);
     TAByte RdCmdBuf = TAByte(8, 0);
     bool blCommPortOkFlag1 = false;
+    TEmWrRd lastSent_ = MD_READ;  // what the exchange in flight asked
+    const LangTables *texts_ = nullptr;
     QString status_;
     QString portError_;
     QStringList log_;

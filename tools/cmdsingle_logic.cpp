@@ -1,6 +1,7 @@
 #include "tools/cmdsingle_logic.h"
 
 #include "core/modbus.h"
+#include "core/uitexts.h"
 
 namespace cmdsingle {
 
@@ -66,26 +67,21 @@ bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD) {
     return true;
 }
 
-QString CmdVrfReason(TEmWrRd WR_RD, const CmdInput &in) {
+QString CmdVrfReason(TEmWrRd WR_RD, const CmdInput &in, const LangTables *texts) {
     TAByte frame;
     if (CmdVrf(WR_RD, in, frame)) return {};
-    if (in.id < 1 || in.id > 255) return QStringLiteral("Nothing sent: ID %1 is not 1 to 255.").arg(in.id);
-    if (in.paraMode && GetAddrPara(in.addr) >= kInvalidPara)
-        return QStringLiteral("Nothing sent: Address \"%1\" is not a parameter number 0 to 9999.")
-            .arg(in.addr);
-    if (!in.paraMode && GetAddrHex(in.addr) >= kInvalidHex)
-        return QStringLiteral("Nothing sent: Address \"%1\" is not 1 to 4 hexadecimal digits.").arg(in.addr);
-    if (WR_RD == MD_READ)
-        return QStringLiteral("Nothing sent: Length %1 is not 1 to %2.").arg(in.rdDatLen).arg(kMaxReadLength);
+    const auto text = [texts](Tx id) { return uiText(texts, id); };
+    if (in.id < 1 || in.id > 255) return text(Tx::CmdSingleBadId).arg(in.id);
+    if (in.paraMode && GetAddrPara(in.addr) >= kInvalidPara) return text(Tx::CmdSingleBadPara).arg(in.addr);
+    if (!in.paraMode && GetAddrHex(in.addr) >= kInvalidHex) return text(Tx::CmdSingleBadHexAddr).arg(in.addr);
+    if (WR_RD == MD_READ) return text(Tx::CmdSingleBadLength).arg(in.rdDatLen).arg(kMaxReadLength);
     if (in.wrDatHex.size() >= 1 && in.wrDatHex.size() <= 4)
-        return QStringLiteral("Nothing sent: Hex \"%1\" is not a hexadecimal value.").arg(in.wrDatHex);
+        return text(Tx::CmdSingleBadHexValue).arg(in.wrDatHex);
     if (in.wrDatDec.size() >= 1 && in.wrDatDec.size() <= 5)
-        return QStringLiteral("Nothing sent: Dec \"%1\" is not a value 0 to 65535.").arg(in.wrDatDec);
-    if (!in.wrDatHex.isEmpty())
-        return QStringLiteral("Nothing sent: Hex \"%1\" has more than 4 digits.").arg(in.wrDatHex);
-    if (!in.wrDatDec.isEmpty())
-        return QStringLiteral("Nothing sent: Dec \"%1\" is not a value 0 to 65535.").arg(in.wrDatDec);
-    return QStringLiteral("Nothing sent: type the value to write in Hex or Dec.");
+        return text(Tx::CmdSingleBadDecValue).arg(in.wrDatDec);
+    if (!in.wrDatHex.isEmpty()) return text(Tx::CmdSingleHexTooLong).arg(in.wrDatHex);
+    if (!in.wrDatDec.isEmpty()) return text(Tx::CmdSingleBadDecValue).arg(in.wrDatDec);
+    return text(Tx::CmdSingleNoValue);
 }
 
 QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp) {

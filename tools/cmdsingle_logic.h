@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/globals.h"
+#include "core/langtables.h"
 #include "core/linkchannel.h"
 #include "core/types.h"
 
@@ -34,9 +35,9 @@ SLONG GetAddrHex(const QString &text);
 // Fills ARY_WD with the 8-byte request; false at the first invalid entry (ARY_WD is then unspecified).
 bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD);
 
-// Why CmdVrf refuses `in`, naming the field and what is wrong, in the order the request is built;
-// empty when it accepts it.
-QString CmdVrfReason(TEmWrRd WR_RD, const CmdInput &in);
+// Why CmdVrf refuses `in`, naming the field and what is wrong, in the order the request is built, in
+// the language of `texts` (English when null); empty when it accepts it.
+QString CmdVrfReason(TEmWrRd WR_RD, const CmdInput &in, const LangTables *texts = nullptr);
 
 // "[time]  Send 01 03 24 00 00 01 8F 3A ........." for the request `frame`.
 QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp);
@@ -46,9 +47,11 @@ QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp);
 // to 01" where they apply; "No Response. Time Out"; nothing for a partial or overlong answer.
 QString responseText(SLONG RX_CHK_RS, const LinkAnswer &answer);
 
-// One value row of the grid: "2400H", "1234H", "4660", "0001 0010 0011 0100 ".
+// One value row of the grid: "2400H", "1234H", "4660", "0001 0010 0011 0100 ". `current` is false
+// once a later read failed: the value is no longer known to be what the register holds.
 struct GridRow {
     QString address, hex, dec, bin;
+    bool current = true;
 };
 // Rows of a read answer `answer` to `request`; empty for an answer that carries no register.
 QVector<GridRow> FillGrid(std::span<const UBYTE> request, std::span<const UBYTE> answer);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -13,16 +14,32 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include "widgets/dialogparts.h"
 
+#include "core/langtables.h"
 #include "tools/cmdsequence_controller.h"
 #include "widgets/dialogparts.h"
+#include "widgets/fixedcolours.h"
 #include "widgets/widgetnames.h"
 
 namespace {
 const QString kSeqFilter = QStringLiteral("seq files(*.seq)");
+// The status colours of lblSta: "Working..." in lime, the refusals in red.
+const QColor kStaLime = QColor(0x00, 0xFF, 0x00);
+const QColor kStaRed = QColor(0xFF, 0x00, 0x00);
+
+// A label whose long text wraps within the width its column gives it, never widening the window; its
+// minimum width is set for each text (showSta).
+void wrapWithinColumn(QLabel *label) {
+    label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+}
 }  // namespace
 
 TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
@@ -36,6 +53,8 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
                                          QStringLiteral("Command"), QStringLiteral("CRC"),
                                          QStringLiteral("Delay(ms) before send")});
     strgdCmd->verticalHeader()->hide();
+    // Tab leaves the grid for the buttons; the arrow keys move between its cells.
+    strgdCmd->setTabKeyNavigation(false);
     strgdCmd->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     strgdCmd->horizontalHeader()->setSectionResizeMode(ColCommand, QHeaderView::Stretch);
     strgdCmd->horizontalHeader()->setSectionResizeMode(ColDelay, QHeaderView::ResizeToContents);
@@ -59,12 +78,12 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     lblCmdHint = namedLabel(QStringLiteral("lblCmdHint"), "Divide By Space/Without CRC");
     lblDelayHint = namedLabel(QStringLiteral("lblDelayHint"), "50ms < delay < 12hour");
 
-    btnStart = named(new QPushButton(QStringLiteral("Start")), QStringLiteral("btnStart"));
-    btnStop = named(new QPushButton(QStringLiteral("Stop")), QStringLiteral("btnStop"));
+    btnStart = named(new QPushButton(QStringLiteral("&Start")), QStringLiteral("btnStart"));
+    btnStop = named(new QPushButton(QStringLiteral("S&top")), QStringLiteral("btnStop"));
     btnStop->setEnabled(false);
-    btnClrCmd = named(new QPushButton(QStringLiteral("Clear")), QStringLiteral("btnClrCmd"));
-    btnSave = named(new QPushButton(QStringLiteral("Save")), QStringLiteral("btnSave"));
-    btnLoad = named(new QPushButton(QStringLiteral("Load")), QStringLiteral("btnLoad"));
+    btnClrCmd = named(new QPushButton(QStringLiteral("&Clear")), QStringLiteral("btnClrCmd"));
+    btnSave = named(new QPushButton(QStringLiteral("Sa&ve")), QStringLiteral("btnSave"));
+    btnLoad = named(new QPushButton(QStringLiteral("&Load")), QStringLiteral("btnLoad"));
 
     lblSta = named(new QLabel, QStringLiteral("lblSta"));
     QFont staFont = lblSta->font();
@@ -72,6 +91,8 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     staFont.setUnderline(true);
     staFont.setBold(true);
     lblSta->setFont(staFont);
+    lblSta->setContentsMargins(6, 2, 6, 2);
+    wrapWithinColumn(lblSta);
     lblSta->setVisible(false);
 
     gbStatus = named(new QGroupBox(QStringLiteral("Status")), QStringLiteral("gbStatus"));
@@ -96,8 +117,14 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     Memo1->setReadOnly(true);
     Memo1->setFont(fixed);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the answer at a line's end stays in view
-    ckbHistoryEn =
-        named(new QCheckBox(QStringLiteral("Display Communication History")), QStringLiteral("ckbHistoryEn"));
+    ckbHistoryEn = named(new QCheckBox(QStringLiteral("&Display Communication History")),
+                         QStringLiteral("ckbHistoryEn"));
+    staBar = named(new QStatusBar, QStringLiteral("staBar"));
+    staBar->setSizeGripEnabled(false);
+    staPanel0 = named(new QLabel, QStringLiteral("staPanel0"));
+    // A long path is cut at the window's edge (the tooltip holds it whole), never widening the window.
+    staPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    staBar->addWidget(staPanel0, 1);
 
     auto *hints = new QHBoxLayout;
     hints->addWidget(lblCmdHint);
@@ -120,6 +147,7 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     top->addLayout(upper, 3);
     top->addWidget(ckbHistoryEn);
     top->addWidget(Memo1, 1);
+    top->addWidget(staBar);
 
     askFile = [this](bool save) {
         const QString suggested =
@@ -142,12 +170,24 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     connect(logic_, &CmdSequenceController::runningChanged, this, &TfmCmdSequence::showRunning);
     connect(logic_, &CmdSequenceController::portLost, this,
             [this](const QString &text) { showMessage(text); });
-    connect(logic_, &CmdSequenceController::memoChanged, this,
-            [this] { Memo1->setPlainText(logic_->memo().join(QLatin1Char('\n'))); });
+    connect(logic_, &CmdSequenceController::memoChanged, this, &TfmCmdSequence::showMemo);
+    // The usual keys of a file: Ctrl+S saves the list, Ctrl+O loads one (not while it runs).
+    const auto key = [this](QKeySequence::StandardKey k, QPushButton *b) {
+        connect(new QShortcut(k, this), &QShortcut::activated, b, [b] {
+            if (b->isEnabled()) b->click();
+        });
+    };
+    key(QKeySequence::Save, btnSave);
+    key(QKeySequence::Open, btnLoad);
     showRows();
 }
 
 TfmCmdSequence::~TfmCmdSequence() = default;
+
+void TfmCmdSequence::setLanguage(const LangTables *texts) {
+    uiTexts_ = texts;
+    logic_->setTexts(texts);
+}
 
 void TfmCmdSequence::hideEvent(QHideEvent *event) {
     QDialog::hideEvent(event);
@@ -185,19 +225,28 @@ void TfmCmdSequence::cellEdited(QTableWidgetItem *item) {
     }
 }
 
+void TfmCmdSequence::showMemo() {
+    Memo1->setPlainText(logic_->memo().join(QLatin1Char('\n')));
+    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());  // the newest line
+}
+
 void TfmCmdSequence::showSta() {
     lblSta->setVisible(logic_->staVisible());
     lblSta->setText(logic_->staText());
+    // As wide as its longest unbreakable piece ("Working..."), the rest wraps.
+    lblSta->setMinimumWidth(lblSta->minimumSizeHint().width());
     lblSta->setToolTip(logic_->portError());
+    // Red and lime are fixed, so they are the panel's background with a text that reads on it; the
+    // window-text state follows the palette.
     switch (logic_->staColor()) {
         case CmdSequenceController::StaColor::WindowText:
-            lblSta->setStyleSheet(QString());
+            clearFixedBackground(lblSta);
             break;
         case CmdSequenceController::StaColor::Red:
-            lblSta->setStyleSheet(QStringLiteral("color: red;"));
+            setFixedBackground(lblSta, kStaRed);
             break;
         case CmdSequenceController::StaColor::Lime:
-            lblSta->setStyleSheet(QStringLiteral("color: lime;"));
+            setFixedBackground(lblSta, kStaLime);
             break;
     }
 }
@@ -227,6 +276,11 @@ void TfmCmdSequence::btnSaveClick() {
     // A failure names the file and why; a success may carry a note (an unreadable old file kept aside).
     const FileResult r = logic_->saveTo(path);
     if (!r.message.isEmpty()) showMessage(r.worded(uiTexts_));
+    if (!r) return;
+    const QString saved = uiText(uiTexts_, Tx::SeqSaved)
+                              .arg(QString::number(logic_->chosenCount()), QDir::toNativeSeparators(path));
+    staPanel0->setText(saved);
+    staPanel0->setToolTip(saved);
 }
 
 void TfmCmdSequence::btnLoadClick() {

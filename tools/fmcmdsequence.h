@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QStatusBar;
 class QTableWidget;
 class QTableWidgetItem;
 class CmdSequenceController;
@@ -32,8 +33,8 @@ class TfmCmdSequence : public QDialog {
     // askFile(save) returns the chosen path or an empty string.
     std::function<QString(bool save)> askFile;
     std::function<void(const QString &text)> showMessage;
-    // The language a file that cannot be read or written is told in (English when null).
-    void setLanguage(const LangTables *texts) { uiTexts_ = texts; }
+    // The language of the status texts, the refusals and the file messages (English when null).
+    void setLanguage(const LangTables *texts);
 
     QTableWidget *strgdCmd;
     QLabel *lblCmdHint, *lblDelayHint;
@@ -44,12 +45,16 @@ class TfmCmdSequence : public QDialog {
     QLabel *lblSendCt, *lblModErrCt, *lblCrcErrCt, *lblTmOutCt, *lblOverlap;
     QPlainTextEdit *Memo1;
     QCheckBox *ckbHistoryEn;
+    // What Save wrote, and where.
+    QStatusBar *staBar;
+    QLabel *staPanel0;
 
   protected:
     void hideEvent(QHideEvent *event) override;
 
   private:
     void showRows();
+    void showMemo();
     void showSta();
     void showCounters();
     void showRunning(bool running);

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -17,6 +19,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "core/langtables.h"
 #include "tools/cmdsingle_controller.h"
 #include "widgets/widgetnames.h"
 
@@ -35,8 +38,8 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     lblAddr = namedLabel(QStringLiteral("lblAddr"), "Address");
     edAddr = named(new QLineEdit(QStringLiteral("2400")), QStringLiteral("edAddr"));
     edAddr->setToolTip(QStringLiteral("Parameters Modbus Address"));
-    rdbtnPara = named(new QRadioButton(QStringLiteral("Para")), QStringLiteral("rdbtnPara"));
-    rdbtnHex = named(new QRadioButton(QStringLiteral("Comm")), QStringLiteral("rdbtnHex"));
+    rdbtnPara = named(new QRadioButton(QStringLiteral("P&ara")), QStringLiteral("rdbtnPara"));
+    rdbtnHex = named(new QRadioButton(QStringLiteral("&Comm")), QStringLiteral("rdbtnHex"));
     rdbtnHex->setChecked(true);
 
     lblWrDatHex = namedLabel(QStringLiteral("lblWrDatHex"), "Hex");
@@ -45,14 +48,14 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     lblWrDatDec = namedLabel(QStringLiteral("lblWrDatDec"), "Dec");
     edWrDatDec = named(new QLineEdit, QStringLiteral("edWrDatDec"));
     edWrDatDec->setToolTip(QStringLiteral("Data To Write In Decimal"));
-    btnWrite = named(new QPushButton(QStringLiteral("Write")), QStringLiteral("btnWrite"));
+    btnWrite = named(new QPushButton(QStringLiteral("&Write")), QStringLiteral("btnWrite"));
 
     lblRdDatLen = namedLabel(QStringLiteral("lblRdDatLen"), "Length");
     spedRdDatLen = named(new QSpinBox, QStringLiteral("spedRdDatLen"));
     spedRdDatLen->setRange(1, cmdsingle::kMaxReadLength);
     spedRdDatLen->setValue(1);
     lblInWord = namedLabel(QStringLiteral("lblInWord"), "in word");
-    btnRead = named(new QPushButton(QStringLiteral("Read")), QStringLiteral("btnRead"));
+    btnRead = named(new QPushButton(QStringLiteral("&Read")), QStringLiteral("btnRead"));
 
     strgdValue = named(new QTableWidget(CmdSingleController::kGridRows, 4), QStringLiteral("strgdValue"));
     strgdValue->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Data(Hex)"),
@@ -100,18 +103,30 @@ TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
     top->addWidget(Memo1, 2);
     top->addWidget(staBar);
 
+    // F5 reads again, as the usual refresh key.
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, btnRead,
+            &QPushButton::animateClick);
     edWrDatHex->installEventFilter(this);
     edWrDatDec->installEventFilter(this);
     connect(btnRead, &QPushButton::clicked, this, [this] { logic_->btnReadClick(input()); });
     connect(btnWrite, &QPushButton::clicked, this, [this] { logic_->btnWriteClick(input()); });
     connect(logic_, &CmdSingleController::statusChanged, staPanel0, &QLabel::setText);
-    connect(logic_, &CmdSingleController::logLineAdded, Memo1, &QPlainTextEdit::appendPlainText);
+    connect(logic_, &CmdSingleController::logLineAdded, this, [this](const QString &line) {
+        Memo1->appendPlainText(line);
+        showNewestLine();
+    });
     connect(logic_, &CmdSingleController::logTextAppended, this, &TfmCmdSingle::appendToLastLine);
     connect(logic_, &CmdSingleController::gridChanged, this, &TfmCmdSingle::showGrid);
     connect(logic_, &CmdSingleController::entryRejected, staPanel1, &QLabel::setText);
 }
 
 TfmCmdSingle::~TfmCmdSingle() = default;
+
+void TfmCmdSingle::setLanguage(const LangTables *texts) {
+    uiTexts_ = texts;
+    logic_->setTexts(texts);
+    showGrid();
+}
 
 cmdsingle::CmdInput TfmCmdSingle::input() const {
     cmdsingle::CmdInput in;
@@ -141,10 +156,20 @@ bool TfmCmdSingle::eventFilter(QObject *watched, QEvent *event) {
 
 void TfmCmdSingle::showGrid() {
     const QVector<cmdsingle::GridRow> &rows = logic_->grid();
+    const QString notRead = uiText(uiTexts_, Tx::CmdSingleNotRead);
     for (int r = 0; r < rows.size(); ++r) {
         const cmdsingle::GridRow &row = rows[r];
-        const QString cells[] = {row.address, row.hex, row.dec, row.bin};
-        for (int c = 0; c < 4; ++c) strgdValue->item(r, c)->setText(cells[c]);
+        // A value a later read did not confirm is not shown as if it were the register's now.
+        const QString cells[] = {row.address, row.current ? row.hex : notRead,
+                                 row.current ? row.dec : QString(), row.current ? row.bin : QString()};
+        for (int c = 0; c < 4; ++c) {
+            QTableWidgetItem *item = strgdValue->item(r, c);
+            item->setText(cells[c]);
+            if (row.current)
+                item->setData(Qt::ForegroundRole, QVariant());
+            else if (c > 0)
+                item->setForeground(palette().brush(QPalette::PlaceholderText));
+        }
     }
 }
 
@@ -152,4 +177,10 @@ void TfmCmdSingle::appendToLastLine(const QString &text) {
     QTextCursor cursor(Memo1->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
+    showNewestLine();
+}
+
+void TfmCmdSingle::showNewestLine() {
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }

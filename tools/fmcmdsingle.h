@@ -5,6 +5,7 @@
 
 #include "core/globals.h"
 
+struct LangTables;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,6 +28,8 @@ class TfmCmdSingle : public QDialog {
     ~TfmCmdSingle() override;
 
     CmdSingleController &controller() { return *logic_; }
+    // The language of the status, the refusals and the "not read" mark (English when null).
+    void setLanguage(const LangTables *texts);
 
     QSpinBox *spedID;
     QLineEdit *edAddr;
@@ -49,6 +52,9 @@ class TfmCmdSingle : public QDialog {
     cmdsingle::CmdInput input() const;
     void showGrid();
     void appendToLastLine(const QString &text);
+    // The newest log line in view, whatever the user scrolled to.
+    void showNewestLine();
 
     CmdSingleController *logic_;
+    const LangTables *uiTexts_ = nullptr;
 };

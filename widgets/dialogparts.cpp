@@ -18,11 +18,11 @@ void markAsDataText(QWidget *w) {
 QHBoxLayout *okCancelRow(QDialog *dlg, QPushButton **ok, QPushButton **cancel, bool okCloses) {
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    *ok = new QPushButton(QStringLiteral("Ok"), dlg);
+    *ok = new QPushButton(QStringLiteral("&Ok"), dlg);
     (*ok)->setObjectName(QStringLiteral("btnOk"));
     (*ok)->setDefault(true);
     (*ok)->setMinimumWidth(88);
-    *cancel = new QPushButton(QStringLiteral("Cancel"), dlg);
+    *cancel = new QPushButton(QStringLiteral("&Cancel"), dlg);
     (*cancel)->setObjectName(QStringLiteral("btnCancel"));
     (*cancel)->setMinimumWidth(88);
     row->addWidget(*ok);

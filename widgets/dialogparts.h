@@ -18,8 +18,8 @@ constexpr int kMrCancel = 2;
 inline constexpr char kDataTextProperty[] = "velmoraDataText";
 void markAsDataText(QWidget *w);
 
-// A right-aligned row with "Ok" (btnOk) and "Cancel" (btnCancel). With `okCloses` Ok ends the
-// dialog with kMrOk; Cancel always ends it with kMrCancel.
+// A right-aligned row with "Ok" (btnOk) and "Cancel" (btnCancel), with their mnemonics. With `okCloses` Ok
+// ends the dialog with kMrOk; Cancel always ends it with kMrCancel.
 QHBoxLayout *okCancelRow(QDialog *dlg, QPushButton **ok, QPushButton **cancel, bool okCloses = true);
 
 // A string grid: one title row (the horizontal header), `rows` rows, whole-row selection,

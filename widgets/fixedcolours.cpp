@@ -1,5 +1,8 @@
 #include "widgets/fixedcolours.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <cmath>
 
 namespace {
@@ -16,4 +19,17 @@ QColor readableTextOn(const QColor &background) {
                              0.0722 * channel(rgb.blueF());
     // The luminance at which black and white text have the same contrast ratio.
     return luminance > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void setFixedBackground(QWidget *w, const QColor &background) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, readableTextOn(background));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void clearFixedBackground(QWidget *w) {
+    w->setAutoFillBackground(false);
+    w->setPalette(QPalette());
 }

@@ -19,6 +19,8 @@ class RadioGroup : public QGroupBox {
     void setItems(const QStringList &items);
     int count() const { return int(buttons_.size()); }
     QString itemText(int j) const;
+    // The radio button of item j (for the dialog's Tab order); null outside 0..count-1.
+    QRadioButton *button(int j) const { return j >= 0 && j < buttons_.size() ? buttons_.at(j) : nullptr; }
     void setItemText(int j, const QString &text);
 
     int itemIndex() const { return group_.checkedId(); }

@@ -18,3 +18,11 @@ inline QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Copies the shipped language files into `dir`/config, where a program working in `dir` finds them.
+inline void copyLanguageFiles(const QString &dir) {
+    const QString src = QStringLiteral(VELMORA_SOURCE_DIR "/config/");
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/config")));
+    for (const char *name : {"english.ini", "simple chinese.ini"})
+        QVERIFY(QFile::copy(src + QLatin1String(name), dir + QStringLiteral("/config/") + QLatin1String(name)));
+}

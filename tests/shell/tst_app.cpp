@@ -65,6 +65,12 @@ QStringList placeholders(const QString &text) {
     return out;
 }
 
+// A caption as the user reads it, without its mnemonic: "&Scope" and "示波器(&S)" give "Scope", "示波器".
+QString shownCaption(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\(&[^&]\\)$")));
+    return text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+}
+
 int countKeys(QWidget *form, const QString &prefix) {
     int n = 0;
     for (const TranslationEntry &e : translationEntries(form)) n += e.key.startsWith(prefix) ? 1 : 0;
@@ -109,10 +115,7 @@ class TstApp : public QObject {
 void TstApp::init() {
     startDir_ = QDir::currentPath();
     dir_ = std::make_unique<QTemporaryDir>();
-    const QString src = QStringLiteral(VELMORA_SOURCE_DIR "/config/");
-    QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("config"))));
-    for (const char *name : {"english.ini", "simple chinese.ini"})
-        QVERIFY(QFile::copy(src + name, dir_->filePath(QStringLiteral("config/")) + name));
+    copyLanguageFiles(dir_->path());
     QVERIFY(QDir::setCurrent(dir_->path()));
 }
 
@@ -181,7 +184,7 @@ void TstApp::languageRestoredAndStored() {
     QCOMPARE(app.fmMain()->windowTitle(),
              lang == 1 ? QStringLiteral("Velmora - Main") : QStringLiteral("Velmora - 主界面"));
     QCOMPARE(app.fmMain()->mnLv2Scope->text(),
-             lang == 1 ? QStringLiteral("Scope") : QStringLiteral("示波器"));
+             lang == 1 ? QStringLiteral("&Scope") : QStringLiteral("示波器(&S)"));
     QCOMPARE(app.language().loadCount(), 1);
     QVERIFY(app.fmMain()->close());
     QCOMPARE(ended.count(), 1);
@@ -585,13 +588,15 @@ void TstApp::statusBarNamesTheNetworkLink() {
 }
 
 // Parameters Manage's Option menu does what the main window's does: its language items switch the
-// program's language, checked in both windows, and Setting shows the Option dialog.
+// program's language, checked in both windows, and Setting shows the Option dialog, also while the
+// main window holds its own items for the open tool window.
 void TstApp::paraMagOptionMenuIsTheMainWindows() {
     Globals g;
     App app(g, AppOptions{kLongSplash, {}});
     TfmParaMag *pm = app.fmParaMag();
     app.fmMain()->prcMnSetLang(0);
-    pm->show();
+    app.fmMain()->show();
+    app.fmMain()->mnLv2ParaMan->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(pm));
     pm->mnLv3Eng->trigger();
     QCOMPARE(g.UbLangId, UBYTE(1));
@@ -668,10 +673,10 @@ void TstApp::mainToolbarFollowsToolMenu() {
     for (int i = 0; i < buttons.size(); ++i) {
         QToolButton *b = buttons.at(i);
         if (i > 0) QVERIFY(b->x() > buttons.at(i - 1)->x());
-        QCOMPARE(b->text(), tools.at(i)->text());
+        QCOMPARE(b->text(), shownCaption(tools.at(i)->text()));
         QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), b->mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(b, &help);
-        QCOMPARE(QToolTip::text(), tools.at(i)->text());
+        QCOMPARE(QToolTip::text(), shownCaption(tools.at(i)->text()));
     }
     m->hide();
 }

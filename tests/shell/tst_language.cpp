@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringEncoder>
@@ -122,6 +125,7 @@ class TstLanguage : public QObject {
     void switchingTwiceGivesSameTexts();
     void setBtnCapRunsBetweenTables();
     void languageFileNames();
+    void standardButtonsFollowTheLanguage();
 
   private:
     QString langFile(UBYTE id) const { return languageFilePath(dir_->path(), id); }
@@ -358,6 +362,51 @@ void TstLanguage::languageFileNames() {
     QCOMPARE(languageName(1), QStringLiteral("english"));
     QCOMPARE(languageName(200), QStringLiteral("english"));
     QCOMPARE(languageFilePath(QStringLiteral("/x"), 1), QStringLiteral("/x/config/english.ini"));
+}
+
+// In the Chinese interface Qt's own texts (the standard buttons of a message box, the file dialog)
+// are Chinese as well, in a box shown before the change and in one made after it; English takes them
+// back.
+void TstLanguage::standardButtonsFollowTheLanguage() {
+    const QString catalogue = LanguageService::qtCatalogueFile();
+    if (!QFile::exists(catalogue))
+        QSKIP(qPrintable(QStringLiteral("Qt's Chinese catalogue %1 is not installed (Debian package "
+                                        "qt6-translations-l10n, installed by scripts/setup.sh)")
+                             .arg(catalogue)));
+    const auto chinese = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    };
+    LangTables tables;
+    LanguageService service(dir_->path(), tables);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Velmora"), QStringLiteral("File1 has changes."),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    const QList<QMessageBox::StandardButton> kinds = {QMessageBox::Save, QMessageBox::Discard,
+                                                      QMessageBox::Cancel};
+    const auto texts = [&] {
+        QStringList out;
+        for (QMessageBox::StandardButton b : kinds) out << box.button(b)->text();
+        return out;
+    };
+    const QStringList english = texts();
+    service.prcSetLanguage(0);
+    QVERIFY(service.qtCatalogueInstalled());
+    QCoreApplication::processEvents();  // the change reaches the windows as a posted event
+    const QStringList shown = texts();
+    for (int i = 0; i < shown.size(); ++i)
+        QVERIFY2(shown.at(i) != english.at(i) && chinese(shown.at(i)), qPrintable(shown.at(i)));
+    QMessageBox later(QMessageBox::Warning, QStringLiteral("Velmora"), QStringLiteral("x"), QMessageBox::Ok);
+    QVERIFY2(chinese(later.button(QMessageBox::Ok)->text()),
+             qPrintable(later.button(QMessageBox::Ok)->text()));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const auto *save = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+    QVERIFY2(save && chinese(save->text()), qPrintable(save ? save->text() : QStringLiteral("<no Save>")));
+    service.prcSetLanguage(1);
+    QVERIFY(!service.qtCatalogueInstalled());
+    QCoreApplication::processEvents();
+    QCOMPARE(texts(), english);
 }
 
 QTEST_MAIN(TstLanguage)

@@ -2,11 +2,17 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 
+#include "core/uitexts.h"
+#include "tests/common/palettes.h"
 #include "tests/common/quietwait.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsequence_controller.h"
@@ -28,6 +34,23 @@ class TestCmdSequenceWindow : public QObject {
     QString cell(int row, int col) const { return w_->strgdCmd->item(row - 1, col)->text(); }
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
     ULONG sendCt() const { return link_.g->seq.SendCt.load(); }
+    // lblSta as drawn: `background` filled behind a text that reads on it, or (invalid) no fill of its
+    // own and the palette's window text.
+    void verifySta(const QColor &background) {
+        QLabel *sta = w_->lblSta;
+        const QPalette p = sta->palette();
+        if (!background.isValid()) {
+            QVERIFY(!sta->autoFillBackground());
+            QCOMPARE(p.color(QPalette::WindowText), w_->palette().color(QPalette::WindowText));
+            return;
+        }
+        QVERIFY(sta->autoFillBackground());
+        QCOMPARE(p.color(QPalette::Window), background);
+        w_->layout()->activate();  // laid out as it will be drawn
+        QVERIFY2(palettes::contrast(p.color(QPalette::WindowText), background) >= 4.5,
+                 qPrintable(p.color(QPalette::WindowText).name()));
+        QCOMPARE(sta->grab().toImage().pixelColor(1, 1), background);
+    }
 
     // A fresh simulator and window on `kind`.
     void open(SimLinkKind kind) {
@@ -79,27 +102,27 @@ class TestCmdSequenceWindow : public QObject {
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<bool>("badPort");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("color");
+        QTest::addColumn<QColor>("background");  // invalid: the palette's
         QTest::newRow("none chosen") << "01 03 00 00 00 01" << false << false << "No Command Chosen"
-                                     << "";
+                                     << QColor();
         QTest::newRow("bad row") << "01 03 00 00 00" << true << false
                                  << "Command Error in row 3: Wrong Command Length (Length = 6)"
-                                 << "color: red;";
+                                 << QColor(Qt::red);
         QTest::newRow("bad port") << "01 03 00 00 00 01" << true << true << "COM Port Can't Be Opened"
-                                  << "color: red;";
+                                  << QColor(Qt::red);
     }
     void startRefusals() {
         QFETCH(QString, command);
         QFETCH(bool, chosen);
         QFETCH(bool, badPort);
         QFETCH(QString, text);
-        QFETCH(QString, color);
+        QFETCH(QColor, background);
         if (badPort) link_.g->StSwPr.STRCOMPORT = QStringLiteral("/dev/velmora-no-such-port");
         typeRow(3, command, QStringLiteral("50"), chosen);
         click(w_->btnStart);
         QVERIFY(w_->lblSta->isVisible());
         QCOMPARE(w_->lblSta->text(), text);
-        QCOMPARE(w_->lblSta->styleSheet(), color);
+        verifySta(background);
         QVERIFY(w_->btnStart->isEnabled());
         QVERIFY(!w_->btnStop->isEnabled());
         QVERIFY(!w_->controller().running());
@@ -144,6 +167,70 @@ class TestCmdSequenceWindow : public QObject {
         QVERIFY(cell(2, TfmCmdSequence::ColCommand).isEmpty());
         QCOMPARE(cell(3, TfmCmdSequence::ColDelay), QStringLiteral("300"));
         QVERIFY(cell(1, TfmCmdSequence::ColCrc).isEmpty());
+    }
+
+    // Save says in the status bar what it saved where; Ctrl+S is Save.
+    void saveSaysWhatAndWhere() {
+        const QString path = dir_.filePath(QStringLiteral("two.seq"));
+        int asked = 0;
+        w_->askFile = [&](bool save) {
+            asked += save ? 1 : 0;
+            return path;
+        };
+        typeRow(1, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("100"));
+        typeRow(3, QStringLiteral("1 6 0 2 0 5"), QStringLiteral("300"));
+        QVERIFY(w_->staPanel0->text().isEmpty());
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTest::keyClick(w_.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(asked, 1);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(w_->staPanel0->text(),
+                 uiText(nullptr, Tx::SeqSaved).arg(QStringLiteral("2"), QDir::toNativeSeparators(path)));
+        // A long path does not widen the window.
+        const int width = w_->width();
+        const QString deep = dir_.filePath(QString(120, u'd') + QStringLiteral(".seq"));
+        w_->askFile = [&](bool) { return deep; };
+        click(w_->btnSave);
+        QVERIFY(w_->staPanel0->text().contains(QString(120, u'd')));
+        QCoreApplication::processEvents();
+        QCOMPARE(w_->width(), width);
+    }
+
+    // Tab leaves the grid for the next control; the arrow keys move within it.
+    void tabLeavesTheGrid() {
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTableWidget *grid = w_->strgdCmd;
+        grid->setFocus();
+        grid->setCurrentCell(0, TfmCmdSequence::ColCommand);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentRow(), 1);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentColumn(), int(TfmCmdSequence::ColCrc));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != grid);
+        QCOMPARE(grid->currentRow(), 1);
+    }
+
+    // In a dark desktop palette the fixed status colours keep a text that reads on them, and the
+    // window-text state takes the palette's own text colour.
+    void statusReadsInADarkPalette() {
+        const QPalette light = QApplication::palette();
+        const QPalette dark = palettes::dark();
+        QVERIFY(palettes::applyTo(w_.get(), dark));
+        typeRow(3, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("50"), false);
+        click(w_->btnStart);
+        verifySta(QColor());
+        QCOMPARE(w_->lblSta->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+        typeRow(3, QStringLiteral("01 03 00 00 00"), QStringLiteral("50"));
+        click(w_->btnStart);
+        verifySta(QColor(Qt::red));
+        typeRow(3, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("1000"));
+        click(w_->btnStart);
+        verifySta(QColor(Qt::green));
+        click(w_->btnStop);
+        QVERIFY(palettes::applyTo(w_.get(), light));
     }
 
     void saveRefusals_data() {
@@ -196,7 +283,7 @@ class TestCmdSequenceWindow : public QObject {
         clock.start();
         click(w_->btnStart);
         QCOMPARE(w_->lblSta->text(), QStringLiteral("Working..."));
-        QCOMPARE(w_->lblSta->styleSheet(), QStringLiteral("color: lime;"));
+        verifySta(QColor(Qt::green));
         QVERIFY(!w_->btnStart->isEnabled() && !w_->btnClrCmd->isEnabled() && !w_->strgdCmd->isEnabled());
         QVERIFY(!w_->btnSave->isEnabled() && !w_->btnLoad->isEnabled() && w_->btnStop->isEnabled());
         // The send counter moves on the worker; the memo line of that send follows queued.

@@ -10,12 +10,16 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextBlock>
 
 #include "../core/ptypeer.h"
 #include "core/modbus.h"
+#include "core/uitexts.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsingle_controller.h"
 #include "tools/fmcmdsingle.h"
+
+Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
 QString hexBytes(TAByte body) {
@@ -263,6 +267,62 @@ class TestCmdSingleWindow : public QObject {
                  qPrintable(line));
         // The exception's name is in view without scrolling the log sideways.
         QCOMPARE(w_->Memo1->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // A read that brings no values leaves no value looking current: the rows of the last good read
+    // keep their addresses, their values are marked as not read until a read brings them again.
+    void failedReadMarksValuesNotRead_data() {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::newRow("exception") << sim::Fault::Exception;
+        QTest::newRow("no answer") << sim::Fault::NoAnswer;
+        QTest::newRow("crc error") << sim::Fault::BadCrc;
+    }
+    void failedReadMarksValuesNotRead() {
+        QFETCH(sim::Fault, fault);
+        setEntries(1, QStringLiteral("0000"), false, 2);
+        clickAndWait(w_->btnRead);
+        const QString value = w_->strgdValue->item(1, 2)->text();
+        QVERIFY(!value.isEmpty());
+        link_.sim->setFault(fault, 1, 2);
+        clickAndWait(w_->btnRead);
+        const QString notRead = uiText(nullptr, Tx::CmdSingleNotRead);
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(w_->strgdValue->item(r, 0)->text(),
+                     QStringLiteral("%1H").arg(r, 4, 10, QLatin1Char('0')));
+            QCOMPARE(w_->strgdValue->item(r, 1)->text(), notRead);
+            QVERIFY(w_->strgdValue->item(r, 2)->text().isEmpty());
+            QVERIFY(w_->strgdValue->item(r, 3)->text().isEmpty());
+        }
+        QVERIFY(w_->strgdValue->item(2, 0)->text().isEmpty());
+        link_.sim->setFault(sim::Fault::None);
+        clickAndWait(w_->btnRead);
+        QCOMPARE(w_->strgdValue->item(1, 2)->text(), QString::number(link_.sim->reg(1)));
+    }
+
+    // However far the user scrolled back, the exchange just sent and its answer are in view.
+    void logShowsTheNewestLine() {
+        for (int i = 0; i < 60; ++i) w_->Memo1->appendPlainText(QStringLiteral("older line %1").arg(i));
+        QScrollBar *bar = w_->Memo1->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        clickAndWait(w_->btnRead);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 2000);
+        const QRect cursor = w_->Memo1->cursorRect();
+        QVERIFY(w_->Memo1->viewport()->rect().contains(cursor.center()));
+        QVERIFY(w_->Memo1->textCursor().block().text().contains(QStringLiteral("Receive ")));
+    }
+
+    // F5 reads again, as Read does.
+    void f5Reads() {
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTest::keyClick(w_.get(), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !logLines().isEmpty() && logLines().last().contains(QStringLiteral("Receive ")), 2000);
+        QCOMPARE(logLines().size(), 1);
+        QCOMPARE(w_->strgdValue->item(0, 0)->text(), QStringLiteral("0000H"));
     }
 
     void silentDriveTimesOut() {

@@ -1,0 +1,22 @@
+#include "widgets/usermanual.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/langtables.h"
+#include "core/uitexts.h"
+
+const QString &userManualName() {
+    static const QString name = QStringLiteral("Velmora使用说明书.html");
+    return name;
+}
+
+QString openUserManual(const QString &dataDir, const LangTables *texts,
+                       const std::function<bool(const QUrl &url)> &openDocument) {
+    const QString path = QDir(dataDir).filePath(userManualName());
+    if (!QFileInfo(path).isFile())
+        return uiText(texts, Tx::ManualMissing).arg(QDir::toNativeSeparators(path));
+    if (!openDocument || !openDocument(QUrl::fromLocalFile(path)))
+        return uiText(texts, Tx::ManualNoProgram).arg(QDir::toNativeSeparators(path));
+    return {};
+}
