@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "widgets/fixedcolours.h"
+
 namespace {
 
 const QColor kSelected(192, 220, 192);
@@ -23,6 +25,15 @@ class CheckColumnDelegate : public QStyledItemDelegate {
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->text = index.data(kCheckLabelRole).toString();
+        // The box on a background the program fixes is drawn in that background's light or dark, not
+        // the desktop's: a dark palette's box would be a black square on a white row.
+        if (const QVariant fill = index.data(Qt::BackgroundRole); fill.canConvert<QColor>()) {
+            const QColor background = fill.value<QColor>();
+            for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+                option->palette.setColor(role, background);
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                option->palette.setColor(role, readableTextOn(background));
+        }
         if (index.data(kCheckDisabledRole).toBool()) option->state &= ~QStyle::State_Enabled;
         if (option->text.isEmpty()) option->displayAlignment = Qt::AlignCenter;
     }

@@ -1,5 +1,6 @@
 #include "scope/scopechart.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QEvent>
 #include <QLineSeries>
@@ -27,6 +28,21 @@ void roundTicks(QValueAxis *axis, int ticks) {
     axis->setTickAnchor(0);
     axis->setTickInterval(niceStep(axis->max() - axis->min(), ticks));
 }
+// The Y axis's labels at the multiples of its step, each computed from its own multiple and shown in
+// its shortest form: the axis's own ticks add the step up from the bottom and label zero
+// "-5.55112e-17". The labels are categories ending at those values, which also draws the grid lines
+// there.
+void labelYTicks(QCategoryAxis *axis, int ticks) {
+    const double step = niceStep(axis->max() - axis->min(), ticks);
+    for (const QString &label : axis->categoriesLabels()) axis->remove(label);
+    axis->setStartValue(axis->min());
+    const double first = std::ceil(axis->min() / step - 1e-9);
+    const double last = std::floor(axis->max() / step + 1e-9);
+    for (double n = first; n <= last && n - first <= 4 * ticks; ++n) {
+        const double value = n * step;
+        axis->append(QString::number(n == 0 ? 0.0 : value, 'g', 12), value);
+    }
+}
 // Sets a range whose tick step is right before the axis lays it out: with the old, finer step a
 // wider range would first be drawn with a tick every old step (millions of them).
 void setRangeWithTicks(QValueAxis *axis, double lo, double hi, int ticks) {
@@ -44,8 +60,9 @@ ScopeChart::ScopeChart(QWidget *parent) : QChartView(new QChart, parent), chart_
     axisX_->setTitleText(QStringLiteral("ms"));
     axisX_->setLabelFormat(QStringLiteral("%.0f"));
     axisX_->setRange(-kLiveSpanMs, 0);
-    axisY_ = new QValueAxis(chart_);
-    axisY_->setLabelFormat(QStringLiteral("%g"));
+    auto *axisY = new QCategoryAxis(chart_);
+    axisY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axisY_ = axisY;
     axisY_->setRange(0, 1);
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
@@ -71,8 +88,8 @@ ScopeChart::ScopeChart(QWidget *parent) : QChartView(new QChart, parent), chart_
     followPalette();
     // A pan or zoom moves the X window: the series must then hold the points of the new window.
     roundTicks(axisX_, kXTicks);
-    roundTicks(axisY_, kYTicks);
-    connect(axisY_, &QValueAxis::rangeChanged, this, [this] { roundTicks(axisY_, kYTicks); });
+    labelYTicks(axisY, kYTicks);
+    connect(axisY_, &QValueAxis::rangeChanged, this, [axisY] { labelYTicks(axisY, kYTicks); });
     connect(axisX_, &QValueAxis::rangeChanged, this, [this] {
         roundTicks(axisX_, kXTicks);
         if (refreshing_) return;

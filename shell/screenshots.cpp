@@ -1,9 +1,12 @@
-// velmora_screenshots OUTDIR: grabs the splash, the main window in English and in Chinese, the Option and
-// About dialogs, the Scope window, Parameters Manage with the two example files and their compare (in
-// English and in Chinese), a read of the simulated drive in progress and its Drive table, the two command
+// velmora_screenshots OUTDIR [--laptop]: grabs the splash, the main window in English and in Chinese, the
+// Option and About dialogs, the Scope window, Parameters Manage with the two example files and their compare
+// (in English and in Chinese), a read of the simulated drive in progress and its Drive table, the two command
 // tools at work against the simulated drive, and the Scope with a run loaded from its file and the
 // picture its Export PNG writes (in English and in Chinese), into OUTDIR/*.png. Run it from the
-// directory that holds config/, template/ and examples/.
+// directory that holds config/, template/ and examples/. With --laptop it pictures instead what a service
+// laptop's 1366×768 screen shows: the Scope in Chinese asking about an unsaved run, Command Sequence with
+// a long error, and the Scope, Parameters Manage and Command Sequence in a dark desktop palette, each on
+// a canvas of the screen's size at the place the window opened.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -13,12 +16,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -248,26 +255,166 @@ bool grabScope(App &app, const QString &out) {
 }
 
 // The offscreen platform's own screen is smaller than the windows are pictured at, and every window
-// is fitted into its screen when shown: picture them on a screen of a desktop's size.
-void useDesktopSizedOffscreenScreen(const QTemporaryDir &dir) {
+// is fitted into its screen when shown: picture them on a screen of a desktop's size, or of the
+// laptop's.
+void useOffscreenScreen(const QTemporaryDir &dir, QSize size) {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !dir.isValid()) return;
     QFile f(dir.filePath(QStringLiteral("screen.json")));
     if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(
-        "{\"screens\": [{\"name\": \"desktop\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1200, "
-        "\"logicalDpi\": 96, \"logicalBpp\": 32, \"dpr\": 1}]}");
+    f.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                           "\"height\": %2, \"logicalDpi\": 96, \"logicalBpp\": 32, \"dpr\": 1}]}")
+                .arg(size.width())
+                .arg(size.height())
+                .toUtf8());
     f.close();
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(f.fileName()));
+}
+
+// The screen as the user sees it: the window at the place it opened on a desktop of the screen's size,
+// and `over` (a question) centred on the window.
+bool grabOnScreen(QWidget *w, const QString &file, QWidget *over = nullptr) {
+    QApplication::processEvents();
+    const QRect screen = w->screen()->geometry();
+    QPixmap shot(screen.size());
+    shot.fill(QColor(0x3C, 0x50, 0x64));
+    QPainter p(&shot);
+    p.drawPixmap(w->geometry().topLeft() - screen.topLeft(), w->grab());
+    if (over) {
+        const QPixmap box = over->grab();
+        p.drawPixmap(w->geometry().center() - screen.topLeft() - QPoint(box.width() / 2, box.height() / 2),
+                     box);
+    }
+    p.end();
+    return save(shot, file);
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2D, 0x2D, 0x30), base(0x1E, 0x1E, 0x1E), text(0xE8, 0xE8, 0xE8);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Window, window);
+        p.setColor(g, QPalette::WindowText, text);
+        p.setColor(g, QPalette::Base, base);
+        p.setColor(g, QPalette::AlternateBase, window);
+        p.setColor(g, QPalette::Text, text);
+        p.setColor(g, QPalette::Button, window);
+        p.setColor(g, QPalette::ButtonText, text);
+        p.setColor(g, QPalette::ToolTipBase, QColor(0x3A, 0x3A, 0x3A));
+        p.setColor(g, QPalette::ToolTipText, text);
+        p.setColor(g, QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+        p.setColor(g, QPalette::HighlightedText, Qt::white);
+        p.setColor(g, QPalette::Light, QColor(0x50, 0x50, 0x55));
+        p.setColor(g, QPalette::Mid, QColor(0x40, 0x40, 0x44));
+        p.setColor(g, QPalette::Dark, QColor(0x20, 0x20, 0x22));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, window);
+    p.setColor(QPalette::Disabled, QPalette::Base, base);
+    p.setColor(QPalette::Disabled, QPalette::Button, window);
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, r, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+// A Scope run of a few seconds, connected first.
+bool shortScopeRun(TfmScope *scope, int ms) {
+    scope->show();
+    settle(100);
+    scope->btnConnClick();
+    for (int i = 0; i < 50 && !scope->btnRun->isEnabled(); ++i) settle(100);
+    if (!scope->btnRun->isEnabled()) return false;
+    for (int k = 3; k < kScopeChannels; ++k)
+        if (k != 4) scope->StringGrid1->item(k, GRID_COL1_EN)->setCheckState(Qt::Unchecked);
+    scope->btnRunClick();
+    settle(ms);
+    scope->btnStopClick();
+    settle(200);
+    return true;
+}
+
+// Command Sequence refusing a delay out of range: the long error wraps in its status label.
+void sequenceWithLongError(TfmCmdSequence *sequence) {
+    CmdSequenceController &c = sequence->controller();
+    c.setChosen(0, true);
+    c.setCommand(0, QStringLiteral("01 03 21 11 00 01"));
+    c.setDelay(0, QStringLiteral("100"));
+    c.setChosen(15, true);
+    c.setCommand(15, QStringLiteral("01 03 00 00 00 01"));
+    c.setDelay(15, QStringLiteral("1000001"));
+    sequence->show();
+    settle(100);
+    sequence->btnStart->click();
+    settle(200);
+}
+
+bool grabLaptop(App &app, const QString &out) {
+    TfmMain *main = app.fmMain();
+    main->show();
+    main->prcMnSetLang(0);
+    settle(100);
+    bool ok = true;
+
+    // The Scope in Chinese: after a run, Run again asks about the unsaved run, with Qt's own buttons in
+    // the language. The box is pictured over the window and answered Cancel.
+    TfmScope *scope = app.fmScope();
+    ok &= shortScopeRun(scope, 9000);
+    scope->askSaveRun = [&](const QString &question) {
+        QMessageBox box(QMessageBox::Question, scope->windowTitle(), question,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, scope);
+        box.setDefaultButton(QMessageBox::Save);
+        box.show();
+        settle(100);
+        ok &= grabOnScreen(scope, out + QStringLiteral("/laptop-scope-chinese.png"), &box);
+        return TfmScope::RunAnswer::Cancel;
+    };
+    scope->btnRunClick();
+    scope->askSaveRun = [](const QString &) { return TfmScope::RunAnswer::Discard; };
+    scope->hide();
+
+    TfmCmdSequence *sequence = app.fmCmdSequence();
+    sequenceWithLongError(sequence);
+    ok &= grabOnScreen(sequence, out + QStringLiteral("/laptop-cmdsequence-chinese.png"));
+    sequence->hide();
+
+    // A dark desktop palette, in English.
+    main->prcMnSetLang(1);
+    QApplication::setPalette(darkPalette());
+    settle(100);
+    ok &= shortScopeRun(scope, 9000);
+    ok &= grabOnScreen(scope, out + QStringLiteral("/dark-scope.png"));
+    scope->hide();
+    sequenceWithLongError(sequence);
+    ok &= grabOnScreen(sequence, out + QStringLiteral("/dark-cmdsequence.png"));
+    sequence->hide();
+    TfmParaMag *pm = app.fmParaMag();
+    QStringList files = {QStringLiteral("examples/drive_params.xml"),
+                         QStringLiteral("examples/drive_params_changed.xml")};
+    pm->askFile = [&files](bool, const QString &) { return files.isEmpty() ? QString() : files.takeFirst(); };
+    pm->showMessage = [&ok](const QString &text) {
+        std::fprintf(stderr, "parameters manage: %s\n", qPrintable(text));
+        ok = false;
+    };
+    pm->show();
+    pm->btnOpenFileClick();
+    pm->btnOpenFileClick();
+    pm->tvGpDesp->setCurrentItem(pm->tvGpDesp->topLevelItem(1)->child(2));
+    pm->StrGridF2->selectRow(3);
+    ok &= grabOnScreen(pm, out + QStringLiteral("/dark-paramag.png"));
+    pm->hide();
+    main->hide();  // hidden, not closed: the stored language stays as it was
+    return ok;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    const bool laptop = argc == 3 && qstrcmp(argv[2], "--laptop") == 0;
     const QTemporaryDir screenDir;
-    useDesktopSizedOffscreenScreen(screenDir);
+    useOffscreenScreen(screenDir, laptop ? QSize(1366, 768) : QSize(1920, 1200));
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: velmora_screenshots OUTDIR (run from the directory that holds config/)\n", stderr);
+    if (argc != 2 && !laptop) {
+        std::fputs(
+            "usage: velmora_screenshots OUTDIR [--laptop] (run from the directory that holds config/)\n",
+            stderr);
         return 1;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -279,6 +426,7 @@ int main(int argc, char **argv) {
 
     Globals g;
     App app(g, AppOptions{3600 * 1000, drive.slavePath(), true});
+    if (laptop) return grabLaptop(app, out) ? 0 : 1;
     bool ok = grabTo(app.fmCover(), out + QStringLiteral("/splash.png"));
     TfmMain *main = app.fmMain();
     main->resize(1024, 768);

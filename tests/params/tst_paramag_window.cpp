@@ -237,6 +237,21 @@ class TestParaMagWindow : public QObject {
             }
         QCOMPARE(backgrounds, (QSet<QRgb>{QColor(0, 128, 128).rgb(), QColor(Qt::white).rgb(),
                                           kInfoBackground.rgb(), QColor(166, 202, 240).rgb()}));
+        // A check box on a white row is drawn in the row's light, not as the dark palette's black square.
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        QTableView *view = win.grid(0);
+        int whiteRow = -1;
+        for (int r = 0; r < m->rowCount() && whiteRow < 0; ++r)
+            if (m->index(r, COL_CHK).data(Qt::BackgroundRole).value<QColor>() == QColor(Qt::white))
+                whiteRow = r;
+        QVERIFY(whiteRow >= 0);
+        view->scrollTo(m->index(whiteRow, COL_CHK));
+        const QRect cell = view->visualRect(m->index(whiteRow, COL_CHK));
+        const QImage box = view->viewport()->grab(cell).toImage();
+        QVERIFY2(QColor(box.pixel(box.rect().center())).lightness() > 200,
+                 qPrintable(QColor(box.pixel(box.rect().center())).name()));
+        win.w.hide();
 
         win.open("b.xml", t);
         win.choices = {3};  // File1 vs File2

@@ -1,6 +1,7 @@
 // The Scope window, offscreen, with real widgets: the layout, the gain cell rule, a loaded file on the
 // chart, the cursor readouts and the lamps they drive, pan and zoom only while no run is active, the
 // exports and the recovery of an interrupted run.
+#include <QCategoryAxis>
 #include <QMenu>
 
 #include <cmath>
@@ -66,6 +67,29 @@ class TstScopeWindow : public ScopeWindowRig {
             QCOMPARE(w_->lineSeries.at(k)->color(), QColor::fromRgb(CH_COLORS[size_t(k)]));
         QVERIFY(!w_->StringGrid1->isEnabled());
         QCOMPARE(w_->staPanel0->text(), kPortOpenedText);
+    }
+
+    // The Y axis is labelled at the multiples of its step, zero as "0" (added up, the ticks of a range
+    // from -1 came to -5.55112e-17 there).
+    void yAxisLabels_data() {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("around zero") << -1.0 << 1.0 << QStringList{"-1",  "-0.8", "-0.6", "-0.4", "-0.2", "0",
+                                                                   "0.2", "0.4",  "0.6",  "0.8",  "1"};
+        QTest::newRow("small steps") << 0.1 << 0.4
+                                     << QStringList{"0.1", "0.15", "0.2", "0.25", "0.3", "0.35", "0.4"};
+        QTest::newRow("large values")
+            << -40000.0 << 60000.0 << QStringList{"-40000", "-20000", "0", "20000", "40000", "60000"};
+    }
+    void yAxisLabels() {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        auto *axis = qobject_cast<QCategoryAxis *>(w_->Chart1->axisY());
+        QVERIFY(axis);
+        axis->setRange(lo, hi);
+        QFETCH(QStringList, labels);
+        QCOMPARE(axis->categoriesLabels(), labels);
     }
 
     // A port that cannot be opened: the fixed status text, and beside it the port's own reason.
