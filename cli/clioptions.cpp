@@ -24,13 +24,7 @@ bool parseInt(const QString &text, int *out) {
 
 PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QString *error) {
     if (a == QLatin1String("--port")) {
-        // A device server or gateway by its address; anything else names a serial device.
-        if (v.contains(QLatin1String("://"))) {
-            if (!parseLinkUrl(v, port, error)) return PortOption::Bad;
-        } else {
-            port.STRCOMPORT = v;
-            port.ENLINK = 0;
-        }
+        if (!parseLinkUrl(v, port, error)) return PortOption::Bad;
     } else if (a == QLatin1String("--baud")) {
         const auto it = std::find(kBaudRates.begin(), kBaudRates.end(), v.toInt());
         if (it == kBaudRates.end()) {
@@ -68,7 +62,8 @@ TStSwPr cliSettings(const QString &path, const QString &curDir, const QStringLis
     const IniFile file(path);
     TStSwPr s;
     LoadPara(file, curDir, s);
-    bool named = s.ENLINK == 1 || args.contains(QLatin1String("--port"));
+    // A network link is named by its host, which has a default; a device must be named.
+    bool named = !transportOf(s).fields.device || args.contains(QLatin1String("--port"));
     for (const SettingKey &k : settingKeys()) {
         const auto *field = std::get_if<QString TStSwPr::*>(&k.field);
         if (field && *field == &TStSwPr::STRCOMPORT)
@@ -85,6 +80,8 @@ QString noPortText() {
 }
 
 QString cliUsage() {
+    QString links;
+    for (const QString &form : linkUrlForms()) links += QStringLiteral("  ") + form + u'\n';
     return QStringLiteral(
                "usage:\n"
                "  velmora-cli read  --port DEV [port options] [--id 1] (--addr HEX | --para NNNN) [--count "
@@ -95,8 +92,9 @@ QString cliUsage() {
                "  velmora-cli scope record|export|recover ... (velmora-cli scope --help)\n"
                "port options: [--baud 4800|9600|19200|38400|57600|115200] [--parity none|odd|even]\n"
                "              [--data-bits 8|7] [--stop-bits 1|2]\n"
-               "DEV is a serial device, or a device server or gateway on the network: tcp://HOST:PORT\n"
-               "(Modbus TCP) or rtu-tcp://HOST:PORT (RTU frames over TCP).\n"
+               "DEV is a serial device, or a device server or gateway on the network:\n") +
+           links +
+           QStringLiteral(
                "Port options not given come from config/config.ini in the working folder: --workdir DIR if\n"
                "given, else the current folder if it holds config/config.ini, else $XDG_DATA_HOME/velmora\n"
                "(~/.local/share/velmora). velmora-cli --version prints the version.\n") +

@@ -72,10 +72,11 @@ struct TStSwPr {
     SLONG SLCOMMINTERVAL = 50;    // ms
     BOOL BLFASTREAD = false;      // Parameters Manage: read at the line's minimum silence
     // The link: the serial port above, or a network (a serial device server or a Modbus TCP gateway).
+    // ENLINK and ENNETPROTOCOL choose a transport of the table (core/linktransport.h).
     SLONG ENLINK = 0;                  // 0 serial port, 1 network
     QString STRNETHOST = QStringLiteral("127.0.0.1");
     SLONG SLNETPORT = 502;
-    SLONG ENNETPROTOCOL = 0;     // 0 Modbus TCP, 1 RTU over TCP
+    SLONG ENNETPROTOCOL = 0;     // 0 Modbus TCP, 1 RTU over TCP, 2 RTU over UDP
     SLONG SLNETUNIT = 1;         // Modbus TCP: unit id the parameter link's station 255 goes to
     SLONG SLNETTIMEOUT = 1000;   // network: answer time-out of the shared link, ms
     SLONG SLNETPARATIMEOUT = 1000;  // network: answer time-out of the parameter link, ms

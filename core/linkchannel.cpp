@@ -85,11 +85,11 @@ class LinkPort : public QObject {
         connect(&tmCommTmOut_, &QTimer::timeout, this, &LinkPort::tmCommTmOutTimer);
     }
 
-    PortError open(const TStSwPr &s, std::chrono::milliseconds timeout) {
+    PortError open(const TransportKind &kind, const TStSwPr &s, std::chrono::milliseconds timeout) {
         close();
         tmCommTmOut_.setInterval(timeout);
         transport_.reset();
-        transport_ = makeTransport(endpointOf(s), s, timeout, this);
+        transport_ = makeTransport(kind, s, timeout, this);
         transport_->readable = [this] { CommRxDatHandle(); };
         transport_->lost = [this](const QString &text) { lose(text); };
         if (PortError e = transport_->open(); !e.ok()) return e;
@@ -235,6 +235,7 @@ LinkChannel::LinkChannel(LinkState &state, std::chrono::milliseconds answerTimeo
       state_(state),
       serialTimeout_(answerTimeout),
       timeoutMs_(answerTimeout.count()),
+      transport_(transportTable().front()),
       owners_(std::make_shared<OwnerTable>()) {
     thread_.setObjectName(threadName);
     port_ = new LinkPort(*this, state_);
@@ -253,11 +254,11 @@ LinkChannel::~LinkChannel() {
 
 PortError LinkChannel::open(const TStSwPr &settings) {
     Q_ASSERT(QThread::currentThread() != &thread_);
-    const bool network = endpointOf(settings).kind != LinkKind::Serial;
+    const TransportKind &kind = transportOf(settings);
     const std::chrono::milliseconds timeout =
-        network ? std::chrono::milliseconds(settings.*networkTimeoutField_) : serialTimeout_;
+        kind.fields.timeouts ? std::chrono::milliseconds(settings.*networkTimeoutField_) : serialTimeout_;
     timeoutMs_ = timeout.count();
-    network_ = network;
+    transport_ = &kind;
     {
         std::lock_guard lock(descriptionMutex_);
         description_ = describeLink(settings);
@@ -267,7 +268,7 @@ PortError LinkChannel::open(const TStSwPr &settings) {
     roundTrips_ = 0;
     PortError error;
     QMetaObject::invokeMethod(
-        port_, [&] { error = port_->open(settings, timeout); }, Qt::BlockingQueuedConnection);
+        port_, [&] { error = port_->open(kind, settings, timeout); }, Qt::BlockingQueuedConnection);
     emit openChanged(isOpen());
     return error;
 }

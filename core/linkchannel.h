@@ -21,13 +21,13 @@
 //    by answers; each step goes out whatever the link's state and abandons an exchange still open.
 // Nothing else marks the link idle.
 //
-// Transport. open() chooses it from the settings: the serial port, RTU over TCP or Modbus TCP
-// (core/linktransport.h); everything above the transport is the same for all three. On the serial
-// port the answer time-out is the one the channel was made with; on a network it is the setting the
-// channel was told (setNetworkTimeoutSetting), as a network's round trip has nothing to do with a
-// line's character times.
+// Transport. open() chooses it from the settings through the transport table: the serial port, or a
+// network transport (core/linktransport.h); everything above the transport is the same for all of
+// them. Where the transport's answer time-outs are settings (a network's), an exchange waits for the
+// setting the channel was told (setNetworkTimeoutSetting), as a network's round trip has nothing to
+// do with a line's character times; else for the time-out the channel was made with.
 //
-// Threads. The transport (QSerialPort or QTcpSocket), the answer time-out and the receive path live on a link
+// Threads. The transport (its serial port or socket), the answer time-out and the receive path live on a link
 // thread of the channel's own, so neither a send nor a time-out waits for the thread that created the channel
 // (its "home" thread: the UI thread in the program, the main thread in the CLI), whatever it is doing.
 //  - open()/close() are called on the home thread and block until the link thread has done them.
@@ -194,7 +194,8 @@ class LinkChannel : public QObject {
     void setNetworkTimeoutSetting(SLONG TStSwPr::*field) { networkTimeoutField_ = field; }
     // The link as the user names it ("/dev/ttyUSB0", "tcp://127.0.0.1:5020"), as last opened; any thread.
     QString describe() const;
-    bool isNetwork() const { return network_.load(); }
+    // The description of the transport last opened (the serial port before any open); any thread.
+    const TransportKind &transport() const { return *transport_.load(); }
 
     // Measured time from a request leaving to its answer being complete, over the exchanges that
     // were answered (time-outs and broadcasts are not counted). Any thread; updated by the link thread.
@@ -259,7 +260,7 @@ class LinkChannel : public QObject {
     const std::chrono::milliseconds serialTimeout_;
     std::atomic<qint64> timeoutMs_;
     SLONG TStSwPr::*networkTimeoutField_ = &TStSwPr::SLNETTIMEOUT;
-    std::atomic<bool> network_{false};
+    std::atomic<const TransportKind *> transport_;
     mutable std::mutex descriptionMutex_;
     QString description_;  // guarded by descriptionMutex_
     std::atomic<qint64> lastRoundTripUs_{0};

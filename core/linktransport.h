@@ -1,61 +1,109 @@
 #pragma once
-// The transports a LinkChannel talks through: the serial port, RTU frames over a TCP stream (a serial
-// device server that forwards the line's bytes unchanged), and Modbus TCP (a gateway: MBAP header,
-// no CRC). The link above them sees RTU frames only: a transport wraps each request for its wire and
-// hands back each answer as the RTU frame the drive sent, so framing, answer checks and
-// classification stay one code path (core/modbus.h). Link thread only.
+// The transports a LinkChannel talks through, each described once in the transport table
+// (transportTable()): its URL scheme, the settings it takes, how config.ini stores the choice of it,
+// whether the serial line's timing applies, and the stream it runs on. Whoever needs to know what a
+// link can do asks its description, never which one it is: the URL parser, the settings, the port
+// dialogs, the CLI, the Scope and the drive link.
+//
+// A transport is a stream (the serial port, a TCP connection, UDP datagrams: core/linkstream.h)
+// under a framing (RTU frames with their CRC, or the MBAP header of Modbus TCP without:
+// core/linkframing.h). The link above sees RTU frames only: a transport wraps each request for its
+// wire and hands back each answer as the RTU frame the drive sent, so answer checks and
+// classification stay one code path (core/modbus.h). A transport lives on the link thread; the
+// table is constant and any thread may read it.
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "core/globals.h"
 #include "core/modbus.h"
+#include "core/porterror.h"
 
-// Error value of LinkChannel::open: empty (ok()) on success.
-struct PortError {
-    QString device;
-    QSerialPort::SerialPortError code = QSerialPort::NoError;
-    QString reason;    // the system's words
-    QString sentence;  // the whole message where the transport words it (a network link, a port
-                       // another program holds); else empty
-    bool ok() const { return code == QSerialPort::NoError; }
-    // A sentence for the user: device, the system's reason and what to do.
-    QString message() const;
+class LinkStream;
+
+// The settings a transport takes (the dialogs enable these fields, the URL gives them).
+struct TransportFields {
+    bool device = false;        // STRCOMPORT
+    bool lineSettings = false;  // ENBAUDRATE, ENPARITY, ENDATABITS, ENSTOPBITS
+    bool host = false;          // STRNETHOST
+    bool port = false;          // SLNETPORT
+    bool unitId = false;        // SLNETUNIT: the unit a request to any station goes to
+    bool timeouts = false;      // SLNETTIMEOUT, SLNETPARATIMEOUT: the answer time-outs are settings
 };
 
-// What a network link is, from the settings.
-enum class LinkKind { Serial, ModbusTcp, RtuOverTcp };
-
-struct LinkEndpoint {
-    LinkKind kind = LinkKind::Serial;
-    QString device;  // serial
-    QString host;    // network
-    quint16 port = 502;
-    UBYTE unitForAnyStation = 1;  // Modbus TCP: the unit id that requests to station 255 go to
+// How a request and its answer are framed on the wire.
+enum class Framing {
+    Rtu,  // the RTU frame as it is, CRC included
+    Mbap  // the MBAP header (transaction id, length, unit id) in place of the CRC
 };
 
-LinkEndpoint endpointOf(const TStSwPr &s);
-// The link as the user names it: the device ("/dev/ttyUSB0"), or "tcp://HOST:PORT" (Modbus TCP) or
-// "rtu-tcp://HOST:PORT" (RTU over TCP).
+// One transport, as the table describes it. A literal type: the descriptions are constants.
+struct TransportKind {
+    const char *scheme;  // the URL's scheme ("tcp" for tcp://HOST:PORT); empty: named by a device path
+    const char *title;   // its name in the dialogs and the usage text ("Modbus TCP")
+    TransportFields fields;
+    // The serial line's timing applies: the silences between frames, answers timed by the line's
+    // character times within the line's own answer time-out. Off for a network, whose device server
+    // or gateway keeps the line's timing itself.
+    bool lineSilences;
+    // The next request may go before the previous answer is in, its answer told apart from a late
+    // one of the request before (Modbus TCP's transaction id). Off where an answer carries nothing
+    // that names its request.
+    bool pipelined;
+    Framing framing;
+    // How config.ini stores the choice: ENLINK, and ENNETPROTOCOL (kNotStored: not looked at).
+    SLONG storedLink;
+    SLONG storedProtocol;
+    // The stream under the framing, for `settings`; made on the link thread, `parent` being the
+    // link's port object there. `connectTimeout` bounds a network stream's connect.
+    std::unique_ptr<LinkStream> (*makeStream)(const TStSwPr &settings,
+                                              std::chrono::milliseconds connectTimeout, QObject *parent);
+
+    static constexpr SLONG kNotStored = -1;
+};
+
+// Every transport, in the order the dialogs list them; the one place that names them all.
+std::span<const TransportKind *const> transportTable();
+// The transport `s` chooses (ENLINK, ENNETPROTOCOL). A protocol that names none gives the first
+// transport of its link value, a link value that names none the serial port.
+const TransportKind &transportOf(const TStSwPr &s);
+// The transport of URL scheme `scheme` (empty: the one a device path names), or null.
+const TransportKind *transportForScheme(QStringView scheme);
+// Makes `s` choose `kind`: ENLINK, and ENNETPROTOCOL where the kind is stored by one (the serial
+// port leaves the protocol as it was, for the next time the network is chosen).
+void chooseTransport(TStSwPr &s, const TransportKind &kind);
+// The range of stored values that name a transport, for the settings' check of config.ini.
+SLONG highestStoredLink();
+SLONG highestStoredProtocol();
+
+// The link as the user names it: the device ("/dev/ttyUSB0"), or SCHEME://HOST:PORT
+// ("tcp://192.168.1.20:502", "rtu-udp://[fe80::1]:4001").
 QString describeLink(const TStSwPr &s);
 // The link as a status bar shows it: the device with its line settings ("/dev/ttyUSB0 9600 8N2"), or
-// the network link's address ("tcp://192.168.1.20:502"), which has no line settings.
+// the network link's address, which has no line settings.
 QString linkStatusText(const TStSwPr &s);
 // An IPv4 address of four parts, an IPv6 address, or a host name of letters, digits, hyphens and
 // dots (RFC 1123). All digits and dots is taken as meant for an IPv4 address: "192.168.1.300" and
 // "10.1.2" are refused as typing errors, not looked up as names.
 bool isHostOrAddress(const QString &host);
-// Reads "tcp://HOST:PORT" or "rtu-tcp://HOST:PORT" into the network fields of `s` (and selects the
-// network); false, with `s` unchanged, for a text of neither form. A device path is not read here.
+// Reads a link as the user names it into `s` and chooses its transport: SCHEME://HOST:PORT for a
+// scheme of the table, or a device path (any text without "://"). False, with `s` unchanged and
+// `error` saying why, for a scheme no transport has or an address that is not HOST:PORT.
 bool parseLinkUrl(const QString &text, TStSwPr &s, QString *error = nullptr);
+// The network forms parseLinkUrl takes, in table order, for a usage text: "tcp://HOST:PORT (Modbus
+// TCP)", ...
+QStringList linkUrlForms();
 
-// One transport. Owned by the link's port object and used on the link thread only.
+// One transport, its framing over its stream. Owned by the link's port object and used on the
+// link thread only.
 class LinkTransport {
   public:
     virtual ~LinkTransport() = default;
@@ -76,14 +124,14 @@ class LinkTransport {
     virtual QByteArray take(AnswerFault *fault) = 0;
     // The exchange ended; `timedOut` when its answer did not come in time. Bytes of it still on the
     // way are dropped from here on.
-    virtual void ended(bool timedOut) { (void)timedOut; }
-    virtual bool network() const { return false; }
+    virtual void ended(bool timedOut) = 0;
 
     // Set by the port object: bytes are ready to take(); the link was lost (a sentence).
     std::function<void()> readable;
     std::function<void(const QString &)> lost;
 };
 
-// A transport for `endpoint`; `parent` is the link's port object, on the link thread.
-std::unique_ptr<LinkTransport> makeTransport(const LinkEndpoint &endpoint, const TStSwPr &settings,
+// The transport `kind` for `settings`: its framing over the stream it makes. `parent` is the link's
+// port object, on the link thread.
+std::unique_ptr<LinkTransport> makeTransport(const TransportKind &kind, const TStSwPr &settings,
                                              std::chrono::milliseconds connectTimeout, QObject *parent);

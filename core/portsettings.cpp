@@ -82,28 +82,33 @@ void applyPortSettings(QSerialPort &port, const TStSwPr &s) {
     port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
-QString describeOpenError(const QString &device, QSerialPort::SerialPortError error, const QString &reason) {
+PortError serialOpenError(const QString &device, QSerialPort::SerialPortError error, const QString &reason) {
     // A port another program holds (its lock file, or an exclusive open) comes back as a
     // permission or open error although the user may use the device.
     if ((error == QSerialPort::PermissionError || error == QSerialPort::OpenError) && accessible(device))
-        return QStringLiteral(
-                   "Cannot open %1: the port is in use by another program. Close that program "
-                   "or choose another port.")
-            .arg(device);
-    QString text = QStringLiteral("Cannot open %1: %2.").arg(device, reason);
+        return {PortError::Kind::InUse, device,
+                QStringLiteral("Cannot open %1: the port is in use by another program. Close that program "
+                               "or choose another port.")
+                    .arg(device)};
+    PortError e{PortError::Kind::DeviceFailed, device,
+                QStringLiteral("Cannot open %1: %2.").arg(device, reason)};
     if (error == QSerialPort::PermissionError) {
         const QString group = owningGroup(device);
-        text += QStringLiteral(
-                    " The user must be a member of the group that owns the device (%1) "
-                    "and log in again.")
-                    .arg(group.isEmpty() || group == QLatin1String("root") ? QStringLiteral("e.g. dialout")
-                                                                           : group);
+        e.kind = PortError::Kind::NoPermission;
+        e.sentence +=
+            QStringLiteral(
+                " The user must be a member of the group that owns the device (%1) "
+                "and log in again.")
+                .arg(group.isEmpty() || group == QLatin1String("root") ? QStringLiteral("e.g. dialout")
+                                                                       : group);
     } else if (error == QSerialPort::DeviceNotFoundError) {
-        text += QStringLiteral(" Check the port name in the settings and that the adapter is plugged in.");
+        e.kind = PortError::Kind::DeviceMissing;
+        e.sentence +=
+            QStringLiteral(" Check the port name in the settings and that the adapter is plugged in.");
     } else if (error == QSerialPort::OpenError) {
-        text += QStringLiteral(" Another program may be using the port.");
+        e.sentence += QStringLiteral(" Another program may be using the port.");
     }
-    return text;
+    return e;
 }
 
 QString lineSettingsText(const TStSwPr &s) {

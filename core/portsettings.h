@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/globals.h"
+#include "core/porterror.h"
 
 // The line speeds a TSimpleBaudRate code stands for, in code order (BDRT_4800 .. BDRT_115200).
 inline constexpr std::array<qint32, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
@@ -29,5 +30,6 @@ QString canonicalDevice(const QString &device);
 // rate, parity, data bits and stop bits from `s`, in that order; no flow control.
 void applyPortSettings(QSerialPort &port, const TStSwPr &s);
 
+// Why `device` did not open, from the port's `error` and the system's `reason`: its kind, and
 // "Cannot open /dev/ttyUSB0: Permission denied. ..." with a hint on what to do where one helps.
-QString describeOpenError(const QString &device, QSerialPort::SerialPortError error, const QString &reason);
+PortError serialOpenError(const QString &device, QSerialPort::SerialPortError error, const QString &reason);

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/inifile.h"
+#include "core/linktransport.h"
 
 namespace {
 using Special = SettingKey::Special;
@@ -27,11 +28,12 @@ const std::array<SettingKey, 23> kKeys{{
     {"SCOPE", "CommInterval", "CommInterval", &TStSwPr::SLCOMMINTERVAL, LONG_MIN, LONG_MAX,
      Special::WrittenAsText},
     {"PARAMETERS", "FastRead", "FastRead", &TStSwPr::BLFASTREAD},
-    // Files written before the network link have none of these: they load as the serial port.
-    {"NETWORK", "Link", "Link", &TStSwPr::ENLINK, 0, 1},
+    // Files written before the network link have none of these: they load as the serial port. Link
+    // and Protocol hold the values that name a transport of the table.
+    {"NETWORK", "Link", "Link", &TStSwPr::ENLINK, 0, highestStoredLink()},
     {"NETWORK", "Host", "Host", &TStSwPr::STRNETHOST},
     {"NETWORK", "Port", "Port", &TStSwPr::SLNETPORT, 1, 65535},
-    {"NETWORK", "Protocol", "Protocol", &TStSwPr::ENNETPROTOCOL, 0, 1},
+    {"NETWORK", "Protocol", "Protocol", &TStSwPr::ENNETPROTOCOL, 0, highestStoredProtocol()},
     {"NETWORK", "UnitId", "UnitId", &TStSwPr::SLNETUNIT, 0, 255},
     {"NETWORK", "Timeout", "Timeout", &TStSwPr::SLNETTIMEOUT, cfg::kNetTimeoutMin, cfg::kNetTimeoutMax},
     {"NETWORK", "ParamsTimeout", "ParamsTimeout", &TStSwPr::SLNETPARATIMEOUT, cfg::kNetTimeoutMin,

@@ -145,7 +145,7 @@ void DriveLink::deliver(std::function<void()> emitIt) {
 std::chrono::microseconds DriveLink::pause() const {
     if (!fast_) return kTxPause;
     // A network link has no line silence to keep: the gateway or device server keeps it.
-    if (channel_->isNetwork()) return std::chrono::microseconds(0);
+    if (!channel_->transport().lineSilences) return std::chrono::microseconds(0);
     // Modbus inter-frame silence: 3.5 character times, at least 1.75 ms.
     const int bits =
         1 + (settings_.ENDATABITS ? 7 : 8) + (settings_.ENPARITY ? 1 : 0) + (settings_.ENSTOPBITS ? 2 : 1);

@@ -80,7 +80,7 @@ ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
 
 QString ScopeAcquisition::portDescription() const {
     const TStSwPr &s = g_.StSwPr;
-    if (endpointOf(s).kind != LinkKind::Serial) return describeLink(s);
+    if (!transportOf(s).fields.lineSettings) return describeLink(s);
     const QSerialPort::Parity parity = parityOf(s.ENPARITY);
     const QChar p = parity == QSerialPort::OddParity    ? QLatin1Char('O')
                     : parity == QSerialPort::EvenParity ? QLatin1Char('E')
@@ -98,7 +98,7 @@ LineFrame ScopeAcquisition::lineFrame() const {
 std::chrono::microseconds ScopeAcquisition::exchangeTime() const {
     // A serial line: its wire time. A network link: its measured round trip, once it has one.
     std::optional<std::chrono::microseconds> measured;
-    if (pub_.link().isNetwork()) {
+    if (!pub_.link().transport().lineSilences) {
         const LinkChannel::RoundTrip trip = pub_.link().roundTrip();
         if (trip.count > 0) measured = trip.mean;
     }
@@ -123,7 +123,7 @@ void ScopeAcquisition::connectLimitReached() {
     stopConnect();
     ScopeShdNu = PhaseIdle;
     ScopeConnSp = 0;
-    const bool serial = endpointOf(g_.StSwPr).kind == LinkKind::Serial;
+    const bool serial = transportOf(g_.StSwPr).fields.device;
     emit connectTimedOut(uiText(texts_, serial ? Tx::ScopeNoAnswerDetail : Tx::ScopeNoAnswerNetwork)
                              .arg(portDescription())
                              .arg(kConnectLimitMs / 1000));
@@ -157,7 +157,7 @@ bool ScopeAcquisition::stepOpen() const {
 void ScopeAcquisition::sendStep(const TAByte &frame) {
     LinkChannel &link = pub_.link();
     SendError sent = SendError::None;
-    if (!link.isNetwork()) {
+    if (link.transport().lineSilences) {
         sent = link.sendOverriding(TASK_SCOPE, frame);
     } else {
         // A second request over an open one would only queue behind it at the gateway, and its

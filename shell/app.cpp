@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "core/appdirs.h"
+#include "core/linktransport.h"
 #include "core/tfmpublic.h"
 #include "params/choicedialogs.h"
 #include "params/drivesession.h"
@@ -155,7 +156,7 @@ void App::applyPortOverride() {
     // The override is a serial device (the simulated drive's pseudo-terminal), whatever link the
     // settings choose.
     g_.StSwPr.STRCOMPORT = options_.portOverride;
-    g_.StSwPr.ENLINK = 0;
+    chooseTransport(g_.StSwPr, *transportForScheme({}));
 }
 
 void App::settingsChanged() {

@@ -10,6 +10,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "core/linktransport.h"
 #include "core/settings.h"
 #include "shell/optionlogic.h"
 #include "widgets/radiogroup.h"
@@ -38,7 +41,7 @@ void addLineSettingRows(QFormLayout *form, QComboBox *baudRate, QComboBox *parit
 LinkFields::LinkFields(QWidget *serialFields, QWidget *parent)
     : QWidget(parent), serialFields_(serialFields) {
     setObjectName(QStringLiteral("LinkFields"));
-    // Items in ENLINK order: 0 serial port, 1 network.
+    // Items in ENLINK order: 0 serial port, 1 network (the protocol below says which transport).
     rdgpLink = new RadioGroup(QStringLiteral("Link"),
                               {QStringLiteral("&Serial port"), QStringLiteral("&Network")}, this);
     rdgpLink->setObjectName(QStringLiteral("rdgpLink"));
@@ -53,8 +56,11 @@ LinkFields::LinkFields(QWidget *serialFields, QWidget *parent)
     spedNetPort = spin("spedNetPort", 1, 65535, gbNetwork);
     cbbNetProtocol = new QComboBox(gbNetwork);
     cbbNetProtocol->setObjectName(QStringLiteral("cbbNetProtocol"));
-    // Items in ENNETPROTOCOL order: 0 Modbus TCP, 1 RTU over TCP.
-    cbbNetProtocol->addItems({QStringLiteral("Modbus TCP"), QStringLiteral("RTU over TCP")});
+    // The transports that config.ini stores by a protocol value, in the table's order; each item's
+    // data is its ENNETPROTOCOL value.
+    for (const TransportKind *k : transportTable())
+        if (k->storedProtocol != TransportKind::kNotStored)
+            cbbNetProtocol->addItem(QLatin1String(k->title), int(k->storedProtocol));
     spedNetTimeout = spin("spedNetTimeout", cfg::kNetTimeoutMin, cfg::kNetTimeoutMax, gbNetwork);
     spedNetParaTimeout = spin("spedNetParaTimeout", cfg::kNetTimeoutMin, cfg::kNetTimeoutMax, gbNetwork);
     for (QSpinBox *s : {spedNetTimeout, spedNetParaTimeout}) s->setSingleStep(100);
@@ -70,8 +76,7 @@ LinkFields::LinkFields(QWidget *serialFields, QWidget *parent)
     hostRow->addWidget(lblNetUnit);
     hostRow->addWidget(spedNetUnit);
     form->addRow(namedLabel(QStringLiteral("lblNetHost"), QStringLiteral("Host:"), gbNetwork), hostRow);
-    form->addRow(namedLabel(QStringLiteral("lblNetPort"), QStringLiteral("TCP Port:"), gbNetwork),
-                 spedNetPort);
+    form->addRow(namedLabel(QStringLiteral("lblNetPort"), QStringLiteral("Port:"), gbNetwork), spedNetPort);
     form->addRow(namedLabel(QStringLiteral("lblNetProtocol"), QStringLiteral("Protocol:"), gbNetwork),
                  cbbNetProtocol);
     form->addRow(
@@ -112,22 +117,24 @@ void LinkFields::focusLinkChoice() {
 }
 
 void LinkFields::showLink(const TStSwPr &s) {
-    rdgpLink->setItemIndex(s.ENLINK == 1 ? 1 : 0);
+    // Stored values that name no transport show as the one transportOf takes them for.
+    const TransportKind &kind = transportOf(s);
+    rdgpLink->setItemIndex(int(kind.storedLink));
     edNetHost->setText(s.STRNETHOST);
     spedNetUnit->setValue(s.SLNETUNIT);
     spedNetPort->setValue(s.SLNETPORT);
-    cbbNetProtocol->setCurrentIndex(s.ENNETPROTOCOL == 1 ? 1 : 0);
+    cbbNetProtocol->setCurrentIndex(std::max(0, cbbNetProtocol->findData(int(s.ENNETPROTOCOL))));
     spedNetTimeout->setValue(s.SLNETTIMEOUT);
     spedNetParaTimeout->setValue(s.SLNETPARATIMEOUT);
     updateEnabled();
 }
 
 void LinkFields::readLink(TStSwPr &s) const {
-    s.ENLINK = rdgpLink->itemIndex() == 1 ? 1 : 0;
+    s.ENLINK = std::max(0, rdgpLink->itemIndex());
     s.STRNETHOST = edNetHost->text().trimmed();
     s.SLNETUNIT = spedNetUnit->value();
     s.SLNETPORT = spedNetPort->value();
-    s.ENNETPROTOCOL = cbbNetProtocol->currentIndex() == 1 ? 1 : 0;
+    s.ENNETPROTOCOL = cbbNetProtocol->currentData().toInt();
     s.SLNETTIMEOUT = spedNetTimeout->value();
     s.SLNETPARATIMEOUT = spedNetParaTimeout->value();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The link choice of the port dialogs: "Serial port" or "Network", and the network's fields (host
-// with the unit id for station 255 beside it, TCP port, protocol, the two answer time-outs). The
-// dialog keeps its own serial fields; this widget enables them and its network box by the rules of
-// linkFieldsState (shell/optionlogic.h).
+// with the unit id for station 255 beside it, port, protocol, the two answer time-outs). The
+// protocols are the network transports of the transport table (core/linktransport.h). The dialog
+// keeps its own serial fields; this widget enables them and its network box by what the chosen
+// transport takes (linkFieldsState, shell/optionlogic.h).
 #include <QList>
 #include <QWidget>
 
@@ -33,7 +34,7 @@ class LinkFields : public QWidget {
     // Gives the focus to the link choice's chosen item, where the dialog starts.
     void focusLinkChoice();
 
-    // ENLINK and the network fields of `s` into the controls, and back.
+    // The transport `s` chooses and its network fields into the controls, and back.
     void showLink(const TStSwPr &s);
     void readLink(TStSwPr &s) const;
 

@@ -17,12 +17,12 @@ OptionFields optionFieldsFrom(const TStSwPr &s) {
 }
 
 LinkFieldsState linkFieldsState(const TStSwPr &s) {
-    const bool network = s.ENLINK == 1;
-    return {!network, network, network && s.ENNETPROTOCOL == 0};
+    const TransportFields &takes = transportOf(s).fields;
+    return {takes.device || takes.lineSettings, takes.host || takes.port || takes.timeouts, takes.unitId};
 }
 
 QString communicationRefusal(const TStSwPr &s, const LangTables *texts) {
-    if (s.ENLINK != 1) return {};
+    if (!transportOf(s).fields.host) return {};
     const QString host = s.STRNETHOST;
     if (host.trimmed().isEmpty()) return uiText(texts, Tx::OptionNoHost);
     if (!isHostOrAddress(host)) return uiText(texts, Tx::OptionBadHost).arg(host);

@@ -18,8 +18,9 @@ struct OptionFields {
 
 OptionFields optionFieldsFrom(const TStSwPr &s);
 
-// The Communication page: which fields the link choice (ENLINK) leaves open. The unit id stands in
-// for station 255 on Modbus TCP only; RTU over TCP carries the station as it is.
+// The Communication page: which fields the chosen transport takes (core/linktransport.h). The unit
+// id stands in for station 255 where the transport takes one (Modbus TCP); RTU frames carry the
+// station as it is.
 struct LinkFieldsState {
     bool serial = true;
     bool network = false;
@@ -29,8 +30,8 @@ LinkFieldsState linkFieldsState(const TStSwPr &s);
 
 // The Communication page's check: why the network fields cannot be used (no host, a host that is
 // neither an address nor a host name, a port outside 1..65535), in words for a message box; empty
-// when they can, and always for the serial port, whose fields are choices. In the language of `texts`
-// (English when null).
+// when they can, and always for a transport that takes no host (the serial port, whose fields are
+// choices). In the language of `texts` (English when null).
 QString communicationRefusal(const TStSwPr &s, const LangTables *texts = nullptr);
 
 // Free bytes on the volume of `dir`, or -1 when that cannot be told.

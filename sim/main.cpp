@@ -1,6 +1,6 @@
 // velmora-drive-sim: serves the simulated drive on a pseudo-terminal until SIGINT or SIGTERM.
 #include "sim/drivesim.h"
-#include "sim/tcpfront.h"
+#include "sim/netfront.h"
 
 #include "core/appdirs.h"
 #include "core/version.h"
@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -25,11 +26,12 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: velmora-drive-sim [--baud B] [--parity none|odd|even] [--stop-bits 1|2]\n"
     "                         [--link PATH] [--params FILE] [--pace] [--turnaround-us N]\n"
-    "                         [--listen [HOST:]PORT [--protocol tcp|rtu-tcp]]\n"
+    "                         [--listen [HOST:]PORT [--protocol tcp|rtu-tcp|rtu-udp]]\n"
     "                         [--workdir DIR] | --version\n"
     "Prints the pty slave path as the first line of stdout and serves a simulated drive\n"
     "(Modbus RTU stations 1 and 255) until SIGINT or SIGTERM. With --listen it serves the\n"
-    "same drive on TCP as well and prints \"tcp://HOST:PORT\" (or rtu-tcp://) as the second line.\n"
+    "same drive on the network as well and prints \"tcp://HOST:PORT\" (or rtu-tcp://, rtu-udp://)\n"
+    "as the second line.\n"
     "  --baud B           line speed for pacing (default 9600)\n"
     "  --parity P         none, odd or even (default none)\n"
     "  --stop-bits N      1 or 2 (default 1)\n"
@@ -38,11 +40,13 @@ const char kUsage[] =
     "                     as the program saves it (.xml) or a TSV set\n"
     "  --pace             answer at the pace of the line instead of at once\n"
     "  --turnaround-us N  with --pace: delay before an answer starts (default 0)\n"
-    "  --listen [HOST:]PORT  serve on TCP too; HOST defaults to 127.0.0.1 (the loopback address);\n"
-    "                     PORT 0 takes a free port\n"
-    "  --protocol P       tcp: Modbus TCP (default); rtu-tcp: RTU frames over the stream, as a\n"
-    "                     serial device server forwards them. --pace paces the answers as the\n"
-    "                     serial line behind such a server would\n"
+    "  --listen [HOST:]PORT  serve on the network too; HOST defaults to 127.0.0.1 (the loopback\n"
+    "                     address); PORT 0 takes a free port\n"
+    "  --protocol P       tcp: Modbus TCP (default); rtu-tcp: RTU frames over a TCP stream, as a\n"
+    "                     serial device server forwards them; rtu-udp: one RTU frame a UDP\n"
+    "                     datagram, each answer to the request's sender, as such a server's UDP\n"
+    "                     mode does. --pace paces the answers as the serial line behind such a\n"
+    "                     server would\n"
     "  --workdir DIR      working folder, as for velmora and velmora-cli (default: the current\n"
     "                     folder if it holds config/config.ini, else ~/.local/share/velmora)\n";
 
@@ -54,7 +58,7 @@ struct Options {
     int turnaroundUs = 0;
     QString workdir;
     bool version = false;
-    QString listenHost;  // empty: no TCP front
+    QString listenHost;  // empty: no network front
     quint16 listenPort = 0;
     sim::NetProtocol protocol = sim::NetProtocol::ModbusTcp;
 };
@@ -135,7 +139,7 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
             o.listenPort = quint16(*port);
         } else if (arg == QLatin1String("--protocol")) {
             if (!sim::parseNetProtocol(value, &o.protocol))
-                return QStringLiteral("protocol must be tcp or rtu-tcp, not '%1'").arg(value);
+                return QStringLiteral("protocol must be tcp, rtu-tcp or rtu-udp, not '%1'").arg(value);
         } else if (arg == QLatin1String("--params")) {
             if (value.isEmpty()) return QStringLiteral("--params needs a file");
             o.params = value;
@@ -222,22 +226,22 @@ int main(int argc, char **argv) {
         return kExitFailure;
     }
     std::printf("%s\n", slave.constData());
-    sim::TcpFront front(drive, o.protocol);
+    const std::unique_ptr<sim::NetFront> front = sim::makeNetFront(drive, o.protocol);
     if (!o.listenHost.isEmpty()) {
-        if (!front.listen(o.listenHost, o.listenPort, &error)) {
+        if (!front->listen(o.listenHost, o.listenPort, &error)) {
             std::fprintf(stderr, "velmora-drive-sim: %s\n", qPrintable(error));
             if (!link.isEmpty()) removeLink(link, slave);
             return kExitFailure;
         }
         const bool v6 = o.listenHost.contains(u':');
-        std::printf("%s://%s%s%s:%u\n", o.protocol == sim::NetProtocol::ModbusTcp ? "tcp" : "rtu-tcp",
-                    v6 ? "[" : "", qPrintable(o.listenHost), v6 ? "]" : "", unsigned(front.port()));
+        std::printf("%s://%s%s%s:%u\n", qPrintable(sim::netProtocolScheme(o.protocol)), v6 ? "[" : "",
+                    qPrintable(o.listenHost), v6 ? "]" : "", unsigned(front->port()));
     }
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    front.stop();
+    front->stop();
     drive.stop();
     if (!link.isEmpty()) removeLink(link, slave);
     return 0;

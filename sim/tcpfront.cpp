@@ -2,6 +2,7 @@
 
 #include "core/modbus.h"
 #include "sim/drivesim.h"
+#include "sim/netsocket.h"
 
 #include <QByteArray>
 
@@ -14,28 +15,22 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace sim {
+
+using net::monoNs;
+using net::systemError;
 
 namespace {
 
 constexpr int kMbapHeader = 7;  // transaction id, protocol id, length, unit id
 constexpr qint64 kSplitGapNs = 5'000'000;
-
-qint64 monoNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 bool rtuCrcOk(const QByteArray &frame) {
     return frame.size() >= 4 &&
@@ -49,23 +44,7 @@ QByteArray withCrc(QByteArray frame) {
     return frame;
 }
 
-QString systemError(const char *what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
-}
-
 }  // namespace
-
-bool parseNetProtocol(const QString &text, NetProtocol *out) {
-    if (text == QLatin1String("tcp")) {
-        *out = NetProtocol::ModbusTcp;
-        return true;
-    }
-    if (text == QLatin1String("rtu-tcp")) {
-        *out = NetProtocol::RtuOverTcp;
-        return true;
-    }
-    return false;
-}
 
 struct TcpFront::Impl {
     struct Chunk {
@@ -81,16 +60,13 @@ struct TcpFront::Impl {
 
     DriveSim &drive;
     NetProtocol protocol;
-    int listenFd = -1;
-    int wakeFd = -1;
     quint16 port = 0;
-    std::thread thread;
-    std::atomic<bool> stopping{false};
     std::atomic<bool> dropAll{false};
     std::atomic<quint64> accepted{0};
     std::mutex mutex;
     int dropCount = 0;       // requests whose connection is closed instead of answered; guarded by mutex
     std::vector<Client> clients;  // serving thread only
+    net::ServingThread serving;   // over the listening socket; the last member, so stopped first
 
     Impl(DriveSim &d, NetProtocol p) : drive(d), protocol(p) {}
     void serve();
@@ -99,13 +75,10 @@ struct TcpFront::Impl {
     bool extract(Client &c);
     bool handle(Client &c, const QByteArray &rtu, quint16 transaction);
     void flush(Client &c, qint64 now);
-    void wake() {
-        if (wakeFd >= 0) eventfd_write(wakeFd, 1);
-    }
 };
 
 void TcpFront::Impl::serve() {
-    while (!stopping.load()) {
+    while (!serving.stopping()) {
         if (dropAll.load()) {
             for (Client &c : clients) ::close(c.fd);
             clients.clear();
@@ -120,20 +93,15 @@ void TcpFront::Impl::serve() {
                 wait = wait < 0 ? left : std::min(wait, left);
             }
         }
-        std::vector<pollfd> fds = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        std::vector<pollfd> fds = serving.pollSet();
         for (const Client &c : clients) fds.push_back({c.fd, POLLIN, 0});
-        timespec ts{wait / 1'000'000'000, long(wait % 1'000'000'000)};
-        const int n = ppoll(fds.data(), nfds_t(fds.size()), wait < 0 ? nullptr : &ts, nullptr);
+        const int n = serving.poll(fds, wait);
         if (n < 0 && errno != EINTR) break;
         if (n <= 0) continue;
-        if (fds[1].revents & POLLIN) {
-            eventfd_t value;
-            eventfd_read(wakeFd, &value);
-        }
         if (fds[0].revents & POLLIN) {
             // Every connection that is waiting, so that a burst of them is not served one per round.
             for (;;) {
-                const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                const int fd = ::accept4(serving.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0) break;
                 // Each write goes out as a segment of its own, so that a split answer arrives split.
                 const int one = 1;
@@ -255,60 +223,25 @@ TcpFront::~TcpFront() {
 }
 
 bool TcpFront::listen(const QString &host, quint16 port, QString *error) {
-    auto failed = [&](const QString &what) {
-        if (error) *error = what;
-        if (d->listenFd >= 0) ::close(d->listenFd);
-        if (d->wakeFd >= 0) ::close(d->wakeFd);
-        d->listenFd = d->wakeFd = -1;
-        return false;
-    };
-    if (d->thread.joinable()) return true;
-    sockaddr_storage addr{};
-    socklen_t len = 0;
-    const QByteArray h = host.toLatin1();
-    auto *v4 = reinterpret_cast<sockaddr_in *>(&addr);
-    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&addr);
-    if (inet_pton(AF_INET, h.constData(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        len = sizeof *v4;
-    } else if (inet_pton(AF_INET6, h.constData(), &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(port);
-        len = sizeof *v6;
-    } else {
-        return failed(QStringLiteral("'%1' is not an IP address").arg(host));
-    }
-    d->listenFd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (d->listenFd < 0) return failed(systemError("socket"));
-    const int one = 1;
-    ::setsockopt(d->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(d->listenFd, reinterpret_cast<sockaddr *>(&addr), len) != 0)
-        return failed(QStringLiteral("cannot listen on %1 port %2: %3")
-                          .arg(host)
-                          .arg(port)
-                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (d->serving.running()) return true;
+    QString why;
+    const int fd = net::bindSocket(host, port, SOCK_STREAM, &d->port, &why);
+    bool ok = fd >= 0;
     // The system's largest backlog: a connection the backlog has no room for is tried again by its
     // client only a second later.
-    if (::listen(d->listenFd, SOMAXCONN) != 0) return failed(systemError("listen"));
-    if (::getsockname(d->listenFd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-        return failed(systemError("getsockname"));
-    d->port = ntohs(addr.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
-    d->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (d->wakeFd < 0) return failed(systemError("eventfd"));
-    d->stopping = false;
-    d->thread = std::thread([impl = d.get()] { impl->serve(); });
-    return true;
+    if (ok && ::listen(fd, SOMAXCONN) != 0) {
+        why = systemError("listen");
+        ::close(fd);
+        ok = false;
+    }
+    const auto serve = [impl = d.get()] { impl->serve(); };
+    ok = ok && d->serving.start(fd, serve, &why);
+    if (!ok && error) *error = why;
+    return ok;
 }
 
 void TcpFront::stop() {
-    if (!d->thread.joinable()) return;
-    d->stopping = true;
-    d->wake();
-    d->thread.join();
-    ::close(d->listenFd);
-    ::close(d->wakeFd);
-    d->listenFd = d->wakeFd = -1;
+    d->serving.stop();
 }
 
 quint16 TcpFront::port() const {
@@ -316,9 +249,9 @@ quint16 TcpFront::port() const {
 }
 
 void TcpFront::dropClients() {
-    if (!d->thread.joinable()) return;
+    if (!d->serving.running()) return;
     d->dropAll = true;
-    d->wake();
+    d->serving.wake();
     while (d->dropAll.load()) std::this_thread::yield();  // the serving thread closes them at once
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/linktransport.h"
 #include "core/modbus.h"
 #include "core/registers.h"
 #include "core/tfmpublic.h"
@@ -46,8 +47,7 @@ void runCase(const Case &c, LinkChannel::OwnerThread where) {
             std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
             std::exit(1);
         }
-        g.StSwPr.ENLINK = 1;
-        g.StSwPr.ENNETPROTOCOL = *c.network == sim::NetProtocol::RtuOverTcp ? 1 : 0;
+        chooseTransport(g.StSwPr, *transportForScheme(sim::netProtocolScheme(*c.network)));
         g.StSwPr.STRNETHOST = QStringLiteral("127.0.0.1");
         g.StSwPr.SLNETPORT = front.port();
     } else {

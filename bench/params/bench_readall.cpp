@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "core/linktransport.h"
 #include "params/drivelink.h"
 #include "sim/drivesim.h"
 #include "sim/tcpfront.h"
@@ -91,8 +92,7 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         TStSwPr port;
-        port.ENLINK = 1;
-        port.ENNETPROTOCOL = protocol == sim::NetProtocol::RtuOverTcp ? 1 : 0;
+        chooseTransport(port, *transportForScheme(sim::netProtocolScheme(protocol)));
         port.STRNETHOST = QStringLiteral("127.0.0.1");
         port.SLNETPORT = front.port();
         int n = 0;

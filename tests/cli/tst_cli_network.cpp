@@ -1,15 +1,15 @@
-// velmora-cli through a network link: the drive simulator's TCP front on the loopback address,
-// reached as tcp://HOST:PORT (Modbus TCP) and rtu-tcp://HOST:PORT (RTU over TCP). Every job the CLI
-// has (single read and write, parameters fast read-all and write, scope record), a connection the
-// far end closes mid-run, and a port nobody listens on.
+// velmora-cli through a network link: the drive simulator's network front on the loopback address,
+// reached as tcp://HOST:PORT (Modbus TCP), rtu-tcp://HOST:PORT (RTU over TCP) and rtu-udp://HOST:PORT
+// (RTU over UDP). Every job the CLI has (single read and write, parameters fast read-all and write,
+// scope record), a connection the far end closes mid-run, and a port nobody listens on.
 #include <QtTest>
 
 #include "cli/exitcodes.h"
 #include "params/parafile_reader.h"
 #include "scope/datfile.h"
 #include "sim/drivesim.h"
+#include "sim/netfront.h"
 #include "sim/paramset.h"
-#include "sim/tcpfront.h"
 #include "tests/common/clirun.h"
 #include "tests/params/simtable.h"
 
@@ -21,18 +21,19 @@ const QString kChanged = QStringLiteral(VELMORA_SOURCE_DIR "/examples/drive_para
 constexpr int kFinishMs = 60000;
 
 QString scheme(sim::NetProtocol p) {
-    return p == sim::NetProtocol::ModbusTcp ? QStringLiteral("tcp") : QStringLiteral("rtu-tcp");
+    return sim::netProtocolScheme(p);
 }
 
-// A drive and its TCP front on 127.0.0.1, on a free port.
+// A drive and its network front on 127.0.0.1, on a free port.
 struct NetDrive {
     sim::DriveSim drive;
-    sim::TcpFront front;
-    explicit NetDrive(sim::NetProtocol p) : front(drive, p), protocol(p) {}
-    NetDrive(sim::NetProtocol p, const sim::ParamSet &set) : drive(set), front(drive, p), protocol(p) {}
-    bool listen() { return front.listen(QStringLiteral("127.0.0.1"), 0); }
+    std::unique_ptr<sim::NetFront> front;
+    explicit NetDrive(sim::NetProtocol p) : front(sim::makeNetFront(drive, p)), protocol(p) {}
+    NetDrive(sim::NetProtocol p, const sim::ParamSet &set)
+        : drive(set), front(sim::makeNetFront(drive, p)), protocol(p) {}
+    bool listen() { return front->listen(QStringLiteral("127.0.0.1"), 0); }
     QString url() const {
-        return QStringLiteral("%1://127.0.0.1:%2").arg(scheme(protocol)).arg(front.port());
+        return QStringLiteral("%1://127.0.0.1:%2").arg(scheme(protocol)).arg(front->port());
     }
     sim::NetProtocol protocol;
 };
@@ -44,10 +45,12 @@ sim::ParamSet smallSet() {
     return *set;
 }
 
-void addProtocolRows() {
+// The TCP protocols, and with `udp` RTU over UDP, which has no connection to refuse or close.
+void addProtocolRows(bool udp = false) {
     QTest::addColumn<sim::NetProtocol>("protocol");
     QTest::newRow("tcp") << sim::NetProtocol::ModbusTcp;
     QTest::newRow("rtu-tcp") << sim::NetProtocol::RtuOverTcp;
+    if (udp) QTest::newRow("rtu-udp") << sim::NetProtocol::RtuOverUdp;
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ class TstCliNetwork : public QObject {
         QVERIFY(cfg.open(QIODevice::WriteOnly));
     }
 
-    void commandSingle_data() { addProtocolRows(); }
+    void commandSingle_data() { addProtocolRows(true); }
     void commandSingle() {
         QFETCH(sim::NetProtocol, protocol);
         NetDrive net(protocol);
@@ -85,7 +88,7 @@ class TstCliNetwork : public QObject {
         QCOMPARE(refused.code, int(kExitModbus));
     }
 
-    void parametersReadAllAndWrite_data() { addProtocolRows(); }
+    void parametersReadAllAndWrite_data() { addProtocolRows(true); }
     void parametersReadAllAndWrite() {
         QFETCH(sim::NetProtocol, protocol);
         NetDrive small(protocol, smallSet());
@@ -105,20 +108,28 @@ class TstCliNetwork : public QObject {
         QCOMPARE(full.drive.reg(0x0504), quint16(6000));  // 05-04 "60.00" with two decimals
     }
 
-    void scopeRecord_data() { addProtocolRows(); }
+    // RTU over UDP records for 10 s: a hundred polls, each its own datagram and its own answer.
+    void scopeRecord_data() {
+        QTest::addColumn<sim::NetProtocol>("protocol");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("tcp") << sim::NetProtocol::ModbusTcp << 2;
+        QTest::newRow("rtu-tcp") << sim::NetProtocol::RtuOverTcp << 2;
+        QTest::newRow("rtu-udp") << sim::NetProtocol::RtuOverUdp << 10;
+    }
     void scopeRecord() {
         QFETCH(sim::NetProtocol, protocol);
+        QFETCH(int, seconds);
         NetDrive net(protocol);
         QVERIFY(net.listen());
         const QString out = QStringLiteral("net-%1.dat").arg(scheme(protocol));
         const clitest::Run r = run({"scope", "record", "--port", net.url(), "--vars", "0,16", "--interval",
-                                    "100ms", "--duration", "2", "--out", out});
+                                    "100ms", "--duration", QString::number(seconds), "--out", out});
         QVERIFY2(r.code == kExitPass, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("failed=0")), qPrintable(r.out));
         QString error;
         const auto rec = loadDat(path(out), &error);
         QVERIFY2(rec, qPrintable(error));
-        QVERIFY(rec->status.size() >= 10);
+        QVERIFY(int(rec->status.size()) >= 5 * seconds);
     }
 
     // The far end goes away during a long job (the gateway switched off): the job stops with exit 7
@@ -148,7 +159,7 @@ class TstCliNetwork : public QObject {
         p.setWorkingDirectory(cwd_.path());
         p.start(clitest::kCli, job + QStringList{"--port", url});
         QVERIFY(QTest::qWaitFor([&] { return net->drive.requestsServed() >= 30; }, kFinishMs));
-        net->front.stop();
+        net->front->stop();
         QVERIFY(p.waitForFinished(kFinishMs));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitCode(), int(kExitPortLost));
@@ -189,6 +200,18 @@ class TstCliNetwork : public QObject {
         QVERIFY2(r.err.contains(QStringLiteral("Cannot connect to %1: the connection was refused").arg(url)),
                  qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+    }
+
+    // UDP has no connection to refuse: a port nobody serves leaves the request unanswered.
+    void unservedDatagramPortIsNoAnswer() {
+        QString url;
+        {
+            NetDrive probe(sim::NetProtocol::RtuOverUdp);
+            QVERIFY(probe.listen());
+            url = probe.url();
+        }
+        const clitest::Run r = run({"read", "--port", url, "--addr", "2111"});
+        QCOMPARE(r.code, int(kExitNoAnswer));
     }
 };
 

@@ -32,7 +32,7 @@
 #include "params/fmprogress.h"
 #include "params/fmwrsel.h"
 #include "sim/drivesim.h"
-#include "sim/tcpfront.h"
+#include "sim/netfront.h"
 #include "simtable.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
@@ -51,7 +51,7 @@ const sim::ParamSet &simSet() {
 // `source`, "Read Drive Again?" takes `readAgain`.
 struct Window : ParaMagParts {
     sim::DriveSim sim;
-    std::unique_ptr<sim::TcpFront> front;  // the simulator on the loopback address, when started so
+    std::unique_ptr<sim::NetFront> front;  // the simulator on the loopback address, when started so
     QTemporaryDir dir;
     TFmWrSet writeSet;
     TFmWrSel writeSel;
@@ -68,7 +68,7 @@ struct Window : ParaMagParts {
     int finShown = 0;
     int comSetupStored = 0;
 
-    // On the simulator's pseudo-terminal, or with `net` through its TCP front on 127.0.0.1.
+    // On the simulator's pseudo-terminal, or with `net` through its network front on 127.0.0.1.
     bool start(std::optional<sim::NetProtocol> net = std::nullopt) {
         QString error;
         if (!sim.start(&error)) {
@@ -81,13 +81,12 @@ struct Window : ParaMagParts {
         g.StSwPr.ENBAUDRATE = BDRT_115200;
         g.StSwPr.ENSTOPBITS = 0;
         if (net) {
-            front = std::make_unique<sim::TcpFront>(sim, *net);
+            front = sim::makeNetFront(sim, *net);
             if (!front->listen(QStringLiteral("127.0.0.1"), 0, &error)) {
                 qWarning() << error;
                 return false;
             }
-            g.StSwPr.ENLINK = 1;
-            g.StSwPr.ENNETPROTOCOL = *net == sim::NetProtocol::RtuOverTcp ? 1 : 0;
+            chooseTransport(g.StSwPr, *transportForScheme(sim::netProtocolScheme(*net)));
             g.StSwPr.STRNETHOST = QStringLiteral("127.0.0.1");
             g.StSwPr.SLNETPORT = front->port();
         }
@@ -526,17 +525,19 @@ Q_DECLARE_METATYPE(sim::Fault)
 Q_DECLARE_METATYPE(sim::NetProtocol)
 
 namespace {
-void addProtocolRows() {
+// The TCP protocols, and with `udp` RTU over UDP, which has no connection to lose.
+void addProtocolRows(bool udp = false) {
     QTest::addColumn<sim::NetProtocol>("protocol");
     QTest::newRow("tcp") << sim::NetProtocol::ModbusTcp;
     QTest::newRow("rtu-tcp") << sim::NetProtocol::RtuOverTcp;
+    if (udp) QTest::newRow("rtu-udp") << sim::NetProtocol::RtuOverUdp;
 }
 }  // namespace
 
 // Connect, fast read and write through a device server or gateway: the same window, the status
 // naming the address. Station 255 reaches the drive through unit id 1 on Modbus TCP.
 void TestParaMagDrive::jobsOverTheNetwork_data() {
-    addProtocolRows();
+    addProtocolRows(true);
 }
 
 void TestParaMagDrive::jobsOverTheNetwork() {
@@ -544,9 +545,8 @@ void TestParaMagDrive::jobsOverTheNetwork() {
     Window win;
     QVERIFY(win.start(protocol));
     QVERIFY(win.connectDrive());
-    const QString address = QStringLiteral("%1://127.0.0.1:%2")
-                                .arg(protocol == sim::NetProtocol::ModbusTcp ? "tcp" : "rtu-tcp")
-                                .arg(win.front->port());
+    const QString address =
+        QStringLiteral("%1://127.0.0.1:%2").arg(sim::netProtocolScheme(protocol)).arg(win.front->port());
     QCOMPARE(win.w->StatusPanel0->text(),
              QStringLiteral("Connected: %1, %2").arg(address, expectedTable().DrInfo.MODEL));
     QVERIFY(win.readAll());

@@ -65,6 +65,7 @@ class TstScopeAcquisition : public QObject {
         QTest::addColumn<SimLinkKind>("link");
         QTest::newRow("tcp") << SimLinkKind::ModbusTcp;
         QTest::newRow("rtu-tcp") << SimLinkKind::RtuOverTcp;
+        QTest::newRow("rtu-udp") << SimLinkKind::RtuOverUdp;
     }
     void networkStepsWaitForTheirAnswers() {
         QFETCH(SimLinkKind, link);
@@ -73,7 +74,7 @@ class TstScopeAcquisition : public QObject {
         // 1200 baud and a 100 ms turnaround: some 230 ms from request to answer.
         rig.sim().setPacing(true, sim::LineOptions{1200, 'N', 8, 1}, 100000);
         QVERIFY(rig.acq->FormActivate().ok());
-        QVERIFY(rig.link.pub->link().isNetwork());
+        QVERIFY(!rig.link.pub->link().transport().lineSilences);
         const std::chrono::milliseconds answerTimeout = rig.link.pub->link().answerTimeout();
         QSignalSpy done(rig.acq.get(), &ScopeAcquisition::connected);
         QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Started);

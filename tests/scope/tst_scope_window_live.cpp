@@ -311,7 +311,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
 
     // Connect, run and record through a device server or gateway: the status names the address, the
     // run samples at its interval and its recording saves.
-    void runOverEveryLink_data() { addLinkRows(); }
+    void runOverEveryLink_data() { addLinkRows("", LinkRows::Every); }
     void runOverEveryLink() {
         QVERIFY(openRowLink());
         const QString where = link_.front ? link_.address() : link_.sim->slavePath();

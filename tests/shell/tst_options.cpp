@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "core/inifile.h"
+#include "core/linktransport.h"
 #include "core/portsettings.h"
 #include "core/settings.h"
 #include "shell/comportcombo.h"
@@ -59,6 +60,7 @@ class TstOptions : public QObject {
     void lineSettingsShown_data();
     void lineSettingsShown();
     void networkChosenSavedAndReadBack();
+    void protocolsAreTheTablesNetworkTransports();
     void networkFieldsChecked_data();
     void networkFieldsChecked();
     void badHostRefusedByOk();
@@ -548,6 +550,40 @@ void TstOptions::networkChosenSavedAndReadBack() {
     chooseItem(second.linkFields->rdgpLink, 0);
     QVERIFY(second.gbSerial->isEnabled());
     QVERIFY(!second.linkFields->gbNetwork->isEnabled());
+}
+
+// The protocol list holds the network transports of the table, each by its title; choosing one
+// enables the unit id where it takes one. RTU over UDP is stored as the next protocol value and
+// shown again by a new dialog.
+void TstOptions::protocolsAreTheTablesNetworkTransports() {
+    writeFile(cfg(), "[COMMUNICATION]\nComPort=/dev/ttyUSB0\n");
+    TfmOption option(g_);
+    option.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
+    option.freeSpace = [](const QString &) { return qint64(-1); };
+    LinkFields *link = option.linkFields;
+    option.open();
+    chooseItem(link->rdgpLink, 1);
+    typeInto(link->edNetHost, QStringLiteral("10.0.0.7"));
+    int item = 0;
+    for (const TransportKind *k : transportTable()) {
+        if (!k->fields.host) continue;
+        QCOMPARE(link->cbbNetProtocol->itemText(item), QLatin1String(k->title));
+        link->cbbNetProtocol->setCurrentIndex(item++);
+        QCOMPARE(link->spedNetUnit->isEnabled(), k->fields.unitId);
+        QVERIFY(!option.gbSerial->isEnabled());
+    }
+    QCOMPARE(link->cbbNetProtocol->count(), item);
+
+    link->cbbNetProtocol->setCurrentIndex(link->cbbNetProtocol->findText(QStringLiteral("RTU over UDP")));
+    QTest::mouseClick(option.btnOk, Qt::LeftButton);
+    QCOMPARE(option.result(), kMrOk);
+    QCOMPARE(IniFile(cfg()).readInteger("NETWORK", "Protocol", -1), 2L);
+    QCOMPARE(describeLink(g_.StSwPr), QStringLiteral("rtu-udp://10.0.0.7:502"));
+    Globals again;
+    again.CurDir = g_.CurDir;
+    TfmOption second(again);
+    QCOMPARE(second.linkFields->cbbNetProtocol->currentText(), QStringLiteral("RTU over UDP"));
+    QVERIFY(!second.linkFields->spedNetUnit->isEnabled());
 }
 
 void TstOptions::networkFieldsChecked_data() {

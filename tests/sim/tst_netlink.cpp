@@ -1,7 +1,8 @@
-// The link over a network, against the simulated drive on the loopback address: Modbus TCP and RTU
-// over TCP through the same LinkChannel, answers split over segments or merged with a late one, a
-// wrong transaction or unit id refused like a wrong station, and connections refused, dropped while
-// idle (connected again) and dropped during an exchange (the link is lost).
+// The link over a network, against the simulated drive on the loopback address: Modbus TCP, RTU over
+// TCP and RTU over UDP through the same LinkChannel, answers split over segments or merged with a
+// late one, a lost or late datagram, a wrong transaction or unit id refused like a wrong station,
+// and connections refused, dropped while idle (connected again) and dropped during an exchange (the
+// link is lost).
 #include <QtTest>
 
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include "core/registers.h"
 #include "sim/drivesim.h"
 #include "sim/tcpfront.h"
+#include "sim/udpfront.h"
 
 Q_DECLARE_METATYPE(sim::NetProtocol)
 
@@ -24,7 +26,7 @@ constexpr UBYTE kTask = 7;
 
 struct Rig {
     sim::DriveSim drive;
-    sim::TcpFront front;
+    std::unique_ptr<sim::NetFront> front;
     LinkState state;
     std::unique_ptr<LinkChannel> channel;
     std::vector<SLONG> results;
@@ -32,21 +34,23 @@ struct Rig {
     LinkOwner owner;
     TStSwPr settings;
 
-    explicit Rig(sim::NetProtocol protocol) : front(drive, protocol) {
+    explicit Rig(sim::NetProtocol protocol) : front(sim::makeNetFront(drive, protocol)) {
         state.WorkFlag = true;
         channel = std::make_unique<LinkChannel>(state, std::chrono::milliseconds(100), QStringLiteral("net"));
         owner = channel->registerOwner(kTask, [this](SLONG cls, const LinkAnswer &a) {
             results.push_back(cls);
             answers.push_back(a);
         });
-        settings.ENLINK = 1;
-        settings.ENNETPROTOCOL = protocol == sim::NetProtocol::RtuOverTcp ? 1 : 0;
+        chooseTransport(settings, *transportForScheme(sim::netProtocolScheme(protocol)));
         settings.STRNETHOST = QStringLiteral("127.0.0.1");
         settings.SLNETTIMEOUT = int(kTimeout.count());
     }
+    // The front of a TCP or a UDP protocol, for what only it does.
+    sim::TcpFront &tcp() { return dynamic_cast<sim::TcpFront &>(*front); }
+    sim::UdpFront &udp() { return dynamic_cast<sim::UdpFront &>(*front); }
     bool start() {
-        if (!front.listen(QStringLiteral("127.0.0.1"), 0)) return false;
-        settings.SLNETPORT = front.port();
+        if (!front->listen(QStringLiteral("127.0.0.1"), 0)) return false;
+        settings.SLNETPORT = front->port();
         const PortError e = channel->open(settings);
         channel->takeOver();
         return e.ok();
@@ -66,14 +70,14 @@ struct Rig {
 class TestNetLink : public QObject {
     Q_OBJECT
   private slots:
-    void exchangesOverBothProtocols_data() { protocols(); }
-    void exchangesOverBothProtocols() {
+    void exchangesOverEveryProtocol_data() { protocols(true); }
+    void exchangesOverEveryProtocol() {
         QFETCH(sim::NetProtocol, protocol);
         Rig rig(protocol);
         QVERIFY(rig.start());
-        QVERIFY(rig.channel->isNetwork());
+        QCOMPARE(QLatin1String(rig.channel->transport().scheme), sim::netProtocolScheme(protocol));
         QCOMPARE(rig.channel->answerTimeout(), kTimeout);
-        QVERIFY(rig.channel->describe().endsWith(QStringLiteral("://127.0.0.1:%1").arg(rig.front.port())));
+        QVERIFY(rig.channel->describe().endsWith(QStringLiteral("://127.0.0.1:%1").arg(rig.front->port())));
         rig.drive.setReg(reg::GROUP_COUNT, 0x0107);
         QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
         QCOMPARE(rig.answers.back().word(0), UWORD(0x0107));
@@ -107,7 +111,27 @@ class TestNetLink : public QObject {
         // connection after the time-out, which the late answer never reaches.
         QCOMPARE(rig.read(1, reg::DRIVE_TYPE), RX_CHK_PASS);
         QCOMPARE(rig.answers.back().word(0), UWORD(0x1234));
-        QCOMPARE(rig.front.accepted(), quint64(protocol == sim::NetProtocol::ModbusTcp ? 1 : 2));
+        QCOMPARE(rig.tcp().accepted(), quint64(protocol == sim::NetProtocol::ModbusTcp ? 1 : 2));
+    }
+
+    // RTU over UDP: a request datagram lost on the way ends as a time-out, and the next exchange gets
+    // its own answer. An answer that comes after its time-out goes to the port its request came
+    // from, which the link has left: the next exchange, from a new port, never takes it for its own.
+    void lostAndLateDatagramsAreTimeOuts() {
+        Rig rig(sim::NetProtocol::RtuOverUdp);
+        QVERIFY(rig.start());
+        rig.drive.setReg(reg::GROUP_COUNT, 0x0107);
+        rig.drive.setReg(reg::DRIVE_TYPE, 0x1234);
+        rig.front->dropRequests(1);
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_NULL);
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
+        QCOMPARE(rig.answers.back().word(0), UWORD(0x0107));
+        rig.drive.setFault(sim::Fault::Late, 1);
+        QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_NULL);
+        QCOMPARE(rig.read(1, reg::DRIVE_TYPE), RX_CHK_PASS);
+        QCOMPARE(rig.answers.back().word(0), UWORD(0x1234));
+        QCOMPARE(rig.udp().senders(), quint64(3));  // a port of its own after each time-out
+        QCOMPARE(rig.results.size(), size_t(4));
     }
 
     // A request to any station goes to the unit id of the settings on Modbus TCP: the answer must come
@@ -128,6 +152,9 @@ class TestNetLink : public QObject {
             << int(AnswerFault::Station) << "station 02, request to 01";
         QTest::newRow("rtu-tcp, station")
             << sim::NetProtocol::RtuOverTcp << 1 << int(sim::Fault::WrongStation) << int(AnswerFault::Station)
+            << "station 02, request to 01";
+        QTest::newRow("rtu-udp, station")
+            << sim::NetProtocol::RtuOverUdp << 1 << int(sim::Fault::WrongStation) << int(AnswerFault::Station)
             << "station 02, request to 01";
     }
     void wrongIdsAreRefused() {
@@ -169,9 +196,9 @@ class TestNetLink : public QObject {
         Rig rig(protocol);
         QVERIFY(rig.start());
         QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
-        rig.front.dropClients();
+        rig.tcp().dropClients();
         QCOMPARE(rig.read(1, reg::GROUP_COUNT), RX_CHK_PASS);
-        QCOMPARE(rig.front.accepted(), quint64(2));
+        QCOMPARE(rig.tcp().accepted(), quint64(2));
     }
 
     void dropDuringAnExchangeLosesTheLink_data() { protocols(); }
@@ -183,7 +210,7 @@ class TestNetLink : public QObject {
         rig.settings.SLNETTIMEOUT = int(kLongTimeout.count());
         QVERIFY(rig.start());
         QSignalSpy lost(rig.channel.get(), &LinkChannel::portLost);
-        rig.front.dropRequests(2);  // the request, and again on the new connection
+        rig.front->dropRequests(2);  // the request, and again on the new connection
         QVERIFY(rig.channel->sendIfIdle(kTask, buildRequest(1, 3, reg::GROUP_COUNT, 1)) == SendError::None);
         // Emitted on the link thread, possibly before this thread gets to wait: counted, not waited for.
         QTRY_VERIFY_WITH_TIMEOUT(lost.size() > 0, int(kLongTimeout.count()));
@@ -226,10 +253,12 @@ class TestNetLink : public QObject {
     }
 
   private:
-    static void protocols() {
+    // The TCP protocols, and RTU over UDP with `udp`.
+    static void protocols(bool udp = false) {
         QTest::addColumn<sim::NetProtocol>("protocol");
         QTest::newRow("tcp") << sim::NetProtocol::ModbusTcp;
         QTest::newRow("rtu-tcp") << sim::NetProtocol::RtuOverTcp;
+        if (udp) QTest::newRow("rtu-udp") << sim::NetProtocol::RtuOverUdp;
     }
 };
 

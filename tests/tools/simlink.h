@@ -1,6 +1,7 @@
 #pragma once
 // The drive simulator and the program's shared port set up to talk to it: on its pseudo-terminal,
-// or on the loopback address through the simulator's TCP front (Modbus TCP or RTU over TCP).
+// or on the loopback address through the simulator's network front (Modbus TCP, RTU over TCP or RTU
+// over UDP).
 #include <QMetaType>
 #include <QString>
 #include <QTest>
@@ -9,17 +10,29 @@
 #include <optional>
 
 #include "core/globals.h"
+#include "core/linktransport.h"
 #include "core/tfmpublic.h"
 #include "sim/drivesim.h"
-#include "sim/tcpfront.h"
+#include "sim/netfront.h"
 
-// Which link a test row runs on: the pseudo-terminal, or one of the two network protocols.
-enum class SimLinkKind { Serial, ModbusTcp, RtuOverTcp };
+// Which link a test row runs on: the pseudo-terminal, or one of the network protocols.
+enum class SimLinkKind { Serial, ModbusTcp, RtuOverTcp, RtuOverUdp };
 Q_DECLARE_METATYPE(SimLinkKind)
+
+inline sim::NetProtocol netProtocolOf(SimLinkKind kind) {
+    switch (kind) {
+        case SimLinkKind::RtuOverTcp:
+            return sim::NetProtocol::RtuOverTcp;
+        case SimLinkKind::RtuOverUdp:
+            return sim::NetProtocol::RtuOverUdp;
+        default:
+            return sim::NetProtocol::ModbusTcp;
+    }
+}
 
 struct SimLink {
     std::unique_ptr<sim::DriveSim> sim;
-    std::unique_ptr<sim::TcpFront> front;  // network links only
+    std::unique_ptr<sim::NetFront> front;  // network links only
     std::unique_ptr<Globals> g;
     std::unique_ptr<TfmPublic> pub;
 
@@ -35,14 +48,13 @@ struct SimLink {
         g->StSwPr.ENBAUDRATE = BDRT_115200;
         g->StSwPr.ENSTOPBITS = 0;
         if (kind != SimLinkKind::Serial) {
-            front = std::make_unique<sim::TcpFront>(*sim, kind == SimLinkKind::ModbusTcp
-                                                              ? sim::NetProtocol::ModbusTcp
-                                                              : sim::NetProtocol::RtuOverTcp);
+            front = sim::makeNetFront(*sim, netProtocolOf(kind));
             if (!front->listen(QStringLiteral("127.0.0.1"), 0, error)) return false;
-            g->StSwPr.ENLINK = 1;
-            g->StSwPr.ENNETPROTOCOL = kind == SimLinkKind::RtuOverTcp ? 1 : 0;
-            g->StSwPr.STRNETHOST = QStringLiteral("127.0.0.1");
-            g->StSwPr.SLNETPORT = front->port();
+            if (!parseLinkUrl(QStringLiteral("%1://127.0.0.1:%2")
+                                  .arg(sim::netProtocolScheme(netProtocolOf(kind)))
+                                  .arg(front->port()),
+                              g->StSwPr, error))
+                return false;
         }
         pub = std::make_unique<TfmPublic>(*g);
         return true;
@@ -54,26 +66,28 @@ struct SimLink {
         sim.reset();
     }
     // The link goes: the adapter is unplugged (the pseudo-terminal closes), or the device server is
-    // switched off (its connections close and it listens no more).
+    // switched off (its connections close and it listens no more; over UDP it answers no more).
     void lose() {
         if (front)
             front->stop();
         else
             sim->stop();
     }
-    // "tcp://127.0.0.1:PORT" or "rtu-tcp://127.0.0.1:PORT"; the device path on the serial link.
-    QString address() const {
-        if (!front) return sim->slavePath();
-        return QStringLiteral("%1://127.0.0.1:%2")
-            .arg(g->StSwPr.ENNETPROTOCOL == 1 ? QStringLiteral("rtu-tcp") : QStringLiteral("tcp"))
-            .arg(front->port());
-    }
+    // "tcp://127.0.0.1:PORT", "rtu-tcp://…" or "rtu-udp://…"; the device path on the serial link.
+    QString address() const { return front ? describeLink(g->StSwPr) : sim->slavePath(); }
 };
 
+// Which rows addLinkRows gives: the links that can be lost (a serial device, a TCP connection), or
+// those and RTU over UDP, which has no connection to lose.
+enum class LinkRows { Losable, Every };
+
 // The data column "link" with one row per link kind, each row named `prefix` + its kind.
-inline void addLinkRows(const char *prefix = "") {
+inline void addLinkRows(const char *prefix = "", LinkRows rows = LinkRows::Losable) {
     QTest::addColumn<SimLinkKind>("link");
     QTest::newRow(qPrintable(QLatin1String(prefix) + QLatin1String("serial"))) << SimLinkKind::Serial;
     QTest::newRow(qPrintable(QLatin1String(prefix) + QLatin1String("tcp"))) << SimLinkKind::ModbusTcp;
     QTest::newRow(qPrintable(QLatin1String(prefix) + QLatin1String("rtu-tcp"))) << SimLinkKind::RtuOverTcp;
+    if (rows == LinkRows::Every)
+        QTest::newRow(qPrintable(QLatin1String(prefix) + QLatin1String("rtu-udp")))
+            << SimLinkKind::RtuOverUdp;
 }

@@ -264,7 +264,7 @@ class TestCmdSequenceWindow : public QObject {
         QVERIFY(!asked);
     }
 
-    void rowsSentInOrderWithTheirDelays_data() { addLinkRows(); }
+    void rowsSentInOrderWithTheirDelays_data() { addLinkRows("", LinkRows::Every); }
     void rowsSentInOrderWithTheirDelays() {
         openRowLink();
         typeRow(2, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("100"));

@@ -214,7 +214,7 @@ class TestCmdSingleWindow : public QObject {
                  qPrintable(logLines().first()));
     }
 
-    void writeIsEchoedAndStored_data() { addLinkRows(); }
+    void writeIsEchoedAndStored_data() { addLinkRows("", LinkRows::Every); }
     void writeIsEchoedAndStored() {
         openRowLink();
         setEntries(1, QStringLiteral("0002"), false, 1);
@@ -227,7 +227,7 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY(w_->strgdValue->item(0, 0)->text().isEmpty());  // values are never shown for a write
     }
 
-    void readTenRegistersFillsRows_data() { addLinkRows(); }
+    void readTenRegistersFillsRows_data() { addLinkRows("", LinkRows::Every); }
     void readTenRegistersFillsRows() {
         openRowLink();
         setEntries(1, QStringLiteral("0000"), false, 10);
