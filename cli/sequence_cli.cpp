@@ -37,7 +37,6 @@ int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double du
             Qt::QueuedConnection);
     };
     runner.setEvents(std::move(events));
-    runner.registerOwner();
     const SequenceRunner::StartOutcome o = runner.start(rows);
     switch (o.result) {
         case SequenceRunner::StartResult::NoneChosen:

@@ -84,16 +84,13 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
         err << "velmora-cli: " << e.message() << "\n";
         return kExitUsage;
     }
-    g.link.WorkFlag = true;
-    pub.link().takeOver();  // the link of a fresh channel starts busy
-
     QEventLoop loop;
     int status = kExitNoAnswer;
     QString line = cmdsingle::sendLine(request, logTimeStamp());
     QVector<cmdsingle::GridRow> rows;
     LinkAnswer ended;
-    const LinkOwner owner =
-        pub.link().registerOwner(TASK_CMD_SINGLE, [&](SLONG cls, const LinkAnswer &answer) {
+    const LinkSession session =
+        pub.link().activate(TASK_CMD_SINGLE, kStationPerRequest, [&](SLONG cls, const LinkAnswer &answer) {
             // An exception of any code is a Modbus error to the caller.
             status = answer.exceptionCode >= 0 ? kExitModbus : exitCodeOf(cls);
             line += cmdsingle::responseText(cls, answer);
@@ -107,7 +104,7 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
         lost = message;
         loop.quit();
     });
-    if (pub.link().sendIfIdle(TASK_CMD_SINGLE, request) != SendError::None) {
+    if (session.sendIfIdle(request) != SendError::None) {
         err << "velmora-cli: the port was lost before the request left\n";
         return kExitPortLost;
     }

@@ -101,18 +101,15 @@ class CommIdleWord {
     std::atomic<quint64> word_{kBusy};
 };
 
-// State of one Modbus link (see core/linkchannel.h). RxBuf, TxBuf and the CommTask mirror are written
-// only on the link thread; everything a worker or the UI thread also touches is atomic.
+// State of one Modbus link, the link's own (see core/linkchannel.h): owners reach the link through
+// their sessions, never through this. RxBuf and TxBuf are written only on the link thread; everything
+// another thread may read is atomic.
 struct LinkState {
     std::array<UBYTE, kRxBufSize> RxBuf{};
     std::array<UBYTE, kTxBufSize> TxBuf{};
     std::atomic<SLONG> RxdCnt{0};
     std::atomic<int> RxCntExpect{0};  // bytes; 0 for a broadcast, which no drive answers
-    // The owner of the request last sent, for whoever shows it. The owner that receives the answer
-    // travels with the request itself; nothing reads it back from here.
-    std::atomic<UBYTE> CommTask{0};
     CommIdleWord CommIdleFlag;
-    std::atomic<BOOL> WorkFlag{false};
 };
 
 // Command Sequence frames and counters, shared between its worker and the UI thread.

@@ -13,53 +13,61 @@
 
 namespace linkdetail {
 
-// One registered routine. `call` is held while the routine runs, so that unregistering waits for a
-// call in flight; it is recursive so that a routine may unregister itself.
-struct OwnerSlot {
+// One session's routine and delivery. `call` is held while the routine runs, so that ending the
+// session waits for a call in flight; it is recursive so that a routine may end its own session.
+struct SessionSlot {
     std::recursive_mutex call;
-    OwnerRoutine routine;  // guarded by call
-    bool active = true;    // guarded by call
-    UBYTE task = 0;
+    OwnerRoutine routine;              // guarded by call
+    std::atomic<bool> WorkFlag{true};  // delivery on; written under call
+    std::optional<UBYTE> station;
     LinkChannel::OwnerThread where = LinkChannel::OwnerThread::Home;
 
     void invoke(SLONG cls, const LinkAnswer &answer) {
         std::lock_guard lock(call);
-        if (active && routine) routine(cls, answer);
+        if (WorkFlag.load() && routine) routine(cls, answer);
     }
-};
-
-struct OwnerTable {
-    std::mutex mutex;
-    std::array<std::shared_ptr<OwnerSlot>, 256> byTask;  // by task; guarded by mutex
-
-    std::shared_ptr<OwnerSlot> find(UBYTE task) {
-        std::lock_guard lock(mutex);
-        return byTask[task];
+    void end() {
+        std::lock_guard lock(call);  // waits for a call in flight on another thread
+        WorkFlag = false;
+        routine = nullptr;
     }
 };
 
 }  // namespace linkdetail
 
-using linkdetail::OwnerSlot;
-using linkdetail::OwnerTable;
+using linkdetail::SessionSlot;
 
-void LinkOwner::reset() {
-    if (!slot_) return;
-    {
-        std::lock_guard lock(slot_->call);  // waits for a call in flight on another thread
-        slot_->active = false;
-        slot_->routine = nullptr;
-    }
-    if (const std::shared_ptr<OwnerTable> table = table_.lock()) {
-        std::lock_guard lock(table->mutex);
-        if (table->byTask[slot_->task] == slot_) table->byTask[slot_->task].reset();
-    }
+void LinkSession::reset() {
+    if (slot_) slot_->end();
     slot_.reset();
-    table_.reset();
+    channel_ = nullptr;
 }
 
-bool LinkOwner::registered() const {
-    return slot_ != nullptr;
+LinkSession::operator bool() const {
+    return slot_ && slot_->WorkFlag.load();
+}
+
+LinkClaim LinkSession::tryClaim() const {
+    if (!*this) return {};
+    return channel_->tryClaim(slot_);
+}
+
+SendError LinkSession::sendIfIdle(std::span<const UBYTE> frame) const {
+    if (!slot_) return SendError::NotOpen;
+    if (const SendError e = channel_->refusal(slot_, frame); e != SendError::None) return e;
+    return tryClaim().send(frame);
+}
+
+SendError LinkSession::sendStep(std::span<const UBYTE> frame) const {
+    if (!slot_) return SendError::NotOpen;
+    // A second request over an open one would only queue behind it at the gateway, and its answer
+    // would come after the link had given up on it.
+    if (stepsAwaitAnswers()) return sendIfIdle(frame);
+    return channel_->sendOverriding(slot_, frame);
+}
+
+bool LinkSession::stepsAwaitAnswers() const {
+    return channel_ && !channel_->transport().lineSilences;
 }
 
 bool isCheckedRequest(std::span<const UBYTE> frame) {
@@ -105,11 +113,11 @@ class LinkPort : public QObject {
         channel_.open_ = false;
     }
 
-    // Sends `frame` for `task` under claim `number`; a claim abandoned before its request left is
+    // Sends `frame` for `session` under claim `number`; a claim abandoned before its request left is
     // not sent at all.
-    void doSend(quint64 number, UBYTE task, std::array<UBYTE, 8> frame, std::chrono::milliseconds timeout) {
+    void doSend(quint64 number, const std::shared_ptr<SessionSlot> &session, std::array<UBYTE, 8> frame,
+                std::chrono::milliseconds timeout) {
         if (!channel_.current(number)) return;
-        link_.CommTask = task;
         std::copy(frame.begin(), frame.end(), link_.TxBuf.begin());
         link_.RxCntExpect = expectedAnswerLength(frame);
         link_.RxdCnt = 0;
@@ -117,7 +125,7 @@ class LinkPort : public QObject {
             if (inFlight_) transport_->ended(false);  // overridden: its answer is nobody's now
             if (const QString why = transport_->prepare(); !why.isEmpty()) lose(why);  // ends at the time-out
         }
-        inFlight_ = Exchange{number, task, frame, transport_ ? transport_->addressed(frame) : frame};
+        inFlight_ = Exchange{number, session, frame, transport_ ? transport_->addressed(frame) : frame};
         sent_ = std::chrono::steady_clock::now();
         if (frame[0] == kBroadcastStation) {
             // Nobody answers a broadcast: the exchange ends once the frame is on its way.
@@ -170,7 +178,6 @@ class LinkPort : public QObject {
             tmCommTmOut_.start(waitFor_);
             return;
         }
-        emit channel_.answerTimedOut();
         CommRxDatOpe(RX_STA_OT);
     }
 
@@ -182,9 +189,9 @@ class LinkPort : public QObject {
         if (transport_) transport_->ended(RX_STA == RX_STA_OT);
         if (RX_STA != RX_STA_OT && ended.request[0] != kBroadcastStation)
             channel_.noteRoundTrip(std::chrono::steady_clock::now() - sent_);
-        if (!link_.WorkFlag.load()) return;
-        // Taken over while it was on the line: nobody waits for it, and it frees nothing.
-        if (!channel_.current(ended.claim)) return;
+        // Taken over while it was on the line, or its session ended before it did: nobody waits for
+        // it, and it frees nothing.
+        if (!channel_.current(ended.claim) || !ended.session->WorkFlag.load()) return;
         LinkAnswer answer;
         answer.ended = std::chrono::steady_clock::now();
         answer.RxBuf = link_.RxBuf;
@@ -199,7 +206,7 @@ class LinkPort : public QObject {
         answer.fault = check.fault;
         answer.exceptionCode = check.exceptionCode;
         link_.RxdCnt = 0;
-        channel_.dispatch(ended.claim, ended.task, check.cls, answer);
+        channel_.dispatch(ended.claim, ended.session, check.cls, answer);
     }
 
     // The link failed (device gone, connection closed or not to be had again): closed, and said so.
@@ -209,10 +216,10 @@ class LinkPort : public QObject {
         emit channel_.portLost(text);
     }
 
-    // A request on the line: its claim, and the owner and request its answer belongs to.
+    // A request on the line: its claim, and the session and request its answer belongs to.
     struct Exchange {
         quint64 claim = 0;
-        UBYTE task = 0;
+        std::shared_ptr<SessionSlot> session;
         std::array<UBYTE, 8> request{};
         std::array<UBYTE, 8> addressed{};  // the request as its far end receives it (LinkTransport)
     };
@@ -235,8 +242,7 @@ LinkChannel::LinkChannel(LinkState &state, std::chrono::milliseconds answerTimeo
       state_(state),
       serialTimeout_(answerTimeout),
       timeoutMs_(answerTimeout.count()),
-      transport_(transportTable().front()),
-      owners_(std::make_shared<OwnerTable>()) {
+      transport_(transportTable().front()) {
     thread_.setObjectName(threadName);
     port_ = new LinkPort(*this, state_);
     port_->moveToThread(&thread_);
@@ -297,19 +303,25 @@ void LinkChannel::noteRoundTrip(std::chrono::steady_clock::duration took) {
     meanRoundTripUs_ = roundTrips_.fetch_add(1) == 0 ? us : mean + (us - mean) / 8;
 }
 
-LinkOwner LinkChannel::registerOwner(UBYTE task, OwnerRoutine routine, OwnerThread where) {
-    auto slot = std::make_shared<OwnerSlot>();
+LinkSession LinkChannel::activate(UBYTE task, std::optional<UBYTE> station, OwnerRoutine routine,
+                                  OwnerThread where) {
+    // First the take-over, then the routine: an exchange of an earlier owner that ends in between
+    // must find itself abandoned, not handed to the new routine.
+    takeOver();
+    auto slot = std::make_shared<SessionSlot>();
     slot->routine = std::move(routine);
-    slot->task = task;
+    slot->station = station;
     slot->where = where;
+    Session earlier;
     {
-        std::lock_guard lock(owners_->mutex);
-        owners_->byTask[task] = slot;
+        std::lock_guard lock(sessionsMutex_);
+        earlier = std::exchange(sessionByTask_[task], slot).lock();
     }
-    LinkOwner handle;
-    handle.slot_ = std::move(slot);
-    handle.table_ = owners_;
-    return handle;
+    if (earlier) earlier->end();
+    LinkSession session;
+    session.channel_ = this;
+    session.slot_ = std::move(slot);
+    return session;
 }
 
 // CommIdleFlag's word: bit 0 busy, the bits above it the number of the latest claim. Every change
@@ -322,12 +334,19 @@ constexpr quint64 numberOf(quint64 word) {
 }
 }  // namespace
 
-LinkClaim LinkChannel::tryClaim() {
+SendError LinkChannel::refusal(const Session &session, std::span<const UBYTE> frame) const {
+    if (!isCheckedRequest(frame) || (session->station && frame[0] != *session->station))
+        return SendError::BadFrame;
+    if (!isOpen() || !session->WorkFlag.load()) return SendError::NotOpen;
+    return SendError::None;
+}
+
+LinkClaim LinkChannel::tryClaim(const Session &session) {
     std::atomic<quint64> &word = state_.CommIdleFlag.word_;
     quint64 w = word.load();
     while (!(w & kBusy)) {
         // The next number, busy: (n << 1) + 3 == ((n + 1) << 1) | 1.
-        if (word.compare_exchange_weak(w, w + 3)) return LinkClaim(this, numberOf(w + 3));
+        if (word.compare_exchange_weak(w, w + 3)) return LinkClaim(this, numberOf(w + 3), session);
     }
     return {};
 }
@@ -349,66 +368,53 @@ void LinkChannel::takeOver() {
     }
 }
 
-SendError LinkChannel::sendOverriding(UBYTE task, std::span<const UBYTE> frame) {
-    if (!isCheckedRequest(frame)) return SendError::BadFrame;
-    if (!isOpen()) return SendError::NotOpen;
+SendError LinkChannel::sendOverriding(const Session &session, std::span<const UBYTE> frame) {
+    if (const SendError e = refusal(session, frame); e != SendError::None) return e;
     std::atomic<quint64> &word = state_.CommIdleFlag.word_;
     quint64 w = word.load();
     while (!word.compare_exchange_weak(w, (w | kBusy) + 2)) {
     }
-    return sendClaimed(numberOf((w | kBusy) + 2), task, frame);
+    return sendClaimed(numberOf((w | kBusy) + 2), session, frame);
 }
 
-SendError LinkChannel::sendIfIdle(UBYTE task, std::span<const UBYTE> frame) {
-    if (!isCheckedRequest(frame)) return SendError::BadFrame;
-    if (!isOpen()) return SendError::NotOpen;
-    LinkClaim claim = tryClaim();
-    return claim.send(task, frame);
-}
-
-SendError LinkChannel::sendClaimed(quint64 number, UBYTE task, std::span<const UBYTE> frame,
+SendError LinkChannel::sendClaimed(quint64 number, const Session &session, std::span<const UBYTE> frame,
                                    std::chrono::milliseconds answerTimeout) {
-    const SendError e = !isCheckedRequest(frame) ? SendError::BadFrame
-                        : !isOpen()              ? SendError::NotOpen
-                                                 : SendError::None;
-    if (e != SendError::None) {
+    if (const SendError e = refusal(session, frame); e != SendError::None) {
         release(number);
         return e;
     }
     std::array<UBYTE, 8> f{};
     std::copy(frame.begin(), frame.end(), f.begin());
     QMetaObject::invokeMethod(
-        port_, [p = port_, number, task, f, answerTimeout] { p->doSend(number, task, f, answerTimeout); },
+        port_,
+        [p = port_, number, session, f, answerTimeout] { p->doSend(number, session, f, answerTimeout); },
         Qt::QueuedConnection);
     return SendError::None;
 }
 
-SendError LinkClaim::send(UBYTE task, std::span<const UBYTE> frame, std::chrono::milliseconds answerTimeout) {
+SendError LinkClaim::send(std::span<const UBYTE> frame, std::chrono::milliseconds answerTimeout) {
     if (!channel_) return SendError::Busy;
     LinkChannel *channel = std::exchange(channel_, nullptr);
-    return channel->sendClaimed(number_, task, frame, answerTimeout);
+    const std::shared_ptr<SessionSlot> session = std::move(session_);
+    return channel->sendClaimed(number_, session, frame, answerTimeout);
 }
 
 void LinkClaim::release() {
     if (LinkChannel *channel = std::exchange(channel_, nullptr)) channel->release(number_);
+    session_.reset();
 }
 
-void LinkChannel::dispatch(quint64 number, UBYTE task, SLONG cls, const LinkAnswer &answer) {
-    const std::shared_ptr<OwnerSlot> slot = task == 0 ? nullptr : owners_->find(task);
-    if (!slot) {
-        release(number);
-        return;
-    }
-    if (slot->where == OwnerThread::Link) {
-        slot->invoke(cls, answer);
+void LinkChannel::dispatch(quint64 number, const Session &session, SLONG cls, const LinkAnswer &answer) {
+    if (session->where == OwnerThread::Link) {
+        session->invoke(cls, answer);
         release(number);
         return;
     }
     QMetaObject::invokeMethod(
         this,
-        [this, slot, number, cls, answer] {
+        [this, session, number, cls, answer] {
             // Taken over while it waited for this thread: dropped, as on the link thread.
-            if (current(number)) slot->invoke(cls, answer);
+            if (current(number)) session->invoke(cls, answer);
             release(number);
         },
         Qt::QueuedConnection);

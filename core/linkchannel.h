@@ -3,23 +3,34 @@
 // that collects, classifies and hands over each answer. The tool windows' shared port (TfmPublic)
 // and the Parameters Manage window's own port are two instances, each with its own LinkState.
 //
-// Who may send. One request is in flight at a time. A sender takes the link with tryClaim(), which
-// gives a LinkClaim only while the link is idle (atomically: of two threads claiming at once, one
-// wins). The claim is move-only, like std::unique_lock: LinkClaim::send() uses it up, and the link
-// becomes idle again when that exchange ends, after its owner routine has returned; a claim that
-// goes unsent gives the link back when it is destroyed, so no path can leave the link busy for
-// good. The owner (task) travels with the request into the port object, which alone knows the
-// request in flight and whom its answer is for; LinkState::CommTask only mirrors it for display.
-// Two operations of the program's own rules are deliberately stronger than a claim:
-//  - takeOver(): the activation of Command Single, the Scope's activation and Connect, and a
-//    sequence Start find the link as some earlier owner left it: an exchange may still be in flight,
-//    or ended undispatched while WorkFlag was clear, leaving the link busy with nobody to end it.
-//    Taking over abandons that exchange (its end is dropped, it frees nothing) and leaves the link
-//    idle for the new owner. A channel starts busy, so the first owner after an open takes it over
-//    too (the drive link's Connect, the CLI's single command).
-//  - sendOverriding(): the Scope's connect and initialise steps are paced by their 100 ms tick, not
-//    by answers; each step goes out whatever the link's state and abandons an exchange still open.
-// Nothing else marks the link idle.
+// Who may use the link. An owner (a tool window, the drive link, a command of the CLI) uses the link
+// only through a LinkSession, which activate() hands out. Activation does three things in one call:
+//  - it takes the link over: an exchange still in flight, or one whose end was dropped (below), is
+//    abandoned: its end reaches nobody and frees nothing, and the link is idle for the new owner. A
+//    channel starts busy, so nothing goes out before an owner has opened the link and activated;
+//  - it registers the owner's routine, called with each of the session's finished exchanges;
+//  - it turns the session's delivery on (its WorkFlag).
+// The session is move-only, like std::unique_ptr. Destroying or resetting it turns its delivery off:
+// it waits until a call of its routine in flight on another thread has returned, and the routine is
+// never called again; an ended session sends nothing. An exchange that ends after its session has
+// ended is dropped: nobody hears of it and it frees nothing, so the link stays busy until the next
+// activation takes it over (every owner activates before it sends). A later activation for the same
+// task ends the earlier session too: one session per owner. A session addresses one station, the
+// first byte of every request it sends, or any station for an owner whose user types the address
+// with each request.
+//
+// Who may send. One request is in flight at a time. A session's sender takes the link with
+// LinkSession::tryClaim(), which gives a LinkClaim only while the link is idle (atomically: of two
+// threads claiming at once, one wins). The claim is move-only, like std::unique_lock: LinkClaim::send()
+// uses it up, and the link becomes idle again when that exchange ends, after the session's routine has
+// returned; a claim that goes unsent gives the link back when it is destroyed, so no path can leave
+// the link busy for good. The session (its routine and station) travels with the claim and the
+// request into the port object, which alone knows the request in flight and whom its answer is for.
+// One send is deliberately stronger than a claim: LinkSession::sendStep(), for steps paced by their
+// owner's tick rather than by answers (the Scope's connect and initialise). On the serial line each
+// step goes out whatever the link's state and abandons an exchange still open; on a network, whose
+// answers may take longer than a tick and where a second request would only queue behind the first,
+// a step goes out only while the link is idle. Nothing else marks the link idle.
 //
 // Transport. open() chooses it from the settings through the transport table: the serial port, or a
 // network transport (core/linktransport.h); everything above the transport is the same for all of
@@ -31,22 +42,24 @@
 // thread of the channel's own, so neither a send nor a time-out waits for the thread that created the channel
 // (its "home" thread: the UI thread in the program, the main thread in the CLI), whatever it is doing.
 //  - open()/close() are called on the home thread and block until the link thread has done them.
-//  - tryClaim(), LinkClaim::send(), sendIfIdle(), takeOver() and sendOverriding() may be called from
-//    any thread (UI, Command Sequence worker, Scope worker). A send posts the frame to the link
-//    thread, which sets TxBuf, RxCntExpect and RxdCnt, arms the time-out and only then writes. Set-up
-//    and byte counting run on the same thread, so no answer byte is ever counted against a half
-//    set-up request.
+//  - activate() and a session's reset may be called from any thread.
+//  - A session's sends and LinkClaim::send() may be called from any thread (UI, Command Sequence
+//    worker, Scope worker), also from several at once, while the channel lives and the session is
+//    neither moved nor reset. A send posts the frame
+//    to the link thread, which sets TxBuf, RxCntExpect and RxdCnt, arms the time-out and only then
+//    writes. Set-up and byte counting run on the same thread, so no answer byte is ever counted
+//    against a half set-up request.
 //  - Receiving: bytes that come while no request is in flight are line noise and are dropped. An
 //    exchange ends when the expected count is in, when a complete exception answer is in, or at the
 //    time-out; a broadcast (station 0) ends as soon as it is written. See classifyAnswer. A time-out
 //    that fires well after its deadline (the link thread itself was held up) waits once more, for
 //    the time-out again, before the exchange ends unanswered.
-//  - A finished exchange is classified on the link thread. The owner routine registered for the
-//    request's task is then called on the home thread (queued) with a copy of the answer, and the
-//    link becomes idle after it returns. An owner whose routine is safe off the home thread may ask
-//    to be called on the link thread instead; the home thread's load then never delays the link
-//    becoming idle. An owner routine is called while the link is still busy and its registration is
-//    held: it must not wait for the user (no modal dialog); it hands results on instead.
+//  - A finished exchange is classified on the link thread. The session's routine is then called on
+//    the home thread (queued) with a copy of the answer, and the link becomes idle after it returns.
+//    An owner whose routine is safe off the home thread may ask to be called on the link thread
+//    instead; the home thread's load then never delays the link becoming idle. A routine is called
+//    while the link is still busy and its session is held: it must not wait for the user (no modal
+//    dialog); it hands results on instead.
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -57,6 +70,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -70,9 +84,9 @@ class LinkPort;
 // Error value of a send. Nothing was written unless it is None.
 enum class SendError {
     None,
-    BadFrame,  // not an 8-byte request with a correct CRC
-    NotOpen,   // the port is closed (never opened, closed, or lost)
-    Busy       // sendIfIdle, or a send with an empty claim: the link is taken
+    BadFrame,  // not an 8-byte request with a correct CRC, or not to the session's station
+    NotOpen,   // the port is closed (never opened, closed, or lost), or the session has ended
+    Busy       // sendIfIdle, sendStep on a network, or a send with an empty claim: the link is taken
 };
 
 // What an owner routine sees of a finished exchange: RxBuf as it was, and the request it answers.
@@ -103,55 +117,31 @@ struct LinkAnswer {
 
 using OwnerRoutine = std::function<void(SLONG RX_CHK_RS, const LinkAnswer &answer)>;
 
+// The station of a session that leaves the address to each request.
+inline constexpr std::optional<UBYTE> kStationPerRequest = std::nullopt;
+
 namespace linkdetail {
-struct OwnerSlot;
-struct OwnerTable;
+struct SessionSlot;
 }  // namespace linkdetail
-
-// Registration of an owner routine with a channel, for as long as the handle lives. Destroying or
-// resetting the handle unregisters the routine and waits until a call of it that is in flight on
-// another thread has returned; after that the routine is never called again. A routine may reset its
-// own handle. The handle may outlive the channel. Move-only.
-class LinkOwner {
-  public:
-    LinkOwner() = default;
-    ~LinkOwner() { reset(); }
-    LinkOwner(LinkOwner &&other) noexcept = default;
-    LinkOwner &operator=(LinkOwner &&other) noexcept {
-        if (this != &other) {
-            reset();
-            slot_ = std::move(other.slot_);
-            table_ = std::move(other.table_);
-        }
-        return *this;
-    }
-    LinkOwner(const LinkOwner &) = delete;
-    LinkOwner &operator=(const LinkOwner &) = delete;
-
-    void reset();
-    bool registered() const;
-
-  private:
-    friend class LinkChannel;
-    std::shared_ptr<linkdetail::OwnerSlot> slot_;
-    std::weak_ptr<linkdetail::OwnerTable> table_;
-};
 
 class LinkChannel;
 
-// The right to send one request on a LinkChannel (see the top of this file). Move-only; empty when
-// the claim failed or has been used. Must not outlive its channel.
+// The right to send one request on a LinkChannel for the session it came from (see the top of this
+// file). Move-only; empty when the claim failed or has been used. Must not outlive its channel.
 class LinkClaim {
   public:
     LinkClaim() = default;
     ~LinkClaim() { release(); }
     LinkClaim(LinkClaim &&other) noexcept
-        : channel_(std::exchange(other.channel_, nullptr)), number_(other.number_) {}
+        : channel_(std::exchange(other.channel_, nullptr)),
+          number_(other.number_),
+          session_(std::move(other.session_)) {}
     LinkClaim &operator=(LinkClaim &&other) noexcept {
         if (this != &other) {
             release();
             channel_ = std::exchange(other.channel_, nullptr);
             number_ = other.number_;
+            session_ = std::move(other.session_);
         }
         return *this;
     }
@@ -160,19 +150,66 @@ class LinkClaim {
 
     explicit operator bool() const { return channel_ != nullptr; }
 
-    // Sends the 8-byte request `frame` for owner `task` and uses the claim up, whatever the result.
-    // Anything but None: nothing was written and the link is idle again. `answerTimeout`: how long
-    // this exchange waits for its answer; zero: the channel's own time-out. Any thread.
-    SendError send(UBYTE task, std::span<const UBYTE> frame,
+    // Sends the 8-byte request `frame` and uses the claim up, whatever the result. Anything but None:
+    // nothing was written and the link is idle again. `answerTimeout`: how long this exchange waits
+    // for its answer; zero: the channel's own time-out. Any thread.
+    SendError send(std::span<const UBYTE> frame,
                    std::chrono::milliseconds answerTimeout = std::chrono::milliseconds::zero());
 
   private:
     friend class LinkChannel;
-    LinkClaim(LinkChannel *channel, quint64 number) : channel_(channel), number_(number) {}
+    LinkClaim(LinkChannel *channel, quint64 number, std::shared_ptr<linkdetail::SessionSlot> session)
+        : channel_(channel), number_(number), session_(std::move(session)) {}
     void release();
 
     LinkChannel *channel_ = nullptr;
     quint64 number_ = 0;  // the claim's number in CommIdleFlag
+    std::shared_ptr<linkdetail::SessionSlot> session_;
+};
+
+// An owner's use of a LinkChannel, from its activation (LinkChannel::activate) until it is reset,
+// destroyed or ended by its task's next activation (see the top of this file). Move-only. The session
+// may outlive its channel, which it then only ends; its sends need the channel.
+class LinkSession {
+  public:
+    LinkSession() = default;
+    ~LinkSession() { reset(); }
+    LinkSession(LinkSession &&other) noexcept
+        : channel_(std::exchange(other.channel_, nullptr)), slot_(std::move(other.slot_)) {}
+    LinkSession &operator=(LinkSession &&other) noexcept {
+        if (this != &other) {
+            reset();
+            channel_ = std::exchange(other.channel_, nullptr);
+            slot_ = std::move(other.slot_);
+        }
+        return *this;
+    }
+    LinkSession(const LinkSession &) = delete;
+    LinkSession &operator=(const LinkSession &) = delete;
+
+    // Ends the session: its delivery off, waiting out a call of its routine in flight on another
+    // thread. A routine may end its own session. Nothing when it has ended already.
+    void reset();
+    // False once ended: reset, or by a later activation of its task.
+    explicit operator bool() const;
+
+    // The sends: each checks that `frame` is an 8-byte request with a correct CRC to the session's
+    // station (else BadFrame) and that the port is open and the session has not ended (else NotOpen).
+    // The link for one request while it is idle, else an empty claim.
+    [[nodiscard]] LinkClaim tryClaim() const;
+    // tryClaim() and LinkClaim::send() in one: Busy (nothing sent) while the link is taken.
+    SendError sendIfIdle(std::span<const UBYTE> frame) const;
+    // A step paced by the owner's tick (see the top of this file): on a network Busy, and nothing
+    // sent, while the link is taken; on the serial line it abandons an exchange still open.
+    SendError sendStep(std::span<const UBYTE> frame) const;
+    // Whether sendStep() waits for the link to be idle (a network) rather than overriding (the serial
+    // line), as last opened: a step then stays open until its answer or its time-out.
+    bool stepsAwaitAnswers() const;
+
+  private:
+    friend class LinkChannel;
+    LinkChannel *channel_ = nullptr;
+    std::shared_ptr<linkdetail::SessionSlot> slot_;
 };
 
 class LinkChannel : public QObject {
@@ -210,28 +247,15 @@ class LinkChannel : public QObject {
     bool isOpen() const { return open_.load(); }
     // The answer time-out in force: as made on a serial port, the setting on a network.
     std::chrono::milliseconds answerTimeout() const { return std::chrono::milliseconds(timeoutMs_.load()); }
-    LinkState &state() { return state_; }
 
-    // Registers `routine` as the owner of `task` (any value but 0, which means "no owner") until
-    // the returned handle goes; a later registration for the same task replaces it.
-    [[nodiscard]] LinkOwner registerOwner(UBYTE task, OwnerRoutine routine,
-                                          OwnerThread where = OwnerThread::Home);
-
-    // The link for one request while it is idle, else an empty claim. Any thread.
-    [[nodiscard]] LinkClaim tryClaim();
-    // tryClaim() and LinkClaim::send() in one: Busy (nothing sent) while the link is taken.
-    SendError sendIfIdle(UBYTE task, std::span<const UBYTE> frame);
-    // Abandons the exchange in flight, or one that ended undispatched, and leaves the link idle: an
-    // owner taking the link over on activation (see the top of this file). Any thread.
-    void takeOver();
-    // Sends `frame` for `task` whatever the link's state, abandoning an exchange still open: the
-    // Scope's connect and initialise steps (see the top of this file). Any thread.
-    SendError sendOverriding(UBYTE task, std::span<const UBYTE> frame);
-    bool idle() const { return state_.CommIdleFlag.load(); }
+    // The activation of the owner `task` (a number of its own, any value) that sends to `station`
+    // (kStationPerRequest: any): takes the link over and starts a session whose finished exchanges go to
+    // `routine` (none: to nobody, the link still becoming idle), called on `where`. Ends the earlier
+    // session of `task`, if any. See the top of this file.
+    [[nodiscard]] LinkSession activate(UBYTE task, std::optional<UBYTE> station, OwnerRoutine routine,
+                                       OwnerThread where = OwnerThread::Home);
 
   signals:
-    // Link thread: each time the answer time-out fires.
-    void answerTimedOut();
     // Link thread: the open link failed (adapter unplugged, I/O error, network connection closed
     // during an exchange or not to be had again) and has been closed. `message` is a sentence that
     // names the device or address. Not followed by openChanged.
@@ -242,17 +266,26 @@ class LinkChannel : public QObject {
   private:
     friend class LinkPort;
     friend class LinkClaim;
+    friend class LinkSession;
+    using Session = std::shared_ptr<linkdetail::SessionSlot>;
+    // Why `frame` cannot be sent for `session` now (BadFrame, NotOpen), else None.
+    SendError refusal(const Session &session, std::span<const UBYTE> frame) const;
+    LinkClaim tryClaim(const Session &session);
+    // Sends `frame` whatever the link's state, abandoning an exchange still open.
+    SendError sendOverriding(const Session &session, std::span<const UBYTE> frame);
+    // Abandons the exchange in flight, or one that ended undispatched, and leaves the link idle.
+    void takeOver();
     // Checks `frame` and the port, then hands the request to the link thread. On an error the claim
     // `number` is given back.
-    SendError sendClaimed(quint64 number, UBYTE task, std::span<const UBYTE> frame,
+    SendError sendClaimed(quint64 number, const Session &session, std::span<const UBYTE> frame,
                           std::chrono::milliseconds answerTimeout = std::chrono::milliseconds::zero());
     // Makes the link idle if claim `number` still holds it; a later claim or a take-over keeps it.
     void release(quint64 number);
     // Whether claim `number` is the link's latest: its exchange has not been abandoned.
     bool current(quint64 number) const;
-    // Link thread: an exchange of claim `number` has been classified; calls the owner of `task`,
+    // Link thread: an exchange of claim `number` has been classified; calls the routine of `session`,
     // then releases the claim.
-    void dispatch(quint64 number, UBYTE task, SLONG cls, const LinkAnswer &answer);
+    void dispatch(quint64 number, const Session &session, SLONG cls, const LinkAnswer &answer);
     // Link thread: one answered exchange took `took`.
     void noteRoundTrip(std::chrono::steady_clock::duration took);
 
@@ -269,7 +302,8 @@ class LinkChannel : public QObject {
     QThread thread_;
     LinkPort *port_ = nullptr;
     std::atomic<bool> open_{false};
-    std::shared_ptr<linkdetail::OwnerTable> owners_;
+    std::mutex sessionsMutex_;
+    std::array<std::weak_ptr<linkdetail::SessionSlot>, 256> sessionByTask_;  // guarded by sessionsMutex_
 };
 
 // True when `frame` is an 8-byte request whose bytes 6 and 7 are the CRC of bytes 0..5.

@@ -25,7 +25,7 @@ class TfmPublic : public QObject {
     void CloseComPort();
     bool isOpen() const { return link_.isOpen(); }
 
-    // The shared link: owners register here, senders claim and send here.
+    // The shared link: each owner activates its session here.
     LinkChannel &link() { return link_; }
     Globals &globals() { return g_; }
 

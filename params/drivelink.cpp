@@ -61,17 +61,8 @@ QString DriveIdentity::mismatch(const ParaTable &t, const QString &name, const L
 }
 
 DriveLink::DriveLink(QObject *parent) : QObject(parent) {
-    state_.WorkFlag = true;
     channel_ = std::make_unique<LinkChannel>(state_, kAnswerTimeout, QStringLiteral("drive link"));
     channel_->setNetworkTimeoutSetting(&TStSwPr::SLNETPARATIMEOUT);
-    // The routine runs on this object's thread, and the link becomes idle when it returns. So that
-    // nothing the answer leads to (a retry, the next request, a window's message box) runs inside the
-    // link's call, everything it starts goes out from a later event: the next request from txTimer_,
-    // a retry from a queued call, the signals through deliver(). A routine called on the link thread
-    // and handing the answer on would race the link's release: its event could run, and find the
-    // link still busy, before the link thread had marked it idle.
-    owner_ = channel_->registerOwner(
-        kTask, [this](SLONG cls, const LinkAnswer &a) { onAnswer(cls, a); }, LinkChannel::OwnerThread::Home);
     txTimer_.setSingleShot(true);
     txTimer_.setTimerType(Qt::PreciseTimer);
     waitTimer_.setSingleShot(true);
@@ -86,7 +77,7 @@ DriveLink::DriveLink(QObject *parent) : QObject(parent) {
 }
 
 DriveLink::~DriveLink() {
-    owner_.reset();
+    session_.reset();
     channel_.reset();
 }
 
@@ -104,7 +95,15 @@ PortError DriveLink::connectDrive(const TStSwPr &settings) {
     settings_ = settings;
     const PortError e = channel_->open(settings);
     if (!e.ok()) return e;
-    channel_->takeOver();  // an exchange of the last connection is nobody's now
+    // The routine runs on this object's thread, and the link becomes idle when it returns. So that nothing
+    // the answer leads to (a retry, the next request, a window's message box) runs inside the link's call,
+    // everything it starts goes out from a later event: the next request from txTimer_, a retry from a queued
+    // call, the signals through deliver(). A routine called on the link thread and handing the answer on
+    // would race the link's release: its event could run, and find the link still busy, before the link
+    // thread had marked it idle.
+    session_ = channel_->activate(
+        kTask, reg::STATION_PARAMS, [this](SLONG cls, const LinkAnswer &a) { onAnswer(cls, a); },
+        LinkChannel::OwnerThread::Home);
     // Identification always starts over from group 0.
     ident_ = DriveIdentity{};
     schedule_ = 0;
@@ -168,7 +167,7 @@ void DriveLink::sendWrite(UWORD address, UWORD value) {
 }
 
 void DriveLink::resend() {
-    switch (channel_->sendIfIdle(kTask, lastRequest_)) {
+    switch (session_.sendIfIdle(lastRequest_)) {
         case SendError::None:
             inFlight_ = true;
             return;

@@ -5,7 +5,7 @@
 //
 // Threads: a DriveLink belongs to the thread that created it (the UI thread in the program, the main
 // thread in the CLI); its timers, signals and answer handling all run there. The serial port itself
-// lives on the LinkChannel's link thread. An answer is handled in the owner routine on this thread;
+// lives on the LinkChannel's link thread. An answer is handled in its session's routine on this thread;
 // whatever it leads to (the next request, a retry) goes out from a later event, once the link is
 // idle. identified(), identifyFailed(), readDone() and finished() are emitted from an event of their own
 // as the last thing DriveLink does there: a handler may open a modal box, or close the window and
@@ -164,7 +164,7 @@ class DriveLink : public QObject {
 
     LinkState state_;
     std::unique_ptr<LinkChannel> channel_;
-    LinkOwner owner_;
+    LinkSession session_;  // from the last connect
     QTimer txTimer_;
     QTimer waitTimer_;
     TStSwPr settings_;

@@ -18,9 +18,6 @@ constexpr UBYTE kRunReadBytes = 2 * reg::MAP_COUNT;
 ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir, QObject *parent)
     : QObject(parent), g_(g), pub_(pub), recorder_(std::move(recordDir)) {
     for (auto &gain : gains_) gain = 1;
-    owner_ = pub_.link().registerOwner(
-        TASK_SCOPE, [this](SLONG cls, const LinkAnswer &answer) { ScopeResponse(cls, answer); },
-        LinkChannel::OwnerThread::Link);
     connect(&pub_, &TfmPublic::scopeShdTick, this, &ScopeAcquisition::ScopeShd);
     connectLimit_.setSingleShot(true);
     connectLimit_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait up to 5 % early
@@ -41,15 +38,19 @@ ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir
 
 ScopeAcquisition::~ScopeAcquisition() {
     stopRun();
-    owner_.reset();  // waits for a call in flight on the link thread
+    session_.reset();  // waits for a call in flight on the link thread
+}
+
+void ScopeAcquisition::activate() {
+    session_ = pub_.link().activate(
+        TASK_SCOPE, reg::STATION_SCOPE,
+        [this](SLONG cls, const LinkAnswer &answer) { ScopeResponse(cls, answer); },
+        LinkChannel::OwnerThread::Link);
 }
 
 PortError ScopeAcquisition::FormActivate() {
     portError_ = pub_.OpenComPort();
-    if (!portError_.ok()) return portError_;
-    pub_.link().takeOver();
-    // As Command Single's activation does: otherwise a stopped sequence leaves every answer undispatched.
-    g_.link.WorkFlag = true;
+    if (portError_.ok()) activate();
     return portError_;
 }
 
@@ -68,8 +69,7 @@ ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
     if (UwConnTmCt != 0) return ConnectStart::Resumed;
     portError_ = pub_.OpenComPort();
     if (!portError_.ok()) return ConnectStart::PortError;
-    pub_.link().takeOver();
-    g_.link.WorkFlag = true;
+    activate();
     ScopeShdNu = PhaseConnect;
     ScopeConnSp = 1;
     stepEnded();
@@ -155,24 +155,18 @@ bool ScopeAcquisition::stepOpen() const {
 }
 
 void ScopeAcquisition::sendStep(const TAByte &frame) {
-    LinkChannel &link = pub_.link();
-    SendError sent = SendError::None;
-    if (link.transport().lineSilences) {
-        sent = link.sendOverriding(TASK_SCOPE, frame);
-    } else {
-        // A second request over an open one would only queue behind it at the gateway, and its
-        // answer would come after the link had given up on it.
-        if (stepOpen()) return;
-        LinkClaim claim = link.tryClaim();
-        if (!claim) return;  // an exchange of the link is still open: the next tick tries again
-        stepDeadline_ =
-            Clock::now() + link.answerTimeout() + std::chrono::milliseconds(pub_.tmScopeShd.interval());
-        sent = claim.send(TASK_SCOPE, frame);
-        if (sent != SendError::None) stepEnded();
-    }
+    // The step's answer may come after the link is idle again, before its result has reached this
+    // thread: the same step sent again meanwhile would take that answer for the next step's.
+    if (stepOpen()) return;
+    const SendError sent = session_.sendStep(frame);
+    // Busy: an exchange of the link is still open; the next tick tries again.
+    if (sent == SendError::None && session_.stepsAwaitAnswers())
+        stepDeadline_ = Clock::now() + pub_.link().answerTimeout() +
+                        std::chrono::milliseconds(pub_.tmScopeShd.interval());
     // The port closed under the connect or initialise (its loss is reported by portLost as well;
     // whichever comes first ends the phase, the other finds nothing to stop).
-    if (sent == SendError::NotOpen) portGone(uiText(texts_, Tx::ScopePortNotOpen).arg(link.describe()));
+    if (sent == SendError::NotOpen)
+        portGone(uiText(texts_, Tx::ScopePortNotOpen).arg(pub_.link().describe()));
 }
 
 void ScopeAcquisition::portGone(const QString &why) {
@@ -416,7 +410,7 @@ void ScopeAcquisition::startRunPhase() {
     // The first run request needs an idle link; until then this step waits for the next tick instead
     // of leaving the run without samples. The claim is handed to the worker, which sends tick 0 at
     // once: every run request leaves from the paced thread, none from this (possibly busy) one.
-    LinkClaim claim = pub_.link().tryClaim();
+    LinkClaim claim = session_.tryClaim();
     if (!claim) return;
     pub_.tmScopeShd.stop();
     ScopeShdNu = PhaseRun;
@@ -442,9 +436,9 @@ void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due, LinkClaim first
     const TAByte frame =
         buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, AddrMapHd.load(), reg::MAP_COUNT);
     ++outstanding_;  // before the send: its answer may be processed before the send returns
-    LinkClaim claim = first ? std::move(first) : pub_.link().tryClaim();
+    LinkClaim claim = first ? std::move(first) : session_.tryClaim();
     // A busy link, or a port gone in between (the claim is then given back).
-    const bool sent = claim.send(TASK_SCOPE, frame, runTimeout_) == SendError::None;
+    const bool sent = claim.send(frame, runTimeout_) == SendError::None;
     if (!sent) {
         --outstanding_;
         // Recorded as a repeat once the exchange in flight has been processed.

@@ -2,10 +2,9 @@
 // ScopeAcquisition: connect, initialise and run of the Scope over the shared link, station 1.
 //
 // Phases (ScopeShdNu): 1 connect and 2 initialise are paced by the 100 ms schedule tick tmScopeShd of
-// TfmPublic on the controlling (UI) thread. On a serial line each tick sends the current step; on a
-// network link, whose answers may take longer than a tick, a tick sends only once the step's last
-// request has been answered or has timed out (the link's answer time-out), never a second request
-// over an open one; 3 run is paced by a PacedWorker at absolute deadlines on
+// TfmPublic on the controlling (UI) thread: each tick sends the current step as a paced step of the
+// link (LinkSession::sendStep), and where the link makes steps wait for answers, never a second one
+// before the last step's result is in; 3 run is paced by a PacedWorker at absolute deadlines on
 // the monotonic clock (core/pacedworker.h), whose thread sends the poll requests itself. Run answers are
 // processed on the link thread (ScopeRunRsp): a stalled UI thread delays no sample. Each sample goes to
 // store() and is handed to the recorder, whose own thread writes the recording files (the link thread
@@ -73,14 +72,15 @@ class ScopeAcquisition : public QObject {
                      QObject *parent = nullptr);
     ~ScopeAcquisition() override;
 
-    // FormActivate: opens the shared port; on success the Scope takes the link over (LinkChannel::
-    // takeOver) and its results are dispatched (WorkFlag, as Command Single's activation does).
-    // Returns the port's error, empty on success (portStatusText() for the status bar).
+    // FormActivate: opens the shared port; on success the Scope activates its session on the link
+    // (LinkChannel::activate). Not while a run is active (FormHide stops it). Returns the port's
+    // error, empty on success (portStatusText() for the status bar).
     PortError FormActivate();
     // FormHide: Stop if a run is active, halt a connect in progress, close the port, forget the connect.
     // Returns what btnStopClick() returned, or ok when no run was active.
     FileResult FormHide();
-    // btnConnClick. Resumed: a connect has completed since the window was shown; no request is sent.
+    // btnConnClick: opens the port and activates the session as FormActivate does, then connects.
+    // Resumed: a connect has completed since the window was shown; no request is sent.
     // PortError: the port cannot be opened (portError() says why); nothing is sent.
     // Started: connected(), connectRefused(), connectFailed() or, after kConnectLimitMs,
     // connectTimedOut() follows. The samples of the last run stay in store() until the next Run.
@@ -182,15 +182,18 @@ class ScopeAcquisition : public QObject {
     void ScopeIniRsp(SLONG RX_CHK_RS);
     void ScopeRunRsp(SLONG RX_CHK_RS, const LinkAnswer &answer);  // link thread
     void startRunPhase();
+    // A new session on the shared link, for station 1, ScopeResponse called on the link thread.
+    void activate();
     // Worker thread. `first`: the claim on the link taken for this tick by the controlling thread,
     // else empty.
     void WorkTick(qint64 n, Clock::time_point due, LinkClaim first);
-    // Connect and initialise steps: on a serial line sent whatever the link's state
-    // (LinkChannel::sendOverriding); on a network link only while no step's exchange is open.
+    // Connect and initialise steps (LinkSession::sendStep), each only while no step sent before it
+    // is open.
     void sendRead(UWORD address, UWORD count);
     void sendWrite(UWORD address, UWORD value);
     void sendStep(const TAByte &frame);
-    // A network link: the step's request is out and its result has not reached this thread yet.
+    // A step whose sending waited for an idle link (LinkSession::stepsAwaitAnswers) is out and its
+    // result has not reached this thread yet.
     bool stepOpen() const;
     // The step's result (or its time-out) has reached this thread.
     void stepEnded() { stepDeadline_.reset(); }
@@ -204,14 +207,15 @@ class ScopeAcquisition : public QObject {
 
     Globals &g_;
     TfmPublic &pub_;
-    LinkOwner owner_;  // ScopeResponse as the link's TASK_SCOPE owner, called on the link thread
+    // From the last activation; the worker sends through it during a run.
+    LinkSession session_;
     SampleStore store_;
     ScopeRecorder recorder_;
     const LangTables *texts_ = nullptr;
     PacedWorker worker_;
     TimingHook timingHook_;
     QTimer connectLimit_;  // controlling thread
-    // A network link: until when the connect or initialise step sent last may still be answered
+    // Until when the connect or initialise step sent last may still be answered
     // (its answer time-out and a tick of grace); empty when no step is open. Controlling thread. An
     // exchange that the link abandoned ends no wait for longer than this.
     std::optional<Clock::time_point> stepDeadline_;

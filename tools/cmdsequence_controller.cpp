@@ -6,7 +6,6 @@
 
 CmdSequenceController::CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent)
     : QObject(parent), g_(g), runner_(g, pub) {
-    g_.link.WorkFlag = true;
     cmdseq::clearRows(rows_);
     SequenceRunner::Events events;
     events.sent = [this](const QString &line) {
@@ -26,7 +25,6 @@ CmdSequenceController::CmdSequenceController(Globals &g, TfmPublic &pub, QObject
             this, [this, message] { onPortLost(message); }, Qt::QueuedConnection);
     };
     runner_.setEvents(std::move(events));
-    runner_.registerOwner();
 }
 
 CmdSequenceController::~CmdSequenceController() {
@@ -97,6 +95,7 @@ void CmdSequenceController::btnStartClick() {
             break;
     }
     portError_.clear();
+    sequenceOn_ = true;
     emit runningChanged(true);
     emit countersChanged();
     setSta(text(Tx::SeqWorking), StaColor::Lime);
@@ -104,7 +103,7 @@ void CmdSequenceController::btnStartClick() {
 
 void CmdSequenceController::btnStopClick() {
     runner_.stop();
-    g_.link.WorkFlag = false;
+    sequenceOn_ = false;
     staVisible_ = false;
     emit staChanged();
     emit runningChanged(false);
@@ -141,8 +140,7 @@ FileResult CmdSequenceController::loadFrom(const QString &path) {
 }
 
 void CmdSequenceController::FormClose() {
-    // Keyed on WorkFlag, not on the worker: a run the port loss ended still leaves it set.
-    if (!g_.link.WorkFlag.load()) return;
+    if (!sequenceOn_) return;
     btnStopClick();
     SequenceRunner::resetCounters(g_.seq);
     emit countersChanged();
@@ -170,6 +168,7 @@ void CmdSequenceController::onSkipped(const QString &historyLine) {
 void CmdSequenceController::onPortLost(const QString &message) {
     if (!running()) return;
     runner_.stop();
+    sequenceOn_ = false;
     portError_ = message;
     setSta(text(Tx::SeqPortLost), StaColor::Red);
     emit runningChanged(false);

@@ -19,7 +19,6 @@ class CmdSequenceController : public QObject {
     enum class StaColor { WindowText, Red, Lime };
     static constexpr int kMemoMaxLines = 10;
 
-    // Sets WorkFlag and registers the sequence's result accounting with the link.
     CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent = nullptr);
     ~CmdSequenceController() override;
 
@@ -45,13 +44,16 @@ class CmdSequenceController : public QObject {
     // Loads the rows; on failure (file missing, not a regular file, too large, not text) the grid is
     // unchanged and the message says why.
     FileResult loadFrom(const QString &path);
-    // FormClose: while WorkFlag is set, Stop runs and the counters are set to 0.
+    // FormClose: while sequenceOn(), Stop runs and the counters are set to 0.
     void FormClose();
 
     void setHistoryEnabled(bool on);
     bool historyEnabled() const { return historyEn_; }
 
     bool running() const { return runner_.running(); }
+    // From the window's creation, and from each Start until its run stops (Stop, or the port lost):
+    // closing the window then stops it and zeroes the counters.
+    bool sequenceOn() const { return sequenceOn_; }
     bool staVisible() const { return staVisible_; }
     const QString &staText() const { return staText_; }
     StaColor staColor() const { return staColor_; }
@@ -89,6 +91,7 @@ class CmdSequenceController : public QObject {
     SequenceRunner runner_;
     cmdseq::SeqRows rows_;
     bool historyEn_ = false;
+    bool sequenceOn_ = true;
     bool staVisible_ = false;
     QString staText_;
     StaColor staColor_ = StaColor::WindowText;

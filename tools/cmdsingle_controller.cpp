@@ -3,10 +3,7 @@
 #include "core/modbus.h"
 #include "core/tfmpublic.h"
 
-CmdSingleController::CmdSingleController(Globals &g, TfmPublic &pub, QObject *parent)
-    : QObject(parent), g_(g), pub_(pub) {
-    owner_ = pub_.link().registerOwner(
-        TASK_CMD_SINGLE, [this](SLONG cls, const LinkAnswer &answer) { CmdSingleResponse(cls, answer); });
+CmdSingleController::CmdSingleController(TfmPublic &pub, QObject *parent) : QObject(parent), pub_(pub) {
     connect(&pub_.link(), &LinkChannel::portLost, this, &CmdSingleController::onPortLost);
 }
 
@@ -16,13 +13,11 @@ void CmdSingleController::FormActivate() {
     const PortError error = pub_.OpenComPort();
     blCommPortOkFlag1 = error.ok();
     portError_ = error.ok() ? QString() : error.message();
-    if (blCommPortOkFlag1) {
-        pub_.link().takeOver();
-        status_ = text(Tx::CmdSingleOpened);
-    } else {
-        status_ = text(Tx::CmdSingleOpenError);
-    }
-    g_.link.WorkFlag = true;
+    status_ = text(blCommPortOkFlag1 ? Tx::CmdSingleOpened : Tx::CmdSingleOpenError);
+    // Also when the port failed: nothing is sent then, and the next activation opens it again.
+    session_ =
+        pub_.link().activate(TASK_CMD_SINGLE, kStationPerRequest,
+                             [this](SLONG cls, const LinkAnswer &answer) { CmdSingleResponse(cls, answer); });
     emit statusChanged(status_);
 }
 
@@ -35,7 +30,11 @@ bool CmdSingleController::btnWriteClick(const cmdsingle::CmdInput &in) {
 }
 
 bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &in, TAByte &buf) {
-    if (!blCommPortOkFlag1 || !pub_.link().idle()) return false;
+    if (!blCommPortOkFlag1) return false;
+    // Claimed first: on a busy link nothing happens, not even a rejection, and a click racing a busy
+    // link logs nothing it did not send.
+    LinkClaim claim = session_.tryClaim();
+    if (!claim) return false;
     // Built aside, so that a rejected entry never changes the request that labels the grid rows.
     TAByte frame;
     if (!cmdsingle::CmdVrf(mode, in, frame)) {
@@ -43,15 +42,12 @@ bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &i
         return false;
     }
     emit entryRejected(QString());
-    // Claimed before the log line, so that a click racing a busy link logs nothing it did not send.
-    LinkClaim claim = pub_.link().tryClaim();
-    if (!claim) return false;
     buf = frame;
     lastSent_ = mode;
     const QString line = cmdsingle::sendLine(frame, logTimeStamp());
     log_ << line;
     emit logLineAdded(line);
-    return claim.send(TASK_CMD_SINGLE, frame) == SendError::None;
+    return claim.send(frame) == SendError::None;
 }
 
 void CmdSingleController::onPortLost(const QString &message) {

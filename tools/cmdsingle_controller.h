@@ -17,27 +17,28 @@ class CmdSingleController : public QObject {
   public:
     static constexpr int kGridRows = 10;
 
-    // Registers CmdSingleResponse as the link's TASK_CMD_SINGLE owner (called on this thread) and
-    // listens for the loss of the port.
-    CmdSingleController(Globals &g, TfmPublic &pub, QObject *parent = nullptr);
+    // Listens for the loss of the port.
+    explicit CmdSingleController(TfmPublic &pub, QObject *parent = nullptr);
     ~CmdSingleController() override;
 
     // The language of the status and the refusals (English when null); the caller keeps it alive.
     void setTexts(const LangTables *texts) { texts_ = texts; }
 
-    // FormActivate: reopens the shared port, takes the link over when it opened (an exchange left
-    // in flight is abandoned), sets WorkFlag.
+    // FormActivate: reopens the shared port and activates the window's session on the link, for any
+    // station, CmdSingleResponse called on this thread.
     void FormActivate();
     // btnReadClick / btnWriteClick: true when a request was sent.
     bool btnReadClick(const cmdsingle::CmdInput &in);
     bool btnWriteClick(const cmdsingle::CmdInput &in);
 
-    // The owner routine: completes the last log line and fills the value rows of a read. A read that
-    // brings no values (an exception, a CRC error, no or a wrong answer) marks the rows shown as not
-    // current.
+    // The routine of the window's session: completes the last log line and fills the value rows of a
+    // read. A read that brings no values (an exception, a CRC error, no or a wrong answer) marks the
+    // rows shown as not current.
     void CmdSingleResponse(SLONG RX_CHK_RS, const LinkAnswer &answer);
 
     bool portOk() const { return blCommPortOkFlag1; }
+    // The window's session on the link: active from its first activation on.
+    bool sessionActive() const { return bool(session_); }
     const QString &statusText() const { return status_; }
     // The port's own words for the last failure to open, or for its loss; empty while it is fine.
     const QString &portError() const { return portError_; }
@@ -64,7 +65,6 @@ class CmdSingleController : public QObject {
     // The shared port failed while open: the window shows it as lost until the next activation.
     void onPortLost(const QString &message);
 
-    Globals &g_;
     TfmPublic &pub_;
     TAByte WrCmdBuf = TAByte(8, 0);
     TAByte RdCmdBuf = TAByte(8, 0);
@@ -75,5 +75,5 @@ class CmdSingleController : public QObject {
     QString portError_;
     QStringList log_;
     QVector<cmdsingle::GridRow> grid_ = QVector<cmdsingle::GridRow>(kGridRows);
-    LinkOwner owner_;  // last member: unregistered first, before the state the routine uses goes
+    LinkSession session_;  // last member: ended first, before the state the routine uses goes
 };

@@ -23,8 +23,8 @@
 #include "tools/cmdsingle_controller.h"
 #include "widgets/widgetnames.h"
 
-TfmCmdSingle::TfmCmdSingle(Globals &g, TfmPublic &pub, QWidget *parent)
-    : QDialog(parent), logic_(new CmdSingleController(g, pub, this)) {
+TfmCmdSingle::TfmCmdSingle(Globals &, TfmPublic &pub, QWidget *parent)
+    : QDialog(parent), logic_(new CmdSingleController(pub, this)) {
     setObjectName(QStringLiteral("fmCmdSingle"));
     setWindowTitle(QStringLiteral("Velmora - Command Single"));
     resize(660, 640);

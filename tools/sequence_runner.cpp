@@ -33,8 +33,7 @@ SequenceRunner::SequenceRunner(Globals &g, TfmPublic &pub)
 }
 
 SequenceRunner::~SequenceRunner() {
-    stop();
-    owner_.reset();  // waits for an accounting call in flight
+    stop();  // ends the session, waiting for an accounting call in flight
     QObject::disconnect(portWatch_->connection);
     std::lock_guard lock(portWatch_->mutex);
     portWatch_->report = nullptr;
@@ -48,12 +47,6 @@ void SequenceRunner::setEvents(Events events) {
     }
     std::lock_guard lock(eventsMutex_);
     events_ = std::move(events);
-}
-
-void SequenceRunner::registerOwner() {
-    owner_ = pub_.link().registerOwner(
-        TASK_SEQUENCE, [this](SLONG cls, const LinkAnswer &answer) { CmdSequenceResponse(cls, answer); },
-        LinkChannel::OwnerThread::Link);
 }
 
 void SequenceRunner::CmdSequenceResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) {
@@ -113,8 +106,10 @@ SequenceRunner::StartOutcome SequenceRunner::start(cmdseq::SeqRows &rows) {
         out.portError = e.message();
         return out;
     }
-    pub_.link().takeOver();
-    g_.link.WorkFlag = true;
+    session_ = pub_.link().activate(
+        TASK_SEQUENCE, kStationPerRequest,
+        [this](SLONG cls, const LinkAnswer &answer) { CmdSequenceResponse(cls, answer); },
+        LinkChannel::OwnerThread::Link);
     awaiting_ = false;  // a result of the last run that never came is nobody's now
     resetCounters(g_.seq);
     const Plan plan = planOf(rows);
@@ -125,15 +120,16 @@ SequenceRunner::StartOutcome SequenceRunner::start(cmdseq::SeqRows &rows) {
 }
 
 void SequenceRunner::stop(bool letExchangeEnd) {
-    if (!worker_.running()) return;
-    if (!letExchangeEnd) g_.link.WorkFlag = false;
-    worker_.stop();
-    if (letExchangeEnd) {
-        const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(150);
-        while (awaiting_.load() && Clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        g_.link.WorkFlag = false;
+    if (worker_.running()) {
+        worker_.stop();
+        if (letExchangeEnd) {
+            const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(150);
+            while (awaiting_.load() && Clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
+    // After the worker, which sends through the session; also after a run the port loss ended.
+    session_.reset();
 }
 
 SequenceRunner::Clock::time_point SequenceRunner::SearchForNextCmd(const Plan &plan,
@@ -153,7 +149,7 @@ std::optional<SequenceRunner::Clock::time_point> SequenceRunner::WorkStep(const 
     const std::array<UBYTE, 8> &frame = g_.seq.TxCmdAry[idx];
     if (!pub_.link().isOpen()) return std::nullopt;  // the port is gone; portLost tells the owner
     // Claimed atomically: two frames in flight would collide on a half-duplex line.
-    LinkClaim claim = pub_.link().tryClaim();
+    LinkClaim claim = session_.tryClaim();
     if (!claim) {
         ++g_.seq.OverlapErrCt;
         if (events_.skipped)
@@ -165,7 +161,7 @@ std::optional<SequenceRunner::Clock::time_point> SequenceRunner::WorkStep(const 
             events_.sent(history_.load() ? cmdsingle::sendLine(frame, logTimeStamp()) : QString());
         const Clock::time_point sentAt = Clock::now();
         awaiting_ = true;  // before the send: its result may be counted before the send returns
-        if (claim.send(TASK_SEQUENCE, frame) != SendError::None) {
+        if (claim.send(frame) != SendError::None) {
             // The port went just now (portLost tells the owner): this frame never left.
             awaiting_ = false;
             --g_.seq.SendCt;

@@ -68,21 +68,19 @@ class SequenceRunner {
     // History lines are built only while this is on. Any thread.
     void setHistoryEnabled(bool on) { history_.store(on); }
 
-    // Registers CmdSequenceResponse as the link's TASK_SEQUENCE owner, called on the link thread,
-    // until the runner goes.
-    void registerOwner();
-
-    // Checks the chosen rows (filling TxCmdAry and the CRC cells), opens the shared port, takes the
-    // link over, sets WorkFlag, zeroes the counters and starts the worker. Nothing starts on failure.
+    // Checks the chosen rows (filling TxCmdAry and the CRC cells), opens the shared port, activates
+    // the runner's session on the link (any station, CmdSequenceResponse called on the link thread),
+    // zeroes the counters and starts the worker. Nothing starts on failure.
     StartOutcome start(cmdseq::SeqRows &rows);
-    // Clears WorkFlag and wakes the worker, which ends without sending again. With `letExchangeEnd`
-    // the exchange in flight gets up to 150 ms to be counted before WorkFlag is cleared.
+    // Wakes the worker, which ends without sending again, and ends the session: a result that comes
+    // later is not counted. With `letExchangeEnd` the exchange in flight gets up to 150 ms to be
+    // counted first.
     void stop(bool letExchangeEnd = false);
     bool running() const { return worker_.running(); }
 
     static void resetCounters(SequenceState &seq);
 
-    // The result accounting of one exchange (owner routine of TASK_SEQUENCE).
+    // The result accounting of one exchange (the routine of the runner's session).
     void CmdSequenceResponse(SLONG RX_CHK_RS, const LinkAnswer &answer);
 
   private:
@@ -100,6 +98,6 @@ class SequenceRunner {
     Events events_;  // sent, skipped and timing; answered is read on the link thread under eventsMutex_
     std::mutex eventsMutex_;
     std::shared_ptr<PortWatch> portWatch_;
-    LinkOwner owner_;
+    LinkSession session_;  // from start() to stop()
     PacedWorker worker_;
 };

@@ -60,7 +60,6 @@ void runCase(const Case &c, LinkChannel::OwnerThread where) {
         g.StSwPr.ENBAUDRATE = c.baud;
         g.StSwPr.ENSTOPBITS = 1;
     }
-    g.link.WorkFlag = true;
     TfmPublic pub(g);
     if (const PortError e = pub.OpenComPort(); !e.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
@@ -69,8 +68,8 @@ void runCase(const Case &c, LinkChannel::OwnerThread where) {
 
     QEventLoop loop;
     std::atomic<SLONG> result{-1};
-    const LinkOwner owner = pub.link().registerOwner(
-        TASK_CMD_SINGLE,
+    const LinkSession session = pub.link().activate(
+        TASK_CMD_SINGLE, kStationPerRequest,
         [&](SLONG cls, const LinkAnswer &) {
             result = cls;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -80,13 +79,12 @@ void runCase(const Case &c, LinkChannel::OwnerThread where) {
     const TAByte request = buildRequest(1, 3, reg::MONITOR_BASE, UWORD(c.registers));
     std::vector<double> ms;
     int failures = 0;
-    pub.link().takeOver();  // a fresh channel starts busy
     for (int i = 0; i < c.exchanges; ++i) {
         // A link-thread owner quits the loop before the link thread has made the link idle again.
         LinkClaim claim;
-        while (!(claim = pub.link().tryClaim())) std::this_thread::yield();
+        while (!(claim = session.tryClaim())) std::this_thread::yield();
         const auto t0 = std::chrono::steady_clock::now();
-        claim.send(TASK_CMD_SINGLE, request);
+        claim.send(request);
         loop.exec();
         const auto t1 = std::chrono::steady_clock::now();
         if (result != RX_CHK_PASS) ++failures;

@@ -75,7 +75,6 @@ int main(int argc, char *argv[]) {
             roundTripMs.push_back(double(now - lastSentNs.load()) / 1e6);
     };
     runner.setEvents(std::move(events));
-    runner.registerOwner();
 
     int stalls = 0;
     QTimer stall;

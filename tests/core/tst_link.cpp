@@ -30,32 +30,37 @@ class TestLink : public QObject {
     std::unique_ptr<TfmPublic> pub_;
     std::unique_ptr<PtyPeer> peer_;
     std::vector<Call> calls_;
-    LinkOwner owner_;
+    LinkSession session_;
 
+    // As a window does on activation.
+    void activate() {
+        session_ = pub_->link().activate(
+            TASK_CMD_SINGLE, kStationPerRequest, [this](SLONG cls, const LinkAnswer &a) {
+                calls_.push_back({cls, a, QThread::currentThread() == qApp->thread()});
+            });
+    }
     void sendRead(int count) {
         const TAByte req = buildRequest(1, 3, 0x2410, UWORD(count));
-        QCOMPARE(pub_->link().sendIfIdle(TASK_CMD_SINGLE, req), SendError::None);
+        QCOMPARE(session_.sendIfIdle(req), SendError::None);
         QCOMPARE(peer_->read(8), frame({1, 3, 0x24, 0x10, 0, UBYTE(count)}));
     }
+    // Exchanges that ended by their answer's bytes, not by the time-out.
+    quint64 answered() const { return pub_->link().roundTrip().count; }
 
   private slots:
     void init() {
         g_ = std::make_unique<Globals>();
-        g_->link.WorkFlag = true;
         peer_ = std::make_unique<PtyPeer>();
         QVERIFY(peer_->ok());
         g_->StSwPr.STRCOMPORT = peer_->path();
         pub_ = std::make_unique<TfmPublic>(*g_);
-        owner_ = pub_->link().registerOwner(TASK_CMD_SINGLE, [this](SLONG cls, const LinkAnswer &a) {
-            calls_.push_back({cls, a, QThread::currentThread() == qApp->thread()});
-        });
         calls_.clear();
         QVERIFY(pub_->OpenComPort().ok());
         QVERIFY(pub_->isOpen());
-        pub_->link().takeOver();
+        activate();
     }
     void cleanup() {
-        owner_.reset();
+        session_.reset();
         pub_.reset();
         peer_.reset();
         g_.reset();
@@ -76,7 +81,7 @@ class TestLink : public QObject {
         g_->StSwPr.ENSTOPBITS = 1;
         QVERIFY(pub_->OpenComPort().ok());
         QVERIFY(pub_->isOpen());
-        pub_->link().takeOver();
+        activate();
         sendRead(1);
         peer_->write(frame({1, 3, 2, 0x12, 0x34}));
         QTRY_COMPARE(calls_.size(), size_t(1));
@@ -89,7 +94,6 @@ class TestLink : public QObject {
     void answerInSeveralChunks() {
         sendRead(3);
         const QByteArray answer = frame({1, 3, 6, 0, 1, 0, 2, 0, 3});
-        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         // Each part is in before the next is written: three reports of the port. The link thread
         // counts them without this thread, which only watches: all three must come within the
         // answer time-out, so no event loop turn (and its polling step) stands between them.
@@ -107,21 +111,21 @@ class TestLink : public QObject {
         QCOMPARE(calls_[0].cls, RX_CHK_PASS);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(calls_[0].answer.RxBuf.data()), answer.size()),
                  answer);
-        // A complete answer stops the time-out: it never fires, and the answer is dispatched once.
-        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 0 || calls_.size() > 1; }));
+        // A complete answer ends the exchange, not the time-out, and it is dispatched once.
+        QCOMPARE(answered(), quint64(1));
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return calls_.size() > 1; }));
     }
 
     // An exception answer ends the exchange as soon as its five bytes are in, not at the time-out.
     void exceptionEndsAsSoonAsItIsIn() {
-        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         sendRead(1);
         peer_->write(frame({1, 0x83, 2}));
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_MOD_ERR1);
         QCOMPARE(calls_[0].answer.exceptionCode, 2);
-        // Ended by its bytes: the time-out was stopped before it fired, then and afterwards.
-        QCOMPARE(timeouts.count(), 0);
-        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 0 || calls_.size() > 1; }));
+        // Ended by its bytes, not by the time-out, and dispatched once.
+        QCOMPARE(answered(), quint64(1));
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return calls_.size() > 1; }));
     }
 
     // A slave that answers with well-formed frames that do not answer the request never passes.
@@ -147,7 +151,7 @@ class TestLink : public QObject {
         QFETCH(QByteArray, answer);
         QFETCH(int, fault);
         const std::span<const UBYTE> req(reinterpret_cast<const UBYTE *>(request.constData()), 8);
-        QCOMPARE(pub_->link().sendIfIdle(TASK_CMD_SINGLE, req), SendError::None);
+        QCOMPARE(session_.sendIfIdle(req), SendError::None);
         QCOMPARE(peer_->read(8), request);
         peer_->write(answer);
         QTRY_COMPARE(calls_.size(), size_t(1));
@@ -156,22 +160,21 @@ class TestLink : public QObject {
     }
 
     void broadcastWriteIsNeverATimeOut() {
-        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
-        QCOMPARE(pub_->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(0, 6, 0x0100, 1)), SendError::None);
+        QCOMPARE(session_.sendIfIdle(buildRequest(0, 6, 0x0100, 1)), SendError::None);
         QCOMPARE(peer_->read(8).size(), 8);
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_PASS);
-        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 0; }));
+        QVERIFY(g_->link.CommIdleFlag);
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return calls_.size() > 1; }));
     }
 
     void silentPeerTimesOutOnce() {
-        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
         sendRead(1);
         QVERIFY(!g_->link.CommIdleFlag);
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_NULL);
-        QCOMPARE(timeouts.count(), 1);
-        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return timeouts.count() > 1; }));
+        QCOMPARE(answered(), quint64(0));
+        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return calls_.size() > 1; }));
         QVERIFY(g_->link.CommIdleFlag);
     }
 
@@ -180,14 +183,16 @@ class TestLink : public QObject {
     void heldUpLinkThreadWatchesOnceMore() {
         std::atomic<QThread *> linkThread{nullptr};
         {
-            const LinkOwner probe = pub_->link().registerOwner(
-                TASK_SEQUENCE, [&](SLONG, const LinkAnswer &) { linkThread = QThread::currentThread(); },
+            const LinkSession probe = pub_->link().activate(
+                TASK_SEQUENCE, kStationPerRequest,
+                [&](SLONG, const LinkAnswer &) { linkThread = QThread::currentThread(); },
                 LinkChannel::OwnerThread::Link);
-            QCOMPARE(pub_->link().sendIfIdle(TASK_SEQUENCE, buildRequest(1, 3, 0x2410, 1)), SendError::None);
+            QCOMPARE(probe.sendIfIdle(buildRequest(1, 3, 0x2410, 1)), SendError::None);
             QCOMPARE(peer_->read(8).size(), 8);
             peer_->write(frame({1, 3, 2, 0, 0}));
             QTRY_VERIFY(linkThread.load() != nullptr && g_->link.CommIdleFlag.load());
         }
+        const quint64 answeredBefore = answered();
         QObject *const dispatcher = QAbstractEventDispatcher::instance(linkThread.load());
         QVERIFY(dispatcher);
         std::atomic<bool> woke{false};
@@ -201,8 +206,6 @@ class TestLink : public QObject {
                 },
                 Qt::QueuedConnection);
         };
-        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
-
         sendRead(1);  // the request is on the line: its time-out runs
         holdUp();
         while (!woke.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -210,7 +213,7 @@ class TestLink : public QObject {
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_PASS);
         QCOMPARE(calls_[0].answer.RxBuf[3], UBYTE(0x12));
-        QCOMPARE(timeouts.count(), 0);
+        QCOMPARE(answered(), answeredBefore + 1);  // by its bytes, not by the time-out
 
         QElapsedTimer elapsed;
         elapsed.start();
@@ -218,7 +221,7 @@ class TestLink : public QObject {
         holdUp();
         QTRY_COMPARE_WITH_TIMEOUT(calls_.size(), size_t(2), 10'000);
         QCOMPARE(calls_[1].cls, RX_CHK_NULL);
-        QCOMPARE(timeouts.count(), 1);
+        QCOMPARE(answered(), answeredBefore + 1);
         QVERIFY(elapsed.elapsed() >= 4 * kTimeout.count());
     }
 
@@ -265,24 +268,31 @@ class TestLink : public QObject {
         QCOMPARE(calls_[0].answer.RxCntExpect, 255);
     }
 
-    void workFlagClearDropsTheExchange() {
-        g_->link.WorkFlag = false;
-        QSignalSpy timeouts(&pub_->link(), &LinkChannel::answerTimedOut);
-        sendRead(1);
+    // A session that ends with its request on the line (a stopped sequence): the answer ends the
+    // exchange and is dropped, and the link stays busy until the next activation takes it over.
+    void endedSessionDropsTheExchange() {
+        LinkSession ending =
+            pub_->link().activate(TASK_SEQUENCE, kStationPerRequest, [this](SLONG cls, const LinkAnswer &a) {
+                calls_.push_back({cls, a, true});
+            });
+        QCOMPARE(ending.sendIfIdle(buildRequest(1, 3, 0x2410, 1)), SendError::None);
+        QCOMPARE(peer_->read(8).size(), 8);
+        ending.reset();
         peer_->write(frame({1, 3, 2, 0x12, 0x34}));
         QTRY_COMPARE(g_->link.RxdCnt.load(), 7);
-        QVERIFY(quiet::nothingWithin(2, kTimeout, [&] {
-            return timeouts.count() > 0 || !calls_.empty() || g_->link.CommIdleFlag.load();
-        }));
+        QVERIFY(quiet::nothingWithin(2, kTimeout,
+                                     [&] { return !calls_.empty() || g_->link.CommIdleFlag.load(); }));
         QCOMPARE(g_->link.RxdCnt.load(), 7);
+        QCOMPARE(answered(), quint64(1));  // its bytes ended it, not the time-out
         // The link stays busy until an owner takes it over, as an activation does.
-        QCOMPARE(pub_->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(1, 3, 0, 1)), SendError::Busy);
-        pub_->link().takeOver();
+        QCOMPARE(session_.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::Busy);
+        activate();
         QVERIFY(g_->link.CommIdleFlag);
     }
 
-    void noOwnerMakesTheLinkIdle() {
-        QCOMPARE(pub_->link().sendIfIdle(0, buildRequest(1, 3, 0, 1)), SendError::None);
+    void noRoutineMakesTheLinkIdle() {
+        const LinkSession nobody = pub_->link().activate(0, kStationPerRequest, nullptr);
+        QCOMPARE(nobody.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::None);
         QCOMPARE(peer_->read(8).size(), 8);
         QVERIFY(!g_->link.CommIdleFlag);
         QTRY_VERIFY(g_->link.CommIdleFlag.load());
@@ -290,8 +300,7 @@ class TestLink : public QObject {
     }
 
     void sendFromWorkerThreadOwnerRunsOnUiThread() {
-        std::thread worker(
-            [this] { pub_->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(1, 6, 0x0102, 0x0304)); });
+        std::thread worker([this] { session_.sendIfIdle(buildRequest(1, 6, 0x0102, 0x0304)); });
         worker.join();
         const QByteArray req = peer_->read(8);
         QCOMPARE(req.size(), 8);
@@ -303,10 +312,10 @@ class TestLink : public QObject {
 
     void linkThreadOwnerSetsIdleWithoutUiThread() {
         std::atomic<int> seen{-1};
-        const LinkOwner owner = pub_->link().registerOwner(
-            TASK_SEQUENCE, [&](SLONG cls, const LinkAnswer &) { seen = cls; },
+        const LinkSession session = pub_->link().activate(
+            TASK_SEQUENCE, kStationPerRequest, [&](SLONG cls, const LinkAnswer &) { seen = cls; },
             LinkChannel::OwnerThread::Link);
-        QCOMPARE(pub_->link().sendIfIdle(TASK_SEQUENCE, buildRequest(1, 3, 0, 1)), SendError::None);
+        QCOMPARE(session.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::None);
         QCOMPARE(peer_->read(8).size(), 8);
         peer_->write(frame({1, 3, 2, 0, 7}));
         // Without spinning the UI event loop the link still becomes idle.

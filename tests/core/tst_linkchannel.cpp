@@ -1,6 +1,7 @@
-// LinkChannel as a reusable class (two instances side by side), the owner registration handle, the
-// claim of the link (atomic, given back on every path, abandoned by a take-over), and the paced
-// worker, over real pseudo-terminals.
+// LinkChannel as a reusable class (two instances side by side), the session of an owner (activation
+// takes the link over, a session's station, its end, sessions of two owners), the claim of the link
+// (atomic, given back on every path, abandoned by a take-over), and the paced worker, over real
+// pseudo-terminals.
 #include <QtTest>
 
 #include <atomic>
@@ -28,19 +29,20 @@ const QByteArray bytesOf(const TAByte &b) {
 
 constexpr std::chrono::milliseconds kTimeout{100};
 
-// One channel with its own state and peer.
+// One channel with its own state and peer, and the session of owner 7.
 struct Side {
     LinkState state;
     PtyPeer peer;
     std::unique_ptr<LinkChannel> channel;
     std::vector<SLONG> results;
     std::vector<LinkAnswer> answers;
-    LinkOwner owner;
+    LinkSession session;
 
     explicit Side(std::chrono::milliseconds timeout, const char *name) {
-        state.WorkFlag = true;
         channel = std::make_unique<LinkChannel>(state, timeout, QString::fromLatin1(name));
-        owner = channel->registerOwner(7, [this](SLONG cls, const LinkAnswer &a) {
+    }
+    void activate(std::optional<UBYTE> station = kStationPerRequest) {
+        session = channel->activate(7, station, [this](SLONG cls, const LinkAnswer &a) {
             results.push_back(cls);
             answers.push_back(a);
         });
@@ -50,8 +52,21 @@ struct Side {
         s.STRCOMPORT = peer.path();
         s.ENBAUDRATE = BDRT_115200;
         PortError e = channel->open(s);
-        channel->takeOver();
+        activate();
         return e;
+    }
+    bool idle() const { return state.CommIdleFlag.load(); }
+};
+
+// A session's exchanges, recorded.
+struct Heard {
+    std::vector<SLONG> results;
+    std::vector<LinkAnswer> answers;
+    OwnerRoutine routine() {
+        return [this](SLONG cls, const LinkAnswer &a) {
+            results.push_back(cls);
+            answers.push_back(a);
+        };
     }
 };
 }  // namespace
@@ -68,15 +83,15 @@ class TestLinkChannel : public QObject {
         QVERIFY(params.open().ok());
         QElapsedTimer t;
         t.start();
-        QCOMPARE(shared.channel->sendIfIdle(7, buildRequest(1, 3, 0x2111, 1)), SendError::None);
-        QCOMPARE(params.channel->sendIfIdle(7, buildRequest(255, 3, 0x2504, 1)), SendError::None);
+        QCOMPARE(shared.session.sendIfIdle(buildRequest(1, 3, 0x2111, 1)), SendError::None);
+        QCOMPARE(params.session.sendIfIdle(buildRequest(255, 3, 0x2504, 1)), SendError::None);
         QCOMPARE(shared.peer.read(8), frame({1, 3, 0x21, 0x11, 0, 1}));
         QCOMPARE(params.peer.read(8), frame({255, 3, 0x25, 0x04, 0, 1}));
         shared.peer.write(frame({1, 3, 2, 0, 9}));
         QTRY_COMPARE(shared.results.size(), size_t(1));
         QCOMPARE(shared.results[0], RX_CHK_PASS);
         QVERIFY(params.results.empty());
-        QVERIFY(!params.channel->idle());  // the other link still waits for its own answer
+        QVERIFY(!params.idle());  // the other link still waits for its own answer
         QTRY_COMPARE_WITH_TIMEOUT(params.results.size(), size_t(1), 3000);
         QVERIFY2(t.elapsed() >= 590, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(params.results[0], RX_CHK_NULL);
@@ -142,48 +157,64 @@ class TestLinkChannel : public QObject {
         QVERIFY2(again.ok(), qPrintable(again.message()));
     }
 
+    // `station`: the session's, -1 for a session that leaves it to each request. Each refusal is
+    // the same through each kind of send.
     void sendRefusesWhatItCannotSend_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("station");
         QTest::addColumn<int>("error");
         const QByteArray good = frame({1, 3, 0, 0, 0, 1});
         QByteArray badCrc = good;
         badCrc[7] = char(badCrc[7] ^ 1);
-        QTest::newRow("good") << good << true << int(SendError::None);
-        QTest::newRow("seven bytes") << good.left(7) << true << int(SendError::BadFrame);
-        QTest::newRow("nine bytes") << good + '\0' << true << int(SendError::BadFrame);
-        QTest::newRow("wrong crc") << badCrc << true << int(SendError::BadFrame);
-        QTest::newRow("port closed") << good << false << int(SendError::NotOpen);
+        QTest::newRow("good") << good << true << -1 << int(SendError::None);
+        QTest::newRow("seven bytes") << good.left(7) << true << -1 << int(SendError::BadFrame);
+        QTest::newRow("nine bytes") << good + '\0' << true << -1 << int(SendError::BadFrame);
+        QTest::newRow("wrong crc") << badCrc << true << -1 << int(SendError::BadFrame);
+        QTest::newRow("port closed") << good << false << -1 << int(SendError::NotOpen);
+        QTest::newRow("the session's station") << good << true << 1 << int(SendError::None);
+        QTest::newRow("another station") << good << true << 2 << int(SendError::BadFrame);
+        QTest::newRow("broadcast from a station's session")
+            << frame({0, 6, 0, 0, 0, 1}) << true << 1 << int(SendError::BadFrame);
     }
     void sendRefusesWhatItCannotSend() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, open);
+        QFETCH(int, station);
         QFETCH(int, error);
-        Side side(std::chrono::milliseconds(100), "link");
-        if (open) QVERIFY(side.open().ok());
-        side.channel->takeOver();
         const std::span<const UBYTE> f(reinterpret_cast<const UBYTE *>(bytes.constData()),
                                        size_t(bytes.size()));
-        QCOMPARE(int(side.channel->sendIfIdle(7, f)), error);
-        if (error != int(SendError::None)) {
-            QVERIFY(side.channel->idle());  // nothing claimed, nothing written
-            if (open) QCOMPARE(side.peer.read(1, 100), QByteArray());
+        for (int send = 0; send < 3; ++send) {
+            Side side(std::chrono::milliseconds(100), "link");
+            if (open) QVERIFY(side.open().ok());
+            side.activate(station < 0 ? kStationPerRequest : std::optional<UBYTE>(UBYTE(station)));
+            const SendError sent = send == 0   ? side.session.sendIfIdle(f)
+                                   : send == 1 ? side.session.tryClaim().send(f)
+                                               : side.session.sendStep(f);
+            QCOMPARE(int(sent), error);
+            if (error != int(SendError::None)) {
+                QVERIFY(side.idle());  // nothing claimed, nothing written
+                if (open) QCOMPARE(side.peer.read(1, 100), QByteArray());
+            }
         }
     }
 
     void secondRequestWhileBusyIsRefused() {
         Side side(std::chrono::milliseconds(100), "link");
         QVERIFY(side.open().ok());
-        QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 1)), SendError::None);
-        QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 2)), SendError::Busy);
+        QCOMPARE(side.session.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::None);
+        QCOMPARE(side.session.sendIfIdle(buildRequest(1, 3, 0, 2)), SendError::Busy);
         QCOMPARE(side.peer.read(16, 200).size(), 8);  // one request on the line
     }
 
-    // Of many threads claiming at once, exactly one wins each round. The claims are held through the
-    // round; the take-over that starts the next one leaves them nothing to give back.
+    // Of many threads claiming at once through one session, exactly one wins each round. The claims
+    // are held through the round; the take-over (another owner's activation) that starts the next one
+    // leaves them nothing to give back.
     void claimIsAtomic() {
         LinkState state;
         LinkChannel channel(state, kTimeout, QStringLiteral("link"));
+        const LinkSession claiming = channel.activate(1, kStationPerRequest, nullptr);
+        LinkSession takingOver;
         constexpr int kThreads = 4;
         constexpr int kRounds = 2000;
         std::atomic<int> wins{0};
@@ -195,7 +226,7 @@ class TestLinkChannel : public QObject {
                 LinkClaim held;
                 for (int r = 0; r < kRounds; ++r) {
                     while (round.load() < r) std::this_thread::yield();
-                    held = channel.tryClaim();
+                    held = claiming.tryClaim();
                     if (held) ++wins;
                     ++arrived;
                 }
@@ -203,7 +234,7 @@ class TestLinkChannel : public QObject {
                 while (arrived.load() < kRounds * kThreads) std::this_thread::yield();
             });
         for (int r = 0; r < kRounds; ++r) {
-            channel.takeOver();
+            takingOver = channel.activate(2, kStationPerRequest, nullptr);
             round = r;
             while (arrived.load() < (r + 1) * kThreads) std::this_thread::yield();
         }
@@ -217,64 +248,125 @@ class TestLinkChannel : public QObject {
         Side side(kTimeout, "link");
         QVERIFY(side.open().ok());
         {
-            LinkClaim claim = side.channel->tryClaim();
+            LinkClaim claim = side.session.tryClaim();
             QVERIFY(claim);
-            QVERIFY(!side.channel->idle());
-            QVERIFY(!side.channel->tryClaim());  // one claim at a time
+            QVERIFY(!side.idle());
+            QVERIFY(!side.session.tryClaim());  // one claim at a time
             LinkClaim moved = std::move(claim);
             QVERIFY(!claim);
             claim = LinkClaim();  // an empty claim gives nothing back
-            QVERIFY(!side.channel->idle());
+            QVERIFY(!side.idle());
         }
-        QVERIFY(side.channel->idle());
+        QVERIFY(side.idle());
 
-        LinkClaim replaced = side.channel->tryClaim();
+        LinkClaim replaced = side.session.tryClaim();
         replaced = LinkClaim();
-        QVERIFY(side.channel->idle());
+        QVERIFY(side.idle());
 
-        LinkClaim refused = side.channel->tryClaim();
-        QCOMPARE(refused.send(7, std::span<const UBYTE>()), SendError::BadFrame);
+        LinkClaim refused = side.session.tryClaim();
+        QCOMPARE(refused.send(std::span<const UBYTE>()), SendError::BadFrame);
         QVERIFY(!refused);
-        QVERIFY(side.channel->idle());
+        QVERIFY(side.idle());
 
         const TAByte request = buildRequest(1, 3, 0, 1);
-        LinkClaim used = side.channel->tryClaim();
-        QCOMPARE(used.send(7, request), SendError::None);
-        QCOMPARE(used.send(7, request), SendError::Busy);  // used up
+        LinkClaim used = side.session.tryClaim();
+        QCOMPARE(used.send(request), SendError::None);
+        QCOMPARE(used.send(request), SendError::Busy);  // used up
         QCOMPARE(side.peer.read(8), bytesOf(request));
         side.peer.write(frame({1, 3, 2, 0, 5}));
         QTRY_COMPARE(side.results.size(), size_t(1));
-        QTRY_VERIFY(side.channel->idle());
+        QTRY_VERIFY(side.idle());
 
         side.channel->close();
-        LinkClaim closed = side.channel->tryClaim();
-        QCOMPARE(closed.send(7, request), SendError::NotOpen);
-        QVERIFY(side.channel->idle());
+        LinkClaim closed = side.session.tryClaim();
+        QCOMPARE(closed.send(request), SendError::NotOpen);
+        QVERIFY(side.idle());
     }
 
-    // A take-over abandons the exchange in flight: its answer reaches nobody, and its end does not
-    // free the link under the owner that took over, whose own exchange then runs as usual.
-    void takeOverAbandonsTheExchangeInFlight() {
+    // Another owner's activation takes the link over and abandons the exchange in flight: its answer
+    // reaches nobody, and its end does not free the link under the owner that took over, whose own
+    // exchange then runs as usual.
+    void activationAbandonsTheExchangeInFlight() {
         Side side(kTimeout, "link");
         QVERIFY(side.open().ok());
         const TAByte first = buildRequest(1, 3, 0x0001, 1);
-        QCOMPARE(side.channel->sendIfIdle(7, first), SendError::None);
+        QCOMPARE(side.session.sendIfIdle(first), SendError::None);
         QCOMPARE(side.peer.read(8), bytesOf(first));
-        side.channel->takeOver();
-        LinkClaim mine = side.channel->tryClaim();
+        Heard heard;
+        const LinkSession other = side.channel->activate(8, kStationPerRequest, heard.routine());
+        LinkClaim mine = other.tryClaim();
         QVERIFY(mine);
         side.peer.write(frame({1, 3, 2, 0, 1}));  // the first request's answer
-        QVERIFY(
-            quiet::nothingWithin(2, kTimeout, [&] { return !side.results.empty() || side.channel->idle(); }));
+        QVERIFY(quiet::nothingWithin(
+            2, kTimeout, [&] { return !side.results.empty() || !heard.results.empty() || side.idle(); }));
 
         const TAByte second = buildRequest(1, 3, 0x0002, 1);
-        QCOMPARE(mine.send(7, second), SendError::None);
+        QCOMPARE(mine.send(second), SendError::None);
         QCOMPARE(side.peer.read(8), bytesOf(second));
         side.peer.write(frame({1, 3, 2, 0, 2}));
+        QTRY_COMPARE(heard.results.size(), size_t(1));
+        QCOMPARE(heard.results[0], RX_CHK_PASS);
+        QCOMPARE(heard.answers[0].word(0), UWORD(2));
+        QTRY_VERIFY(side.idle());
+        QVERIFY(side.results.empty());
+    }
+
+    // Two owners' sessions on one link, each for its own station: each hears only its own exchanges,
+    // a frame to the other's station is refused, and one ending leaves the other as it was.
+    void sessionsOfTwoOwners() {
+        Side side(kTimeout, "link");
+        QVERIFY(side.open().ok());
+        Heard one, two;
+        LinkSession station1 = side.channel->activate(7, UBYTE(1), one.routine());
+        const LinkSession station2 = side.channel->activate(8, UBYTE(2), two.routine());
+        QVERIFY(station1 && station2);
+        // One exchange through `session`, answered with `value`.
+        const auto exchange = [&](const LinkSession &session, const TAByte &request, UBYTE value) {
+            QCOMPARE(session.sendIfIdle(request), SendError::None);
+            QCOMPARE(side.peer.read(8), bytesOf(request));
+            side.peer.write(frame({request[0], 3, 2, 0, value}));
+            QTRY_VERIFY(side.idle());
+        };
+
+        const TAByte toOne = buildRequest(1, 3, 0x0001, 1);
+        const TAByte toTwo = buildRequest(2, 3, 0x0001, 1);
+        QCOMPARE(station2.sendIfIdle(toOne), SendError::BadFrame);
+        QCOMPARE(station1.sendStep(toTwo), SendError::BadFrame);
+        QVERIFY(side.idle());
+        QCOMPARE(side.peer.read(1, 100), QByteArray());
+
+        exchange(station1, toOne, 1);
+        exchange(station2, toTwo, 2);
+        QCOMPARE(one.results.size(), size_t(1));
+        QCOMPARE(two.results.size(), size_t(1));
+        QCOMPARE(two.answers[0].word(0), UWORD(2));
+
+        station1.reset();
+        QVERIFY(!station1 && station2);
+        QCOMPARE(station1.sendIfIdle(toOne), SendError::NotOpen);  // an ended session sends nothing
+        exchange(station2, toTwo, 3);
+        QCOMPARE(two.results.size(), size_t(2));
+        QCOMPARE(two.answers[1].word(0), UWORD(3));
+        QCOMPARE(one.results.size(), size_t(1));
+        QVERIFY(side.results.empty());
+    }
+
+    // One session per owner: the owner's next activation ends the session it still holds, which
+    // then sends nothing and hears nothing.
+    void laterActivationOfAnOwnerEndsItsEarlierSession() {
+        Side side(kTimeout, "link");
+        QVERIFY(side.open().ok());
+        Heard earlier;
+        const LinkSession first = side.channel->activate(7, kStationPerRequest, earlier.routine());
+        side.activate();
+        QVERIFY(!first && side.session);
+        QCOMPARE(first.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::NotOpen);
+        QVERIFY(!first.tryClaim());
+        QCOMPARE(side.session.sendIfIdle(buildRequest(1, 3, 0, 2)), SendError::None);
+        QCOMPARE(side.peer.read(8).size(), 8);
+        side.peer.write(frame({1, 3, 2, 0, 4}));
         QTRY_COMPARE(side.results.size(), size_t(1));
-        QCOMPARE(side.results[0], RX_CHK_PASS);
-        QCOMPARE(side.answers[0].word(0), UWORD(2));
-        QTRY_VERIFY(side.channel->idle());
+        QVERIFY(earlier.results.empty());
     }
 
     // An overriding send goes out on a busy link; the answer that follows belongs to it, and only once.
@@ -283,63 +375,67 @@ class TestLinkChannel : public QObject {
         QVERIFY(side.open().ok());
         const TAByte first = buildRequest(1, 3, 0x0001, 1);
         const TAByte second = buildRequest(1, 6, 0x0002, 9);
-        QCOMPARE(side.channel->sendIfIdle(7, first), SendError::None);
+        QCOMPARE(side.session.sendIfIdle(first), SendError::None);
         QCOMPARE(side.peer.read(8), bytesOf(first));
-        QCOMPARE(side.channel->sendIfIdle(7, second), SendError::Busy);
-        QCOMPARE(side.channel->sendOverriding(7, second), SendError::None);
+        QCOMPARE(side.session.sendIfIdle(second), SendError::Busy);
+        QCOMPARE(side.session.sendStep(second), SendError::None);  // a step on the serial line
         QCOMPARE(side.peer.read(8), bytesOf(second));
         side.peer.write(bytesOf(second));  // a write is answered by its echo
         QTRY_COMPARE(side.results.size(), size_t(1));
         QCOMPARE(side.results[0], RX_CHK_PASS);
         QCOMPARE(side.answers[0].request[1], UBYTE(6));
-        QTRY_VERIFY(side.channel->idle());
+        QTRY_VERIFY(side.idle());
         QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return side.results.size() > 1; }));
     }
 
-    void handleUnregistersWhenItGoes() {
+    // An ended session sends nothing; an exchange of a session without routine still frees the link.
+    void sessionEndsWhenItGoes() {
         Side side(std::chrono::milliseconds(50), "link");
         QVERIFY(side.open().ok());
-        QVERIFY(side.owner.registered());
-        side.owner.reset();
-        QVERIFY(!side.owner.registered());
-        QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 1)), SendError::None);
-        QTRY_VERIFY(side.channel->idle());  // an exchange without owner still frees the link
+        QVERIFY(side.session);
+        side.session.reset();
+        QVERIFY(!side.session);
+        QCOMPARE(side.session.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::NotOpen);
+        QCOMPARE(side.peer.read(1, 50), QByteArray());
+        const LinkSession nobody = side.channel->activate(8, kStationPerRequest, nullptr);
+        QCOMPARE(nobody.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::None);
+        QTRY_VERIFY(side.idle());  // an exchange without routine still frees the link
         QVERIFY(
             quiet::nothingWithin(1, std::chrono::milliseconds(50), [&] { return !side.results.empty(); }));
     }
 
-    // Resetting the handle while its routine runs on the link thread returns only after the call.
-    void handleWaitsOutACallInFlight() {
+    // Ending the session while its routine runs on the link thread returns only after the call.
+    void sessionWaitsOutACallInFlight() {
         Side side(std::chrono::milliseconds(50), "link");
         QVERIFY(side.open().ok());
         std::atomic<bool> entered{false}, finished{false};
-        side.owner = side.channel->registerOwner(
-            7,
+        side.session = side.channel->activate(
+            7, kStationPerRequest,
             [&](SLONG, const LinkAnswer &) {
                 entered = true;
                 std::this_thread::sleep_for(3 * kTimeout);  // a slow routine
                 finished = true;
             },
             LinkChannel::OwnerThread::Link);
-        QCOMPARE(side.channel->sendIfIdle(7, buildRequest(1, 3, 0, 1)), SendError::None);
+        QCOMPARE(side.session.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::None);
         QElapsedTimer t;
         t.start();
         while (!entered && t.elapsed() < 2000) std::this_thread::yield();
         QVERIFY(entered);
-        side.owner.reset();
+        side.session.reset();
         QVERIFY(finished);
     }
 
-    void handleMayOutliveTheChannel() {
-        LinkOwner owner;
+    void sessionMayOutliveTheChannel() {
+        LinkSession session;
         {
             LinkState state;
             LinkChannel channel(state, std::chrono::milliseconds(100), QStringLiteral("link"));
-            owner = channel.registerOwner(3, [](SLONG, const LinkAnswer &) {});
+            session = channel.activate(3, kStationPerRequest, [](SLONG, const LinkAnswer &) {});
         }
-        QVERIFY(owner.registered());
-        owner.reset();
-        QVERIFY(!owner.registered());
+        QVERIFY(session);
+        session.reset();
+        QVERIFY(!session);
     }
 
     void pacedWorkerKeepsAbsoluteDueTimes_data() {

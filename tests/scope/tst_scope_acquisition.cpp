@@ -210,10 +210,15 @@ class TstScopeAcquisition : public QObject {
         QCOMPARE(failed.count(), 1);
     }
 
-    void activationSetsWorkFlag() {
+    // A stopped Command Sequence leaves the link busy: its session ended with a request on the line,
+    // whose answer is dropped. The Scope's activation takes the link over and hears its own answers.
+    void activationAfterAStoppedSequence() {
         ScopeRig rig;
         QVERIFY(rig.start());
-        rig.link.g->link.WorkFlag = false;  // as a stopped Command Sequence leaves it
+        QVERIFY(rig.link.pub->OpenComPort().ok());
+        LinkSession sequence = rig.link.pub->link().activate(TASK_SEQUENCE, kStationPerRequest, nullptr);
+        QCOMPARE(sequence.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::None);
+        sequence.reset();
         QVERIFY(rig.connect());
     }
 
@@ -359,13 +364,15 @@ class TstScopeAcquisition : public QObject {
         ScopeRig rig;
         QVERIFY(rig.start());
         QVERIFY(rig.connect());
+        // Another owner's session, activated before the run (an activation takes the link over).
+        const LinkSession other = rig.link.pub->link().activate(TASK_CMD_SINGLE, kStationPerRequest, nullptr);
         std::atomic<qint64> ticks{0};
         rig.acq->setTimingHook([&](qint64 n, auto, auto, bool) { ticks = n + 1; });
         QVERIFY(rig.run(TChSet::defaults(), 100));
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 2, 10 * kTickMs);
         // Hold the link, as a long exchange of another owner would, for two ticks.
         LinkClaim held;
-        QTRY_VERIFY_WITH_TIMEOUT(bool(held = rig.link.pub->link().tryClaim()), 10 * kTickMs);
+        QTRY_VERIFY_WITH_TIMEOUT(bool(held = other.tryClaim()), 10 * kTickMs);
         QTRY_VERIFY_WITH_TIMEOUT(rig.acq->skippedSamples() >= 2, 10 * kTickMs);
         held = LinkClaim();
         const quint64 skipped = rig.acq->skippedSamples();
@@ -402,7 +409,7 @@ class TstScopeAcquisition : public QObject {
             [&rig] { rig.acq->btnStopClick(); }, Qt::DirectConnection);
         QCOMPARE(rig.acq->btnRunClick(TChSet::defaults(), 100).result, ScopeAcquisition::RunStart::Started);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.acq->running(), 20 * kTickMs);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.link.pub->link().idle(), 3 * kTickMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.link.g->link.CommIdleFlag.load(), 3 * kTickMs);
         QObject::disconnect(rig.acq.get(), &ScopeAcquisition::runPhaseStarted, rig.acq.get(), nullptr);
         QVERIFY(rig.run(TChSet::defaults(), 100));
         // Samples come only from answers: the link was free for the run's requests.

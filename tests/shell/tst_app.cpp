@@ -37,6 +37,8 @@
 #include "sim/tcpfront.h"
 #include "tests/params/parafixture.h"
 #include "tests/shell/shelltestfiles.h"
+#include "tools/cmdsequence_controller.h"
+#include "tools/fmcmdsequence.h"
 #include "widgets/dialogparts.h"
 #include "widgets/languageservice.h"
 #include "widgets/radiogroup.h"
@@ -139,7 +141,7 @@ void TstApp::createsEveryWindowInOrder() {
     QCOMPARE(g.CurDir, QDir::currentPath());
     // The Option dialog's creation loaded the settings (no config.ini: the defaults).
     QCOMPARE(g.StSwPr.STRDIR, g.CurDir);
-    QVERIFY(g.link.WorkFlag);  // set by the Command Sequence window's creation
+    QVERIFY(app.fmCmdSequence()->controller().sequenceOn());  // from the window's creation
     for (QWidget *w : app.translatedWindows()) QVERIFY(!w->isVisible());
 }
 
@@ -462,16 +464,16 @@ void TstApp::simulatedDriveAnswersOnTheSharedPort() {
     TfmPublic *pub = app.fmPublic();
     std::atomic<SLONG> result{-1};
     std::atomic<UWORD> groups{0};
-    const LinkOwner owner = pub->link().registerOwner(TASK_SCOPE, [&](SLONG cls, const LinkAnswer &answer) {
-        groups = UWORD(answer.RxBuf[3] << 8 | answer.RxBuf[4]);
-        result = cls;
-    });
     const PortError e = pub->OpenComPort();
     QVERIFY2(e.ok(), qPrintable(e.message()));
-    g.link.WorkFlag = true;
-    pub->link().takeOver();  // as a window does on activation
+    // As a window does on activation.
+    const LinkSession session =
+        pub->link().activate(TASK_SCOPE, UBYTE(1), [&](SLONG cls, const LinkAnswer &answer) {
+            groups = UWORD(answer.RxBuf[3] << 8 | answer.RxBuf[4]);
+            result = cls;
+        });
     const TAByte frame = buildRequest(1, 3, 0x2111, 1);
-    QCOMPARE(pub->link().sendIfIdle(TASK_SCOPE, frame), SendError::None);
+    QCOMPARE(session.sendIfIdle(frame), SendError::None);
     QTRY_COMPARE_WITH_TIMEOUT(result.load(), RX_CHK_PASS, 5000);
     QCOMPARE(groups.load(), drive.reg(0x2111));
     QVERIFY(groups.load() > 0);
@@ -571,10 +573,9 @@ void TstApp::statusBarNamesTheNetworkLink() {
     QVERIFY(app.fmPublic()->OpenComPort().ok());
     QCOMPARE(app.status().link(), MainStatus::Link::Open);
     QCOMPARE(staLink->text(), app.status().linkText());
-    front.stop();                       // the gateway is switched off: found at the next request
-    app.fmPublic()->link().takeOver();  // as a window activation does
-    QCOMPARE(app.fmPublic()->link().sendIfIdle(TASK_CMD_SINGLE, buildRequest(1, 3, 0x2111, 1)),
-             SendError::None);
+    front.stop();  // the gateway is switched off: found at the next request
+    const LinkSession session = app.fmPublic()->link().activate(TASK_CMD_SINGLE, kStationPerRequest, nullptr);
+    QCOMPARE(session.sendIfIdle(buildRequest(1, 3, 0x2111, 1)), SendError::None);
     QTRY_COMPARE_WITH_TIMEOUT(app.status().link(), MainStatus::Link::Lost, 5000);
     QVERIFY2(staLink->toolTip().contains(address), qPrintable(staLink->toolTip()));
     app.fmPublic()->CloseComPort();

@@ -31,16 +31,11 @@ struct Rig {
     std::unique_ptr<LinkChannel> channel;
     std::vector<SLONG> results;
     std::vector<LinkAnswer> answers;
-    LinkOwner owner;
+    LinkSession session;
     TStSwPr settings;
 
     explicit Rig(sim::NetProtocol protocol) : front(sim::makeNetFront(drive, protocol)) {
-        state.WorkFlag = true;
         channel = std::make_unique<LinkChannel>(state, std::chrono::milliseconds(100), QStringLiteral("net"));
-        owner = channel->registerOwner(kTask, [this](SLONG cls, const LinkAnswer &a) {
-            results.push_back(cls);
-            answers.push_back(a);
-        });
         chooseTransport(settings, *transportForScheme(sim::netProtocolScheme(protocol)));
         settings.STRNETHOST = QStringLiteral("127.0.0.1");
         settings.SLNETTIMEOUT = int(kTimeout.count());
@@ -52,13 +47,16 @@ struct Rig {
         if (!front->listen(QStringLiteral("127.0.0.1"), 0)) return false;
         settings.SLNETPORT = front->port();
         const PortError e = channel->open(settings);
-        channel->takeOver();
+        session = channel->activate(kTask, kStationPerRequest, [this](SLONG cls, const LinkAnswer &a) {
+            results.push_back(cls);
+            answers.push_back(a);
+        });
         return e.ok();
     }
     // Sends a one-register read and waits for its exchange to end; its class.
     SLONG read(UBYTE station, UWORD address) {
         const size_t before = results.size();
-        if (channel->sendIfIdle(kTask, buildRequest(station, reg::FN_READ_HOLDING, address, 1)) != SendError::None)
+        if (session.sendIfIdle(buildRequest(station, reg::FN_READ_HOLDING, address, 1)) != SendError::None)
             return -1;
         if (!QTest::qWaitFor([&] { return results.size() > before; }, int(3 * kTimeout.count()))) return -2;
         return results.back();
@@ -211,7 +209,7 @@ class TestNetLink : public QObject {
         QVERIFY(rig.start());
         QSignalSpy lost(rig.channel.get(), &LinkChannel::portLost);
         rig.front->dropRequests(2);  // the request, and again on the new connection
-        QVERIFY(rig.channel->sendIfIdle(kTask, buildRequest(1, 3, reg::GROUP_COUNT, 1)) == SendError::None);
+        QVERIFY(rig.session.sendIfIdle(buildRequest(1, 3, reg::GROUP_COUNT, 1)) == SendError::None);
         // Emitted on the link thread, possibly before this thread gets to wait: counted, not waited for.
         QTRY_VERIFY_WITH_TIMEOUT(lost.size() > 0, int(kLongTimeout.count()));
         QVERIFY2(lost.at(0).at(0).toString().contains(QLatin1String("closed by the other end")),

@@ -81,7 +81,7 @@ class TestCmdSequenceWindow : public QObject {
     void setUpValues() {
         QCOMPARE(w_->objectName(), QStringLiteral("fmCmdSequence"));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Velmora - Commmand Sequence"));
-        QVERIFY(link_.g->link.WorkFlag.load());
+        QVERIFY(w_->controller().sequenceOn());
         QCOMPARE(w_->strgdCmd->rowCount(), 16);
         QCOMPARE(w_->strgdCmd->horizontalHeaderItem(4)->text(), QStringLiteral("Delay(ms) before send"));
         QCOMPARE(cell(1, 0), QStringLiteral("1"));
@@ -440,7 +440,7 @@ class TestCmdSequenceWindow : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(sendCt() >= 3, 3000);
         w_->hide();
         QVERIFY(!w_->controller().running());
-        QVERIFY(!link_.g->link.WorkFlag.load());
+        QVERIFY(!w_->controller().sequenceOn());
         // Nothing is sent after Stop (a request already on its way may still be served).
         const quint64 served = link_.sim->requestsServed();
         QVERIFY(quiet::nothingWithin(1, TfmPublic::kAnswerTimeout,

@@ -92,17 +92,20 @@ class TestCmdSingleWindow : public QObject {
         for (QChar c : QStringLiteral("0123456789ABCDEF.[]:- "))
             QCOMPARE(fm.horizontalAdvance(c), fm.horizontalAdvance(u'0'));
         QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Oppened."));
-        QVERIFY(link_.g->link.WorkFlag.load());
+        QVERIFY(w_->controller().sessionActive());
         QVERIFY(link_.g->link.CommIdleFlag.load());
     }
 
     void openErrorBlocksSends() {
         w_->hide();
         link_.g->StSwPr.STRCOMPORT = QStringLiteral("/dev/velmora-no-such-port");
-        link_.g->link.WorkFlag = false;
+        // As a stopped sequence leaves the link: its session ended with a request on the line.
+        LinkSession stopped = link_.pub->link().activate(TASK_SEQUENCE, kStationPerRequest, nullptr);
+        QCOMPARE(stopped.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::None);
+        stopped.reset();
         w_->show();
         QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Open Error!"));
-        QVERIFY(link_.g->link.WorkFlag.load());
+        QVERIFY(w_->controller().sessionActive());
         QTest::mouseClick(w_->btnRead, Qt::LeftButton);
         QVERIFY(w_->Memo1->toPlainText().isEmpty());
     }
@@ -258,9 +261,10 @@ class TestCmdSingleWindow : public QObject {
         link_.sim->setFault(sim::Fault::Exception, 1, 2);
         setEntries(1, QStringLiteral("0000"), false, 1);
         // Ended by its bytes, not by the time-out (how soon is measured by bench_exchange).
-        QSignalSpy timeouts(&link_.pub->link(), &LinkChannel::answerTimedOut);
+        // The link counts the round trips of exchanges that ended by their answers.
+        const quint64 answered = link_.pub->link().roundTrip().count;
         clickAndWait(w_->btnRead);
-        QCOMPARE(timeouts.count(), 0);
+        QCOMPARE(link_.pub->link().roundTrip().count, answered + 1);
         const QString line = logLines().first();
         QVERIFY2(line.contains(QStringLiteral("Receive ") + hexBytes({1, 0x83, 2})) &&
                      line.endsWith(QStringLiteral(" (Modbus Error) 02 Illegal data address")),
