@@ -15,16 +15,18 @@ constexpr UBYTE kRunReadBytes = 2 * reg::MAP_COUNT;
 
 }  // namespace
 
-ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir, QObject *parent)
-    : QObject(parent), g_(g), pub_(pub), recorder_(std::move(recordDir)) {
+ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir, ScopeTiming timing,
+                                   QObject *parent)
+    : QObject(parent), g_(g), pub_(pub), recorder_(std::move(recordDir)), timing_(timing) {
     for (auto &gain : gains_) gain = 1;
     owner_ = pub_.link().registerOwner(
         TASK_SCOPE, [this](SLONG cls, const LinkAnswer &answer) { ScopeResponse(cls, answer); },
         LinkChannel::OwnerThread::Link);
-    connect(&pub_, &TfmPublic::scopeShdTick, this, &ScopeAcquisition::ScopeShd);
+    tmScopeShd.setInterval(timing_.tick);
+    connect(&tmScopeShd, &QTimer::timeout, this, &ScopeAcquisition::ScopeShd);
     connectLimit_.setSingleShot(true);
     connectLimit_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait up to 5 % early
-    connectLimit_.setInterval(kConnectLimitMs);
+    connectLimit_.setInterval(timing_.connectLimit);
     connect(&connectLimit_, &QTimer::timeout, this, &ScopeAcquisition::connectLimitReached);
     // Writer thread (or link thread): shown only while the run it belongs to goes on; after Stop the
     // result of Stop carries it.
@@ -73,7 +75,7 @@ ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
     ScopeShdNu = PhaseConnect;
     ScopeConnSp = 1;
     stepEnded();
-    pub_.tmScopeShd.start();
+    tmScopeShd.start();
     connectLimit_.start();
     return ConnectStart::Started;
 }
@@ -115,7 +117,7 @@ QString ScopeAcquisition::fastestIntervalText(const LangTables *texts) const {
 
 void ScopeAcquisition::stopConnect() {
     connectLimit_.stop();
-    pub_.tmScopeShd.stop();
+    tmScopeShd.stop();
 }
 
 void ScopeAcquisition::connectLimitReached() {
@@ -126,7 +128,7 @@ void ScopeAcquisition::connectLimitReached() {
     const bool serial = endpointOf(g_.StSwPr).kind == LinkKind::Serial;
     emit connectTimedOut(uiText(texts_, serial ? Tx::ScopeNoAnswerDetail : Tx::ScopeNoAnswerNetwork)
                              .arg(portDescription())
-                             .arg(kConnectLimitMs / 1000));
+                             .arg(QString::number(double(timing_.connectLimit.count()) / 1000)));
 }
 
 void ScopeAcquisition::ScopeShd() {
@@ -165,8 +167,7 @@ void ScopeAcquisition::sendStep(const TAByte &frame) {
         if (stepOpen()) return;
         LinkClaim claim = link.tryClaim();
         if (!claim) return;  // an exchange of the link is still open: the next tick tries again
-        stepDeadline_ =
-            Clock::now() + link.answerTimeout() + std::chrono::milliseconds(pub_.tmScopeShd.interval());
+        stepDeadline_ = Clock::now() + link.answerTimeout() + timing_.tick;
         sent = claim.send(TASK_SCOPE, frame);
         if (sent != SendError::None) stepEnded();
     }
@@ -368,7 +369,7 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
     ScopeIniSp = 1;
     ScopeShdNu = PhaseInitialise;
     stepEnded();
-    pub_.tmScopeShd.start();
+    tmScopeShd.start();
     return {};
 }
 
@@ -418,7 +419,7 @@ void ScopeAcquisition::startRunPhase() {
     // once: every run request leaves from the paced thread, none from this (possibly busy) one.
     LinkClaim claim = pub_.link().tryClaim();
     if (!claim) return;
-    pub_.tmScopeShd.stop();
+    tmScopeShd.stop();
     ScopeShdNu = PhaseRun;
     const Clock::time_point origin = Clock::now();
     // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
@@ -490,7 +491,7 @@ FileResult ScopeAcquisition::stopRun() {
     firstClaim_ = LinkClaim();
     if (ScopeShdNu.load() == PhaseInitialise) {
         // Stop before the run phase: the schedule tick would otherwise go on sending the current step.
-        pub_.tmScopeShd.stop();
+        tmScopeShd.stop();
     }
     if (ScopeShdNu.load() != PhaseIdle) ScopeShdNu = PhaseRun;
     if (!wasRunning) return {};

@@ -34,6 +34,7 @@
 #include "sim/drivesim.h"
 #include "sim/tcpfront.h"
 #include "simtable.h"
+#include "tests/common/quicktiming.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
 
@@ -46,9 +47,9 @@ const sim::ParamSet &simSet() {
     return simtable::builtInSet();
 }
 
-// The window with every dialog, the simulator behind it (115200 8N1, answers unpaced), a current
-// directory of its own, and hooks that record messages and answer the dialogs: Write Set takes
-// `source`, "Read Drive Again?" takes `readAgain`.
+// The window with every dialog, the simulator behind it (115200 8N1, answers unpaced), the drive link's
+// short pauses, a current directory of its own, and hooks that record messages and answer the
+// dialogs: Write Set takes `source`, "Read Drive Again?" takes `readAgain`.
 struct Window : ParaMagParts {
     sim::DriveSim sim;
     std::unique_ptr<sim::TcpFront> front;  // the simulator on the loopback address, when started so
@@ -91,7 +92,7 @@ struct Window : ParaMagParts {
             g.StSwPr.STRNETHOST = QStringLiteral("127.0.0.1");
             g.StSwPr.SLNETPORT = front->port();
         }
-        w = std::make_unique<TfmParaMag>(g, pub, texts);
+        w = std::make_unique<TfmParaMag>(g, pub, texts, nullptr, quick::kDrive);
         w->setDialogs(&input, &closeFile, &compareMode, &save);
         w->setDriveDialogs(&writeSet, &writeSel, &writeFin, &progress, &about);
         w->showMessage = [this](const QString &text) { messages << text; };

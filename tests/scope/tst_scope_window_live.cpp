@@ -67,8 +67,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QCOMPARE(w_->Chart1->axisX()->max(), double(samples) * w_->acquisition().intervalMs());
         QVERIFY(w_->lineSeries.at(0)->count() > 0);
         // A request would have been answered within three ticks.
-        QVERIFY(quiet::nothingWithin(3, std::chrono::milliseconds(kTickMs),
-                                     [&] { return link_.sim->requestsServed() != served; }));
+        QVERIFY(quiet::nothingWithin(3, tick(), [&] { return link_.sim->requestsServed() != served; }));
     }
 
     // The status list driven as a user does: a click on a channel's status cell drops the list down
@@ -259,8 +258,14 @@ class TstScopeWindowLive : public ScopeWindowRig {
     }
 
     // A drive that does not answer: the window says where it is connecting, and gives up after the
-    // connect limit with a message that names the port; nothing more is sent.
+    // connect limit with a message that names the port; nothing more is sent. On the program's own
+    // tick and 10 s limit.
     void connectShowsItselfAndGivesUp() {
+        closeWindow();
+        QString error;
+        QVERIFY2(openWindow(&error, SimLinkKind::Serial, ScopeTiming{}), qPrintable(error));
+        const std::chrono::milliseconds limit = w_->acquisition().timing().connectLimit;
+        QVERIFY(limit == std::chrono::seconds(10));
         link_.sim->setFault(sim::Fault::NoAnswer);
         QSignalSpy gaveUp(&w_->acquisition(), &ScopeAcquisition::connectTimedOut);
         QElapsedTimer clock;
@@ -271,16 +276,15 @@ class TstScopeWindowLive : public ScopeWindowRig {
                  qPrintable(w_->staPanel1->text()));
         QVERIFY(w_->staPanel1->text().contains(QStringLiteral("115200 baud, 8N1")));
         QVERIFY(!w_->btnConn->isEnabled() && !w_->btnLoad->isEnabled());
-        QVERIFY(gaveUp.wait(ScopeAcquisition::kConnectLimitMs + kConnectWaitMs));
-        QVERIFY(clock.elapsed() >= ScopeAcquisition::kConnectLimitMs);
+        QVERIFY(gaveUp.wait(int(limit.count()) + kConnectWaitMs));
+        QVERIFY(clock.elapsed() >= limit.count());
         QCOMPARE(messages_.size(), 1);
         QVERIFY2(messages_.first().contains(port), qPrintable(messages_.first()));
         QVERIFY(!w_->staPanel1->text().startsWith(QStringLiteral("Connecting")));
         QVERIFY(w_->btnConn->isEnabled() && w_->btnLoad->isEnabled() && !w_->btnRun->isEnabled());
         const quint64 sent = link_.sim->requestsServed();
         // A request would have reached the drive within three ticks.
-        QVERIFY(quiet::nothingWithin(3, std::chrono::milliseconds(kTickMs),
-                                     [&] { return link_.sim->requestsServed() != sent; }));
+        QVERIFY(quiet::nothingWithin(3, tick(), [&] { return link_.sim->requestsServed() != sent; }));
         // A second Connect starts afresh and, with the drive answering again, completes.
         link_.sim->setFault(sim::Fault::None);
         QVERIFY(connectDrive());
