@@ -16,7 +16,7 @@ using std::chrono::milliseconds;
 inline constexpr ScopeTiming kScope{milliseconds(20), ScopeTiming{}.connectLimit};
 // A drive that does not answer is given up after a fifth of the time; the pauses between exchanges
 // shrink to a few milliseconds.
-inline constexpr DriveLinkTiming kDrive{milliseconds(2), milliseconds(5), milliseconds(1), milliseconds(200),
+inline constexpr DriveLinkTiming kDrive{milliseconds(2), milliseconds(2), milliseconds(1), milliseconds(200),
                                         milliseconds(20)};
 
 }  // namespace quick

@@ -34,6 +34,7 @@
 #include "sim/drivesim.h"
 #include "sim/tcpfront.h"
 #include "simtable.h"
+#include "tests/common/eventwait.h"
 #include "tests/common/quicktiming.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
@@ -127,7 +128,7 @@ struct Window : ParaMagParts {
     }
     bool connectDrive() {
         w->btnConnDrv->click();
-        return QTest::qWaitFor([this] { return w->logic().driveConnected(); }, kWaitMs);
+        return eventwait::until([this] { return w->logic().driveConnected(); }, kWaitMs);
     }
     // Read Drive with Fast read on, to its end: true when the Drive table was loaded.
     bool readAll() {
@@ -223,7 +224,7 @@ void TestParaMagDrive::connectAndReadAll() {
     QVERIFY(win.progress.isVisible());
     QVERIFY(progress.wait(kWaitMs));
     QCOMPARE(win.progress.lblConst1->text(), firstLabel);
-    QTRY_VERIFY_WITH_TIMEOUT(win.w->logic().readFlag(TABLE_DR), kReadAllMs);
+    EVENTWAIT_VERIFY(win.w->logic().readFlag(TABLE_DR), kReadAllMs);
     QTRY_VERIFY(!win.progress.isVisible());
     QCOMPARE(win.progress.ProgressBar1->value(), want.rowCount());
     QVERIFY(win.messages.isEmpty());
@@ -275,7 +276,7 @@ void TestParaMagDrive::cancelRead() {
         QStringLiteral("%1 115200 8N1, %2").arg(win.sim.slavePath(), expectedTable().DrInfo.MODEL);
     QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Reading parameters: ") + line);
     win.progress.btnCancel->click();
-    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(ended.size(), 1, kWaitMs);
     QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Connected: ") + line);
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QVERIFY(!win.progress.isVisible());
@@ -400,7 +401,7 @@ void TestParaMagDrive::cancelWrite() {
     QVERIFY2(win.w->StatusPanel0->text().startsWith(QStringLiteral("Writing parameters: ")),
              qPrintable(win.w->StatusPanel0->text()));
     win.writeSel.btnCancel->click();
-    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(written.size(), 1, kWaitMs);
     QCOMPARE(written.at(0).at(0).toBool(), false);
     QVERIFY(!win.writeSel.isVisible());
     QVERIFY(progress.size() < total);
@@ -456,7 +457,7 @@ void TestParaMagDrive::anotherDriveAsksForChangedTable() {
     win.sim.setReg(reg::DRIVE_TYPE, UWORD((read.DriveType << 8) | UBYTE(read.DriveModel + 2)));
     win.changesAnswer = TfmParaMag::ChangesAnswer(answer);
     win.w->btnConnDrv->click();
-    QVERIFY(QTest::qWaitFor([&win] { return !win.messages.isEmpty(); }, kWaitMs));
+    QVERIFY(eventwait::until([&win] { return !win.messages.isEmpty(); }, kWaitMs));
     QVERIFY2(win.messages.at(0).contains(QStringLiteral("Drive table will be cleared")),
              qPrintable(win.messages.at(0)));
     if (answer == int(TfmParaMag::ChangesAnswer::Cancel)) {
@@ -466,7 +467,7 @@ void TestParaMagDrive::anotherDriveAsksForChangedTable() {
         QVERIFY(!win.w->session().link().isOpen());
         QCOMPARE(win.messages.size(), 1);
     } else {
-        QVERIFY(QTest::qWaitFor([&win] { return win.messages.size() == 2; }, kWaitMs));
+        QVERIFY(eventwait::until([&win] { return win.messages.size() == 2; }, kWaitMs));
         QVERIFY(!win.w->logic().readFlag(TABLE_DR));
         QVERIFY(win.w->logic().driveConnected());
     }
@@ -512,7 +513,7 @@ void TestParaMagDrive::failureMessageMayEndTheWindow() {
     win.sim.setFault(sim::Fault::NoAnswer);
     win.w->ckbFastRead->setChecked(true);
     win.w->btnRdDr->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), kWaitMs);
+    EVENTWAIT_VERIFY(!told.isEmpty(), kWaitMs);
     QVERIFY2(told.contains(QStringLiteral("No answer")), qPrintable(told));
     QCOMPARE(bool(win.w), !destroy);
     // The port was let go: a link of its own opens it and identifies the drive.
@@ -590,9 +591,9 @@ void TestParaMagDrive::connectionClosedMidReadAll() {
     win.w->btnRdDr->click();  // Fast read off: 60 ms per parameter, long enough to be cut
     QVERIFY(progress.wait(kWaitMs));
     win.front->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(ended.size(), 1, kWaitMs);
     QCOMPARE(ended.at(0).at(0).toBool(), false);
-    QTRY_COMPARE_WITH_TIMEOUT(win.messages.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(win.messages.size(), 1, kWaitMs);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(win.front->port());
     QVERIFY2(win.messages.at(0).contains(address) && win.messages.at(0).contains(QStringLiteral("closed")),
              qPrintable(win.messages.at(0)));
@@ -622,7 +623,7 @@ void TestParaMagDrive::connectFails() {
     if (!portExists) win.g.StSwPr.STRCOMPORT = win.dir.filePath(QStringLiteral("no-such-port"));
     win.sim.setFault(fault);
     win.w->btnConnDrv->click();
-    QTRY_COMPARE_WITH_TIMEOUT(win.messages.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(win.messages.size(), 1, kWaitMs);
     QVERIFY2(win.messages.at(0).contains(says), qPrintable(win.messages.at(0)));
     QVERIFY(!win.w->session().link().isOpen());
     QVERIFY(win.w->btnConnDrv->isEnabled());
