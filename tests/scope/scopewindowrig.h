@@ -125,9 +125,6 @@ class ScopeWindowRig : public QObject {
         return false;
     }
 
-    // The window's schedule tick: a request goes out within one.
-    std::chrono::milliseconds tick() const { return w_->acquisition().timing().tick; }
-
     QString saveRecording(const DatRecording &rec, const QString &name) {
         const QString path = dir_.filePath(name);
         QString error;

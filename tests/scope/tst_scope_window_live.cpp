@@ -67,7 +67,8 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QCOMPARE(w_->Chart1->axisX()->max(), double(samples) * w_->acquisition().intervalMs());
         QVERIFY(w_->lineSeries.at(0)->count() > 0);
         // A request would have been answered within three ticks.
-        QVERIFY(quiet::nothingWithin(3, tick(), [&] { return link_.sim->requestsServed() != served; }));
+        QVERIFY(quiet::nothingWithin(3, std::chrono::milliseconds(kTickMs),
+                                     [&] { return link_.sim->requestsServed() != served; }));
     }
 
     // The status list driven as a user does: a click on a channel's status cell drops the list down
@@ -284,7 +285,8 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QVERIFY(w_->btnConn->isEnabled() && w_->btnLoad->isEnabled() && !w_->btnRun->isEnabled());
         const quint64 sent = link_.sim->requestsServed();
         // A request would have reached the drive within three ticks.
-        QVERIFY(quiet::nothingWithin(3, tick(), [&] { return link_.sim->requestsServed() != sent; }));
+        QVERIFY(quiet::nothingWithin(3, std::chrono::milliseconds(kTickMs),
+                                     [&] { return link_.sim->requestsServed() != sent; }));
         // A second Connect starts afresh and, with the drive answering again, completes.
         link_.sim->setFault(sim::Fault::None);
         QVERIFY(connectDrive());
