@@ -63,7 +63,7 @@ std::optional<CompareArgs> parseCompare(const QStringList &args, QString *error)
     return a;
 }
 
-int compare(const QStringList &args, QTextStream &out, QTextStream &err) {
+int compare(const QStringList &args, QTextStream &out, QTextStream &err, const DriveLinkTiming &timing) {
     QString error;
     const std::optional<CompareArgs> a = parseCompare(args, &error);
     if (!a) {
@@ -84,7 +84,7 @@ int compare(const QStringList &args, QTextStream &out, QTextStream &err) {
     }
     if (a->drive) {
         ParaTable drive;
-        if (const int s = readDriveTable(a->port, a->fast, &drive, err, isatty(STDERR_FILENO));
+        if (const int s = readDriveTable(a->port, a->fast, &drive, err, isatty(STDERR_FILENO), {}, timing);
             s != kExitPass)
             return s;
         tables.load(TABLE_DR, std::move(drive));
@@ -127,10 +127,10 @@ QString paramsUsage() {
            paramsDriveUsage();
 }
 
-int runParamsCli(const QStringList &args, QTextStream &out, QTextStream &err) {
-    if (args.value(0) == QLatin1String("compare")) return compare(args.mid(1), out, err);
+int runParamsCli(const QStringList &args, QTextStream &out, QTextStream &err, const DriveLinkTiming &timing) {
+    if (args.value(0) == QLatin1String("compare")) return compare(args.mid(1), out, err, timing);
     if (args.value(0) == QLatin1String("read-all") || args.value(0) == QLatin1String("write"))
-        return runParamsDriveCli(args, out, err, isatty(STDERR_FILENO));
+        return runParamsDriveCli(args, out, err, isatty(STDERR_FILENO), timing);
     err << "velmora-cli: unknown params command '" << args.value(0) << "'\nusage:\n" << paramsUsage();
     return kExitUsage;
 }

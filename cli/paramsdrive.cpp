@@ -183,7 +183,8 @@ std::optional<QByteArray> loadTemplate(const QString &path, QTextStream &err) {
     return bytes;
 }
 
-int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal) {
+int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal,
+                   const DriveLinkTiming &timing) {
     // Everything the save needs is checked before the first request.
     const std::optional<QByteArray> tmpl = loadTemplate(a.templatePath, err);
     if (!tmpl) return kExitUsage;
@@ -204,11 +205,13 @@ int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool 
     }
     ParaTable table;
     const QString kept = QStringLiteral("The output file %1 was left as it was.").arg(outPath);
-    if (const int s = readDriveTable(a.port, a.fast, &table, err, terminal, kept); s != kExitPass) return s;
+    if (const int s = readDriveTable(a.port, a.fast, &table, err, terminal, kept, timing); s != kExitPass)
+        return s;
     return saveReadTable(table, *tmpl, a.out, QDir::tempPath(), out, err);
 }
 
-int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal) {
+int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal,
+                 const DriveLinkTiming &timing) {
     ParaFileRead file = readParaFile(a.file);
     if (file.status != ParaFileRead::Status::Ok) {
         err << "velmora-cli: " << file.error << "\n";
@@ -219,7 +222,7 @@ int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool te
         err << "velmora-cli: " << a.file << ": " << writeRefusalText(p) << "\n";
         return kExitRefused;
     }
-    DriveLink link;
+    DriveLink link(timing);
     if (const int s = connectDrive(link, a.port, err); s != kExitPass) return s;
     if (const QString m = link.identity().mismatch(file.table, a.file); !m.isEmpty()) {
         err << "velmora-cli: " << m << " Nothing was written.\n";
@@ -244,8 +247,8 @@ int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool te
 }  // namespace
 
 int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal,
-                   const QString &leftBehind) {
-    DriveLink link;
+                   const QString &leftBehind, const DriveLinkTiming &timing) {
+    DriveLink link(timing);
     link.setFast(fast);
     if (const int s = connectDrive(link, port, err); s != kExitPass) return s;
     QObject::connect(&link, &DriveLink::readDone, &link, [&](const ParaTable &t) { *table = t; });
@@ -300,9 +303,11 @@ QString paramsDriveUsage() {
         "    where the parameters went)\n");
 }
 
-int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &err, bool errIsTerminal) {
+int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &err, bool errIsTerminal,
+                      const DriveLinkTiming &timing) {
     const bool readAll = args.value(0) == QLatin1String("read-all");
     const std::optional<DriveArgs> a = parse(args.mid(1), readAll, err);
     if (!a) return kExitUsage;
-    return readAll ? readAllCommand(*a, out, err, errIsTerminal) : writeCommand(*a, out, err, errIsTerminal);
+    return readAll ? readAllCommand(*a, out, err, errIsTerminal, timing)
+                   : writeCommand(*a, out, err, errIsTerminal, timing);
 }

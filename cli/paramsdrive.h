@@ -4,12 +4,15 @@
 #include <QTextStream>
 
 #include "core/globals.h"
+#include "params/drivelinktiming.h"
 #include "params/paratable.h"
 
 // "read-all --port DEV [port options] --out FILE.xml [--fast] [--template FILE]" and
 // "write --port DEV [port options] FILE.xml" (args without "params"). Progress goes to `err`:
-// a bar redrawn in place when `errIsTerminal`, plain lines otherwise. Returns a CliExit status.
-int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &err, bool errIsTerminal);
+// a bar redrawn in place when `errIsTerminal`, plain lines otherwise. `timing` paces the drive link.
+// Returns a CliExit status.
+int runParamsDriveCli(const QStringList &args, QTextStream &out, QTextStream &err, bool errIsTerminal,
+                      const DriveLinkTiming &timing = {});
 
 QString paramsDriveUsage();
 
@@ -17,7 +20,7 @@ QString paramsDriveUsage();
 // `err`). kExitPass, or the CliExit status of the failure after saying why on `err`, followed by
 // `leftBehind` (what the failure leaves as it was).
 int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal,
-                   const QString &leftBehind = {});
+                   const QString &leftBehind = {}, const DriveLinkTiming &timing = {});
 
 // Saves `table`, read from the drive, as paraFileName(chosen) filled into `templateBytes`. When that
 // fails (disk full, the folder gone), the table is saved under `rescueDir` instead, so that the read

@@ -180,9 +180,6 @@ QString intervalChoices() {
     return items.join(QLatin1Char('|'));
 }
 
-// Connect and initialise have no limit of their own in the window; the command line gives up.
-constexpr int kConnectLimitMs = 10000;
-
 struct RecordOptions {
     TStSwPr port;
     TChSet cs;
@@ -269,14 +266,17 @@ std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults
     return std::nullopt;
 }
 
-// Runs `loop` until one of the connected signals quits it, `limitMs` passes or Ctrl-C.
-void waitFor(QEventLoop &loop, InterruptWatch &sigint, int limitMs) {
+// Runs `loop` until one of the connected signals quits it, `limit` passes or Ctrl-C.
+void waitFor(QEventLoop &loop, InterruptWatch &sigint, std::chrono::milliseconds limit) {
     sigint.watch(loop);
-    QTimer::singleShot(limitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limit, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextStream &err) {
+// Connect and initialise have no limit of their own in the window; the command line gives up after
+// the connect limit, for each.
+int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextStream &err,
+              const ScopeTiming &timing) {
     QString error;
     const auto o = parseRecord(w, defaults, &error);
     if (!o) return usageError(err, error);
@@ -299,7 +299,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     // Connected before the acquisition's own handler, so that the loss is known when a wait ends on it.
     bool portLost = false;
     QObject::connect(&pub.link(), &LinkChannel::portLost, &pub, [&portLost] { portLost = true; });
-    ScopeAcquisition acq(g, pub, o->dir);
+    ScopeAcquisition acq(g, pub, o->dir, timing);
     if (const PortError e = acq.FormActivate(); !e.ok()) return fail(err, e.message(), kExitUsage);
 
     bool connected = false;
@@ -320,7 +320,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
         });
         if (acq.btnConnClick() == ScopeAcquisition::ConnectStart::PortError)
             return fail(err, acq.portError().message(), kExitUsage);
-        waitFor(loop, sigint, kConnectLimitMs);
+        waitFor(loop, sigint, timing.connectLimit);
     }
     if (!refusal.isEmpty()) return fail(err, refusal);
     if (!lostWhileConnecting.isEmpty()) {
@@ -353,7 +353,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
             failure = why;  // the port went while the map was written
             loop.quit();
         });
-        waitFor(loop, sigint, kConnectLimitMs);
+        waitFor(loop, sigint, timing.connectLimit);
     }
     if (runPhase && failure.isEmpty() && !sigint.interrupted()) {
         QEventLoop loop;
@@ -362,7 +362,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
             loop.quit();
         });
         const double ms = std::min(o->seconds * 1000.0, double(std::numeric_limits<int>::max()));
-        waitFor(loop, sigint, int(ms));
+        waitFor(loop, sigint, std::chrono::milliseconds(qint64(ms)));
     }
     const FileResult recording = acq.btnStopClick();
     acq.FormHide();
@@ -425,7 +425,8 @@ QString scopeCliUsage() {
         "  velmora-cli scope recover OUT.dat [--dir dat/temp] [--csv OUT.csv]\n");
 }
 
-int runScopeCli(const QStringList &args, const TStSwPr &defaults, QTextStream &out, QTextStream &err) {
+int runScopeCli(const QStringList &args, const TStSwPr &defaults, QTextStream &out, QTextStream &err,
+                const ScopeTiming &timing) {
     if (args.isEmpty()) return usageError(err, QStringLiteral("scope needs record, export or recover"));
     if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
         out << "usage:\n" << scopeCliUsage();
@@ -437,6 +438,6 @@ int runScopeCli(const QStringList &args, const TStSwPr &defaults, QTextStream &o
     if (!w) return usageError(err, error);
     if (args[0] == QLatin1String("export")) return runExport(*w, out, err);
     if (args[0] == QLatin1String("recover")) return runRecover(*w, out, err);
-    if (args[0] == QLatin1String("record")) return runRecord(*w, defaults, out, err);
+    if (args[0] == QLatin1String("record")) return runRecord(*w, defaults, out, err, timing);
     return usageError(err, QStringLiteral("unknown scope command '%1'").arg(args[0]));
 }

@@ -1,11 +1,7 @@
 #include "core/tfmpublic.h"
 
 TfmPublic::TfmPublic(Globals &g, QObject *parent)
-    : QObject(parent), g_(g), link_(g.link, kAnswerTimeout, QStringLiteral("link")) {
-    tmScopeShd.setInterval(100);
-    connect(&tmScopeShd, &QTimer::timeout, this, &TfmPublic::scopeShdTick);
-    tmScopeShd.start();
-}
+    : QObject(parent), g_(g), link_(g.link, kAnswerTimeout, QStringLiteral("link")) {}
 
 TfmPublic::~TfmPublic() = default;
 

@@ -1,10 +1,8 @@
 #pragma once
 // TfmPublic: the one serial port that Command Single, Command Sequence and the Scope share (a
-// LinkChannel over Globals::link with the 100 ms answer time-out), opened from StSwPr, and the
-// Scope's 100 ms schedule tick. Thread rules: see core/linkchannel.h; OpenComPort/CloseComPort are
-// called on the UI (or the CLI's main) thread.
+// LinkChannel over Globals::link with the 100 ms answer time-out), opened from StSwPr. Thread rules:
+// see core/linkchannel.h; OpenComPort/CloseComPort are called on the UI (or the CLI's main) thread.
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 
@@ -28,13 +26,6 @@ class TfmPublic : public QObject {
     // The shared link: each owner activates its session here.
     LinkChannel &link() { return link_; }
     Globals &globals() { return g_; }
-
-    // Schedule tick of the Scope's connect and initialise phases, on the UI thread.
-    QTimer tmScopeShd;
-
-  signals:
-    // Each tick of tmScopeShd; the Scope's ScopeShd connects here.
-    void scopeShdTick();
 
   private:
     Globals &g_;

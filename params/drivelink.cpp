@@ -60,14 +60,14 @@ QString DriveIdentity::mismatch(const ParaTable &t, const QString &name, const L
     return {};
 }
 
-DriveLink::DriveLink(QObject *parent) : QObject(parent) {
-    channel_ = std::make_unique<LinkChannel>(state_, kAnswerTimeout, QStringLiteral("drive link"));
+DriveLink::DriveLink(DriveLinkTiming timing, QObject *parent) : QObject(parent), timing_(timing) {
+    channel_ = std::make_unique<LinkChannel>(state_, timing_.answerTimeout, QStringLiteral("drive link"));
     channel_->setNetworkTimeoutSetting(&TStSwPr::SLNETPARATIMEOUT);
     txTimer_.setSingleShot(true);
     txTimer_.setTimerType(Qt::PreciseTimer);
     waitTimer_.setSingleShot(true);
     waitTimer_.setTimerType(Qt::PreciseTimer);
-    waitTimer_.setInterval(kAnswerWait);
+    waitTimer_.setInterval(timing_.answerWait);
     connect(&waitTimer_, &QTimer::timeout, this, [this] { handleAnswer(pending_); });
     connect(channel_.get(), &LinkChannel::portLost, this, [this](const QString &message) {
         if (mode_ != Mode::Idle) stop(Failure::PortLost, message);
@@ -112,7 +112,7 @@ PortError DriveLink::connectDrive(const TStSwPr &settings) {
     cancel_ = false;
     txTimer_.disconnect();
     connect(&txTimer_, &QTimer::timeout, this, &DriveLink::nextIdentify);
-    txTimer_.start(kScheduleTick);
+    txTimer_.start(timing_.schedule);
     return e;
 }
 
@@ -142,7 +142,7 @@ void DriveLink::deliver(std::function<void()> emitIt) {
 }
 
 std::chrono::microseconds DriveLink::pause() const {
-    if (!fast_) return kTxPause;
+    if (!fast_) return timing_.requestDelay;
     // A network link has no line silence to keep: the gateway or device server keeps it.
     if (!channel_->transport().lineSilences) return std::chrono::microseconds(0);
     // Modbus inter-frame silence: 3.5 character times, at least 1.75 ms.
@@ -227,14 +227,14 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
         handleAnswer(answer);
     } else {
         pending_ = answer;
-        waitTimer_.start(until(answered_ + kAnswerWait));
+        waitTimer_.start(until(answered_ + timing_.answerWait));
     }
 }
 
 void DriveLink::scheduleNext(std::chrono::microseconds pauseAfterHandling) {
     // Counted from the answer's arrival: the answer wait and the pause, whatever the answer's
     // handling cost in between.
-    const auto wait = fast_ ? std::chrono::microseconds(0) : std::chrono::microseconds(kAnswerWait);
+    const auto wait = fast_ ? std::chrono::microseconds(0) : std::chrono::microseconds(timing_.answerWait);
     txTimer_.start(until(answered_ + wait + pauseAfterHandling));
 }
 
@@ -377,7 +377,7 @@ void DriveLink::handleIdentify(const LinkAnswer &a) {
         default:
             return;
     }
-    txTimer_.start(kScheduleTick);
+    txTimer_.start(timing_.schedule);
 }
 
 // ---- read-all ----
@@ -512,11 +512,11 @@ bool DriveLink::advanceWrite(bool first) {
         step = true;
         const ParaRecord &r = t.ParaArray[size_t(ParaIdx)];
         if (r.PR_CHK == kChecked && r.PR_ATT != kReadOnly) {
-            // Writes keep the 60 ms pace in fast mode too; the first counts from now.
+            // Writes keep the request delay in fast mode too; the first counts from now.
             if (first)
-                txTimer_.start(kTxPause);
+                txTimer_.start(timing_.requestDelay);
             else
-                scheduleNext(kTxPause);
+                scheduleNext(timing_.requestDelay);
             return true;
         }
     }

@@ -28,6 +28,7 @@
 #include "core/globals.h"
 #include "core/linkchannel.h"
 #include "core/uitexts.h"
+#include "params/drivelinktiming.h"
 #include "params/paratable.h"
 
 // What identification learns about the connected drive, kept apart from the Drive table so that a
@@ -71,13 +72,8 @@ class DriveLink : public QObject {
 
     static constexpr int kRetries = 2;
     static constexpr UBYTE kTask = 1;
-    static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
-    // Both counted from the moment the answer's last byte came (LinkAnswer::ended).
-    static constexpr std::chrono::milliseconds kTxPause{60};       // answer handled → next request
-    static constexpr std::chrono::milliseconds kAnswerWait{5};     // answer complete → handled
-    static constexpr std::chrono::milliseconds kScheduleTick{10};  // identification steps
 
-    explicit DriveLink(QObject *parent = nullptr);
+    explicit DriveLink(DriveLinkTiming timing = {}, QObject *parent = nullptr);
     ~DriveLink() override;
 
     // Called before the port opens, to close the shared port of the other windows.
@@ -91,12 +87,13 @@ class DriveLink : public QObject {
     bool connected() const { return connected_; }
     bool busy() const { return mode_ != Mode::Idle; }
     const DriveIdentity &identity() const { return ident_; }
+    const DriveLinkTiming &timing() const { return timing_; }
     // The language of the failure and refusal texts (English until set, as the command line keeps
     // them); the caller keeps them alive.
     void setTexts(const LangTables *texts) { texts_ = texts; }
 
-    // Fast read replaces the 60 ms pause by the line's 3.5-character silence (at least 1.75 ms)
-    // and drops the 5 ms answer wait.
+    // Fast read replaces the request delay by the line's 3.5-character silence (at least 1.75 ms)
+    // and drops the answer wait.
     void setFast(bool on) { fast_ = on; }
     bool fast() const { return fast_; }
 
@@ -162,6 +159,7 @@ class DriveLink : public QObject {
     QString text(Tx id) const { return uiText(texts_, id); }
     std::chrono::microseconds pause() const;
 
+    const DriveLinkTiming timing_;
     LinkState state_;
     std::unique_ptr<LinkChannel> channel_;
     LinkSession session_;  // from the last connect

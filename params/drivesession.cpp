@@ -4,7 +4,8 @@
 #include "params/driveident.h"
 #include "params/parafile_reader.h"
 
-DriveSession::DriveSession(ParaMagLogic &logic, QObject *parent) : QObject(parent), logic_(logic) {
+DriveSession::DriveSession(ParaMagLogic &logic, DriveLinkTiming timing, QObject *parent)
+    : QObject(parent), logic_(logic), link_(timing) {
     connect(&link_, &DriveLink::identified, this, &DriveSession::onIdentified);
     connect(&link_, &DriveLink::identifyFailed, this, [this](DriveLink::Failure, const QString &text) {
         emit changed();

@@ -19,7 +19,7 @@
 class DriveSession : public QObject {
     Q_OBJECT
   public:
-    explicit DriveSession(ParaMagLogic &logic, QObject *parent = nullptr);
+    explicit DriveSession(ParaMagLogic &logic, DriveLinkTiming timing = {}, QObject *parent = nullptr);
 
     DriveLink &link() { return link_; }
     // The language's texts of the session's status and messages (English until set); the caller

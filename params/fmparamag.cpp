@@ -64,7 +64,8 @@ const std::array<std::pair<const char *, Tx>, 8> kButtonTips = {{
 
 }  // namespace
 
-TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWidget *parent)
+TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWidget *parent,
+                       DriveLinkTiming timing)
     : QDialog(parent), g_(g), pub_(pub), tables_(tables) {
     setObjectName(QStringLiteral("fmParaMag"));
     setWindowTitle(QStringLiteral("Velmora - Parameters Manage"));
@@ -145,11 +146,11 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
     };
     openDocument = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
-    wireDrive();
+    wireDrive(timing);
 
     PrdTmr = new QTimer(this);
     PrdTmr->setObjectName(QStringLiteral("PrdTmr"));
-    PrdTmr->setInterval(100);
+    PrdTmr->setInterval(timing.buttonRefresh);
     connect(PrdTmr, &QTimer::timeout, this, &TfmParaMag::PrdTmrTimer);
     PrdTmr->start();
     connectControls();

@@ -14,8 +14,9 @@
 #include "core/globals.h"
 #include "core/langtables.h"
 #include "core/safefile.h"
-#include "params/paramag_logic.h"
+#include "params/drivelinktiming.h"
 #include "params/parafilenames.h"
+#include "params/paramag_logic.h"
 
 class GridModel;
 class QAction;
@@ -45,7 +46,9 @@ class DriveSession;
 class TfmParaMag : public QDialog {
     Q_OBJECT
   public:
-    TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWidget *parent = nullptr);
+    // `timing`: the pacing of the window's drive link and of its button refresh.
+    TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWidget *parent = nullptr,
+               DriveLinkTiming timing = {});
     ~TfmParaMag() override;
 
     // The dialogs of the window, created by the application in its fixed order.
@@ -212,7 +215,7 @@ class TfmParaMag : public QDialog {
     void syncCompare();
 
     // Drive (fmparamag_drive.cpp).
-    void wireDrive();
+    void wireDrive(const DriveLinkTiming &timing);
     void fillDriveLabels();
     void readEnded(bool ok);
     void writeEnded(bool ok);

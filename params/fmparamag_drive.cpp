@@ -26,8 +26,8 @@
 
 const QString TfmParaMag::kManualName = userManualName();
 
-void TfmParaMag::wireDrive() {
-    session_ = new DriveSession(logic_, this);
+void TfmParaMag::wireDrive(const DriveLinkTiming &timing) {
+    session_ = new DriveSession(logic_, timing, this);
     session_->setTexts(&tables_);
     session_->link().closeSharedPort = [this] { pub_.CloseComPort(); };
     session_->releaseChangedDriveTable = [this] {

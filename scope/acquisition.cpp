@@ -15,13 +15,15 @@ constexpr UBYTE kRunReadBytes = 2 * reg::MAP_COUNT;
 
 }  // namespace
 
-ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir, QObject *parent)
-    : QObject(parent), g_(g), pub_(pub), recorder_(std::move(recordDir)) {
+ScopeAcquisition::ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir, ScopeTiming timing,
+                                   QObject *parent)
+    : QObject(parent), g_(g), pub_(pub), recorder_(std::move(recordDir)), timing_(timing) {
     for (auto &gain : gains_) gain = 1;
-    connect(&pub_, &TfmPublic::scopeShdTick, this, &ScopeAcquisition::ScopeShd);
+    tmScopeShd.setInterval(timing_.tick);
+    connect(&tmScopeShd, &QTimer::timeout, this, &ScopeAcquisition::ScopeShd);
     connectLimit_.setSingleShot(true);
     connectLimit_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait up to 5 % early
-    connectLimit_.setInterval(kConnectLimitMs);
+    connectLimit_.setInterval(timing_.connectLimit);
     connect(&connectLimit_, &QTimer::timeout, this, &ScopeAcquisition::connectLimitReached);
     // Writer thread (or link thread): shown only while the run it belongs to goes on; after Stop the
     // result of Stop carries it.
@@ -73,7 +75,7 @@ ScopeAcquisition::ConnectStart ScopeAcquisition::btnConnClick() {
     ScopeShdNu = PhaseConnect;
     ScopeConnSp = 1;
     stepEnded();
-    pub_.tmScopeShd.start();
+    tmScopeShd.start();
     connectLimit_.start();
     return ConnectStart::Started;
 }
@@ -115,7 +117,7 @@ QString ScopeAcquisition::fastestIntervalText(const LangTables *texts) const {
 
 void ScopeAcquisition::stopConnect() {
     connectLimit_.stop();
-    pub_.tmScopeShd.stop();
+    tmScopeShd.stop();
 }
 
 void ScopeAcquisition::connectLimitReached() {
@@ -126,7 +128,7 @@ void ScopeAcquisition::connectLimitReached() {
     const bool serial = transportOf(g_.StSwPr).fields.device;
     emit connectTimedOut(uiText(texts_, serial ? Tx::ScopeNoAnswerDetail : Tx::ScopeNoAnswerNetwork)
                              .arg(portDescription())
-                             .arg(kConnectLimitMs / 1000));
+                             .arg(QString::number(double(timing_.connectLimit.count()) / 1000)));
 }
 
 void ScopeAcquisition::ScopeShd() {
@@ -162,7 +164,7 @@ void ScopeAcquisition::sendStep(const TAByte &frame) {
     // Busy: an exchange of the link is still open; the next tick tries again.
     if (sent == SendError::None && session_.stepsAwaitAnswers())
         stepDeadline_ = Clock::now() + pub_.link().answerTimeout() +
-                        std::chrono::milliseconds(pub_.tmScopeShd.interval());
+                        timing_.tick;
     // The port closed under the connect or initialise (its loss is reported by portLost as well;
     // whichever comes first ends the phase, the other finds nothing to stop).
     if (sent == SendError::NotOpen)
@@ -362,7 +364,7 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::btnRunClick(const TChSet &cs, UWO
     ScopeIniSp = 1;
     ScopeShdNu = PhaseInitialise;
     stepEnded();
-    pub_.tmScopeShd.start();
+    tmScopeShd.start();
     return {};
 }
 
@@ -412,7 +414,7 @@ void ScopeAcquisition::startRunPhase() {
     // once: every run request leaves from the paced thread, none from this (possibly busy) one.
     LinkClaim claim = session_.tryClaim();
     if (!claim) return;
-    pub_.tmScopeShd.stop();
+    tmScopeShd.stop();
     ScopeShdNu = PhaseRun;
     const Clock::time_point origin = Clock::now();
     // Tick n falls due at origin + n x interval, computed afresh each time: no drift over hours.
@@ -484,7 +486,7 @@ FileResult ScopeAcquisition::stopRun() {
     firstClaim_ = LinkClaim();
     if (ScopeShdNu.load() == PhaseInitialise) {
         // Stop before the run phase: the schedule tick would otherwise go on sending the current step.
-        pub_.tmScopeShd.stop();
+        tmScopeShd.stop();
     }
     if (ScopeShdNu.load() != PhaseIdle) ScopeShdNu = PhaseRun;
     if (!wasRunning) return {};

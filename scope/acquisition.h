@@ -1,8 +1,8 @@
 #pragma once
 // ScopeAcquisition: connect, initialise and run of the Scope over the shared link, station 1.
 //
-// Phases (ScopeShdNu): 1 connect and 2 initialise are paced by the 100 ms schedule tick tmScopeShd of
-// TfmPublic on the controlling (UI) thread: each tick sends the current step as a paced step of the
+// Phases (ScopeShdNu): 1 connect and 2 initialise are paced by the schedule tick tmScopeShd (100 ms,
+// ScopeTiming) on the controlling (UI) thread: each tick sends the current step as a paced step of the
 // link (LinkSession::sendStep), and where the link makes steps wait for answers, never a second one
 // before the last step's result is in; 3 run is paced by a PacedWorker at absolute deadlines on
 // the monotonic clock (core/pacedworker.h), whose thread sends the poll requests itself. Run answers are
@@ -32,6 +32,7 @@
 #include "scope/recorder.h"
 #include "scope/samplestore.h"
 #include "scope/scopepace.h"
+#include "scope/scopetiming.h"
 
 class TfmPublic;
 
@@ -65,11 +66,10 @@ class ScopeAcquisition : public QObject {
     using Clock = PacedWorker::Clock;
     // Worker thread: tick n, its due time and when its request was handed to the link (or skipped).
     using TimingHook = std::function<void(qint64 n, Clock::time_point due, Clock::time_point at, bool sent)>;
-    // A connect that has not completed this long after it started gives up (connectTimedOut).
-    static constexpr int kConnectLimitMs = 10000;
 
+    // `timing`: the schedule tick and the connect limit (connectTimedOut).
     ScopeAcquisition(Globals &g, TfmPublic &pub, QString recordDir = ScopeRecorder::defaultDir(),
-                     QObject *parent = nullptr);
+                     ScopeTiming timing = {}, QObject *parent = nullptr);
     ~ScopeAcquisition() override;
 
     // FormActivate: opens the shared port; on success the Scope activates its session on the link
@@ -82,7 +82,7 @@ class ScopeAcquisition : public QObject {
     // btnConnClick: opens the port and activates the session as FormActivate does, then connects.
     // Resumed: a connect has completed since the window was shown; no request is sent.
     // PortError: the port cannot be opened (portError() says why); nothing is sent.
-    // Started: connected(), connectRefused(), connectFailed() or, after kConnectLimitMs,
+    // Started: connected(), connectRefused(), connectFailed() or, after the connect limit,
     // connectTimedOut() follows. The samples of the last run stay in store() until the next Run.
     ConnectStart btnConnClick();
     // Why the last FormActivate() or btnConnClick() could not open the port; empty when it opened.
@@ -126,6 +126,9 @@ class ScopeAcquisition : public QObject {
     // Forgets the last run: store() is emptied (the recording files stay until the next run).
     void dropRun();
 
+    const ScopeTiming &timing() const { return timing_; }
+    // The schedule tick runs: a connect or an initialise is in progress.
+    bool tickActive() const { return tmScopeShd.isActive(); }
     Phase phase() const { return Phase(ScopeShdNu.load()); }
     bool running() const { return ScopeRunFlag.load(); }
     bool connectedOnce() const { return UwConnTmCt != 0; }
@@ -158,7 +161,7 @@ class ScopeAcquisition : public QObject {
   signals:
     void connected();                         // connect completed: load TChSet::defaults() and variableList()
     void connectRefused(const QString &why);  // the drive's map is not usable; the connect has stopped
-    // No complete connect within kConnectLimitMs: the connect has stopped; `why` names the port.
+    // No complete connect within the connect limit: the connect has stopped; `why` names the port.
     void connectTimedOut(const QString &why);
     // The port was lost or closed during the connect: the connect has stopped; `why` names the port.
     void connectFailed(const QString &why);
@@ -214,6 +217,8 @@ class ScopeAcquisition : public QObject {
     const LangTables *texts_ = nullptr;
     PacedWorker worker_;
     TimingHook timingHook_;
+    const ScopeTiming timing_;
+    QTimer tmScopeShd;     // controlling thread
     QTimer connectLimit_;  // controlling thread
     // Until when the connect or initialise step sent last may still be answered
     // (its answer time-out and a tick of grace); empty when no step is open. Controlling thread. An

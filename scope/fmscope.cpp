@@ -91,7 +91,7 @@ QString TfmScope::channelLabelStyle(int m) {
         .arg(background.name(), readableTextOn(background).name());
 }
 
-TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &recordDir)
+TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &recordDir, ScopeTiming timing)
     : QDialog(parent),
       g_(g),
       pub_(pub),
@@ -101,7 +101,7 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
     baseTitle_ = windowTitle();
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     resize(1100, 760);
-    acq_ = std::make_unique<ScopeAcquisition>(g_, pub_, recordDir_);
+    acq_ = std::make_unique<ScopeAcquisition>(g_, pub_, recordDir_, timing);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,7 @@
 #include "scope/cursors.h"
 #include "scope/samplestore.h"
 #include "scope/scopeformat.h"
+#include "scope/scopetiming.h"
 
 class QAction;
 class QImage;
@@ -42,8 +43,10 @@ class TfmPublic;
 class TfmScope : public QDialog {
     Q_OBJECT
   public:
-    // `recordDir`: folder of the nine recording files (dat/temp relative to the current directory).
-    TfmScope(Globals &g, TfmPublic &pub, QWidget *parent = nullptr, const QString &recordDir = QString());
+    // `recordDir`: folder of the nine recording files (dat/temp relative to the current directory);
+    // `timing`: the acquisition's schedule tick and connect limit.
+    TfmScope(Globals &g, TfmPublic &pub, QWidget *parent = nullptr, const QString &recordDir = QString(),
+             ScopeTiming timing = {});
     ~TfmScope() override;
 
     // The language's texts of the window's status and messages (English until set); the caller keeps

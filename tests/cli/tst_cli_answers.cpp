@@ -167,7 +167,7 @@ class TestCliAnswers : public QObject {
         QProcess p;
         p.setWorkingDirectory(cwd_.path());
         QSignalSpy done(&p, &QProcess::finished);
-        p.start(clitest::kCli, QStringList{"--workdir", work_.path()} + args);
+        p.start(clitest::kQuickCli, QStringList{"--workdir", work_.path()} + args);
         if (!done.wait(60000)) {
             p.kill();
             p.waitForFinished();

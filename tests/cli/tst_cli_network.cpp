@@ -59,7 +59,7 @@ class TstCliNetwork : public QObject {
     Q_OBJECT
     QTemporaryDir cwd_;
 
-    clitest::Run run(const QStringList &args) { return clitest::runCli(args, cwd_.path(), kFinishMs); }
+    clitest::Run run(const QStringList &args) { return clitest::runQuickCli(args, cwd_.path(), kFinishMs); }
     QString path(const QString &name) const { return cwd_.filePath(name); }
 
   private slots:
@@ -157,7 +157,7 @@ class TstCliNetwork : public QObject {
         net->drive.setPacing(true, sim::LineOptions{9600, 'N', 8, 1}, 0);
         QProcess p;
         p.setWorkingDirectory(cwd_.path());
-        p.start(clitest::kCli, job + QStringList{"--port", url});
+        p.start(clitest::kQuickCli, job + QStringList{"--port", url});
         QVERIFY(QTest::qWaitFor([&] { return net->drive.requestsServed() >= 30; }, kFinishMs));
         net->front->stop();
         QVERIFY(p.waitForFinished(kFinishMs));

@@ -92,7 +92,7 @@ class TestCliParamsDrive : public QObject {
     sim::DriveSim sim_;
 
     clitest::Run run(const QStringList &args, const sim::DriveSim &drive) {
-        return clitest::runCli(
+        return clitest::runQuickCli(
             QStringList{"params"} + args + QStringList{"--port", drive.slavePath(), "--baud", "115200"},
             dir_.path(), kRunMs);
     }
@@ -405,8 +405,8 @@ class TestCliParamsDrive : public QObject {
         old.close();
         QProcess p;
         p.setWorkingDirectory(dir_.path());
-        p.start(clitest::kCli, {"params", "read-all", "--out", out, "--template", kTemplate, "--port",
-                                drive.slavePath(), "--baud", "115200"});
+        p.start(clitest::kQuickCli, {"params", "read-all", "--out", out, "--template", kTemplate, "--port",
+                                     drive.slavePath(), "--baud", "115200"});
         QVERIFY(p.waitForStarted());
         QByteArray err;
         QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("Pr[00-03]"), kRunMs);
@@ -428,7 +428,7 @@ class TestCliParamsDrive : public QObject {
     }
 
     void noDrive() {
-        const clitest::Run r = clitest::runCli(
+        const clitest::Run r = clitest::runQuickCli(
             {"params", "read-all", "--out", dir_.filePath("y.xml"), "--port", "/dev/velmora-none"},
             dir_.path(), kRunMs);
         QCOMPARE(r.code, int(kExitUsage));

@@ -17,7 +17,7 @@ class TestCliSim : public QObject {
     sim::DriveSim drive_;
     QTemporaryDir cwd_;
 
-    Run run(const QStringList &args) { return clitest::runCli(args, cwd_.path()); }
+    Run run(const QStringList &args) { return clitest::runQuickCli(args, cwd_.path()); }
 
   private slots:
     void initTestCase() {
@@ -233,7 +233,7 @@ class TestCliSim : public QObject {
         QProcess p;
         p.setWorkingDirectory(cwd_.path());
         p.setStandardOutputFile(QStringLiteral("/dev/full"), QIODevice::Append);
-        p.start(clitest::kCli, args);
+        p.start(clitest::kQuickCli, args);
         QVERIFY(p.waitForFinished(30000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitCode(), int(kExitOutput));

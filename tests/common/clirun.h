@@ -7,6 +7,9 @@
 namespace clitest {
 
 inline const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/cli/velmora-cli");
+// The same program on the tests' short pacing (tests/cli/quickcli.cpp), for the checks that do not
+// depend on how long the Scope's tick or the drive link's pauses are.
+inline const QString kQuickCli = QStringLiteral(VELMORA_BINARY_DIR "/tests/cli/velmora-cli-quick");
 
 struct Run {
     int code;  // exit status; -1 when the program did not finish in time
@@ -31,6 +34,10 @@ inline Run runProgram(const QString &program, const QStringList &args, const QSt
 // velmora-cli `args` with `workDir` as its current directory, waiting at most `finishMs` for it to end.
 inline Run runCli(const QStringList &args, const QString &workDir, int finishMs = 10000) {
     return runProgram(kCli, args, workDir, finishMs);
+}
+// The same on the short pacing.
+inline Run runQuickCli(const QStringList &args, const QString &workDir, int finishMs = 10000) {
+    return runProgram(kQuickCli, args, workDir, finishMs);
 }
 
 }  // namespace clitest

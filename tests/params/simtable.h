@@ -11,8 +11,8 @@
 
 namespace simtable {
 
-// Bound of a wait for identification, a write or a failure: a few answer time-outs.
-constexpr int kWaitMs = int(DriveLink::kAnswerTimeout.count()) * 5;
+// Bound of a wait for identification, a write or a failure: a few of the program's answer time-outs.
+constexpr int kWaitMs = int(DriveLinkTiming{}.answerTimeout.count()) * 5;
 // A read-all of the whole simulated set in fast mode takes a few seconds.
 constexpr int kReadAllMs = 60000;
 

@@ -12,6 +12,7 @@
 #include "params/parafile_writer.h"
 #include "sim/drivesim.h"
 #include "simtable.h"
+#include "tests/common/quicktiming.h"
 
 Q_DECLARE_METATYPE(sim::Fault)
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -36,11 +37,12 @@ sim::ParamSet setOf(const ParaTable &table) {
 }
 
 // A simulator (the built-in set, a table's or a file's), and a drive link pointed at it (115200 8N1,
-// answers unpaced).
+// answers unpaced), paced by `timing` (the short pauses unless a test checks the program's own).
 struct Bench {
-    Bench() = default;
-    explicit Bench(const ParaTable &table) : sim(setOf(table)) {}
-    explicit Bench(const QString &paramsFile) : sim(paramsFile) {}
+    explicit Bench(DriveLinkTiming timing = quick::kDrive) : link(timing) {}
+    explicit Bench(const ParaTable &table, DriveLinkTiming timing = quick::kDrive)
+        : sim(setOf(table)), link(timing) {}
+    explicit Bench(const QString &paramsFile) : sim(paramsFile), link(quick::kDrive) {}
 
     sim::DriveSim sim;
     DriveLink link;
@@ -128,6 +130,7 @@ class TestDriveLink : public QObject {
     void identificationTexts();
     void answerShapes_data();
     void answerShapes();
+    void normalReadKeepsItsPauses();
     void faultInTheMiddle_data();
     void faultInTheMiddle();
     void cancelRead();
@@ -372,7 +375,7 @@ void TestDriveLink::answerShapes() {
     QFETCH(sim::Fault, fault);
     QFETCH(bool, timesOut);
     const ParaTable want = simtable::smallTable({3, 3});
-    Bench b(want);
+    Bench b(want, DriveLinkTiming{});  // the time-out the program keeps
     QVERIFY(b.start());
     QVERIFY(b.connectDrive());
     b.sim.setFaultOnRequest(3, fault);
@@ -385,7 +388,32 @@ void TestDriveLink::answerShapes() {
     QVERIFY(table);
     compareTables(*table, want);
     QCOMPARE(b.sim.requestsServed() - before, quint64(want.rowCount() + (timesOut ? 1 : 0)));
-    if (timesOut) QVERIFY(clock.elapsed() >= DriveLink::kAnswerTimeout.count());
+    if (timesOut) QVERIFY(clock.elapsed() >= b.link.timing().answerTimeout.count());
+}
+
+// On the program's own pacing: identification steps 10 ms apart at least, and in a normal read each
+// request 5 ms + 60 ms after the answer before it.
+void TestDriveLink::normalReadKeepsItsPauses() {
+    const DriveLinkTiming timing;
+    QVERIFY(timing.schedule == std::chrono::milliseconds(10) &&
+            timing.answerWait == std::chrono::milliseconds(5) &&
+            timing.requestDelay == std::chrono::milliseconds(60));
+    const ParaTable want = simtable::smallTable({3, 3});
+    Bench b(want, timing);
+    QVERIFY(b.start());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(b.connectDrive());
+    // Group count, drive type, two group sizes, the sub-versions: four steps after the first.
+    QVERIFY2(clock.elapsed() >= 4 * timing.schedule.count(), qPrintable(QString::number(clock.elapsed())));
+    b.link.setFast(false);
+    clock.restart();
+    const auto table = b.readAll();
+    QVERIFY(table);
+    compareTables(*table, want);
+    const auto pace = (timing.answerWait + timing.requestDelay).count();
+    QVERIFY2(clock.elapsed() >= want.rowCount() * pace - timing.answerWait.count(),
+             qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestDriveLink::faultInTheMiddle_data() {

@@ -34,6 +34,8 @@
 #include "sim/drivesim.h"
 #include "sim/netfront.h"
 #include "simtable.h"
+#include "tests/common/eventwait.h"
+#include "tests/common/quicktiming.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
 
@@ -46,9 +48,9 @@ const sim::ParamSet &simSet() {
     return simtable::builtInSet();
 }
 
-// The window with every dialog, the simulator behind it (115200 8N1, answers unpaced), a current
-// directory of its own, and hooks that record messages and answer the dialogs: Write Set takes
-// `source`, "Read Drive Again?" takes `readAgain`.
+// The window with every dialog, the simulator behind it (115200 8N1, answers unpaced), the drive link's
+// short pauses, a current directory of its own, and hooks that record messages and answer the
+// dialogs: Write Set takes `source`, "Read Drive Again?" takes `readAgain`.
 struct Window : ParaMagParts {
     sim::DriveSim sim;
     std::unique_ptr<sim::NetFront> front;  // the simulator on the loopback address, when started so
@@ -90,7 +92,7 @@ struct Window : ParaMagParts {
             g.StSwPr.STRNETHOST = QStringLiteral("127.0.0.1");
             g.StSwPr.SLNETPORT = front->port();
         }
-        w = std::make_unique<TfmParaMag>(g, pub, texts);
+        w = std::make_unique<TfmParaMag>(g, pub, texts, nullptr, quick::kDrive);
         w->setDialogs(&input, &closeFile, &compareMode, &save);
         w->setDriveDialogs(&writeSet, &writeSel, &writeFin, &progress, &about);
         w->showMessage = [this](const QString &text) { messages << text; };
@@ -125,7 +127,7 @@ struct Window : ParaMagParts {
     }
     bool connectDrive() {
         w->btnConnDrv->click();
-        return QTest::qWaitFor([this] { return w->logic().driveConnected(); }, kWaitMs);
+        return eventwait::until([this] { return w->logic().driveConnected(); }, kWaitMs);
     }
     // Read Drive with Fast read on, to its end: true when the Drive table was loaded.
     bool readAll() {
@@ -221,7 +223,7 @@ void TestParaMagDrive::connectAndReadAll() {
     QVERIFY(win.progress.isVisible());
     QVERIFY(progress.wait(kWaitMs));
     QCOMPARE(win.progress.lblConst1->text(), firstLabel);
-    QTRY_VERIFY_WITH_TIMEOUT(win.w->logic().readFlag(TABLE_DR), kReadAllMs);
+    EVENTWAIT_VERIFY(win.w->logic().readFlag(TABLE_DR), kReadAllMs);
     QTRY_VERIFY(!win.progress.isVisible());
     QCOMPARE(win.progress.ProgressBar1->value(), want.rowCount());
     QVERIFY(win.messages.isEmpty());
@@ -273,7 +275,7 @@ void TestParaMagDrive::cancelRead() {
         QStringLiteral("%1 115200 8N1, %2").arg(win.sim.slavePath(), expectedTable().DrInfo.MODEL);
     QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Reading parameters: ") + line);
     win.progress.btnCancel->click();
-    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(ended.size(), 1, kWaitMs);
     QCOMPARE(win.w->StatusPanel0->text(), QStringLiteral("Connected: ") + line);
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QVERIFY(!win.progress.isVisible());
@@ -398,7 +400,7 @@ void TestParaMagDrive::cancelWrite() {
     QVERIFY2(win.w->StatusPanel0->text().startsWith(QStringLiteral("Writing parameters: ")),
              qPrintable(win.w->StatusPanel0->text()));
     win.writeSel.btnCancel->click();
-    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(written.size(), 1, kWaitMs);
     QCOMPARE(written.at(0).at(0).toBool(), false);
     QVERIFY(!win.writeSel.isVisible());
     QVERIFY(progress.size() < total);
@@ -454,7 +456,7 @@ void TestParaMagDrive::anotherDriveAsksForChangedTable() {
     win.sim.setReg(reg::DRIVE_TYPE, UWORD((read.DriveType << 8) | UBYTE(read.DriveModel + 2)));
     win.changesAnswer = TfmParaMag::ChangesAnswer(answer);
     win.w->btnConnDrv->click();
-    QVERIFY(QTest::qWaitFor([&win] { return !win.messages.isEmpty(); }, kWaitMs));
+    QVERIFY(eventwait::until([&win] { return !win.messages.isEmpty(); }, kWaitMs));
     QVERIFY2(win.messages.at(0).contains(QStringLiteral("Drive table will be cleared")),
              qPrintable(win.messages.at(0)));
     if (answer == int(TfmParaMag::ChangesAnswer::Cancel)) {
@@ -464,7 +466,7 @@ void TestParaMagDrive::anotherDriveAsksForChangedTable() {
         QVERIFY(!win.w->session().link().isOpen());
         QCOMPARE(win.messages.size(), 1);
     } else {
-        QVERIFY(QTest::qWaitFor([&win] { return win.messages.size() == 2; }, kWaitMs));
+        QVERIFY(eventwait::until([&win] { return win.messages.size() == 2; }, kWaitMs));
         QVERIFY(!win.w->logic().readFlag(TABLE_DR));
         QVERIFY(win.w->logic().driveConnected());
     }
@@ -510,7 +512,7 @@ void TestParaMagDrive::failureMessageMayEndTheWindow() {
     win.sim.setFault(sim::Fault::NoAnswer);
     win.w->ckbFastRead->setChecked(true);
     win.w->btnRdDr->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), kWaitMs);
+    EVENTWAIT_VERIFY(!told.isEmpty(), kWaitMs);
     QVERIFY2(told.contains(QStringLiteral("No answer")), qPrintable(told));
     QCOMPARE(bool(win.w), !destroy);
     // The port was let go: a link of its own opens it and identifies the drive.
@@ -589,9 +591,9 @@ void TestParaMagDrive::connectionClosedMidReadAll() {
     win.w->btnRdDr->click();  // Fast read off: 60 ms per parameter, long enough to be cut
     QVERIFY(progress.wait(kWaitMs));
     win.front->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(ended.size(), 1, kWaitMs);
     QCOMPARE(ended.at(0).at(0).toBool(), false);
-    QTRY_COMPARE_WITH_TIMEOUT(win.messages.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(win.messages.size(), 1, kWaitMs);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(win.front->port());
     QVERIFY2(win.messages.at(0).contains(address) && win.messages.at(0).contains(QStringLiteral("closed")),
              qPrintable(win.messages.at(0)));
@@ -621,7 +623,7 @@ void TestParaMagDrive::connectFails() {
     if (!portExists) win.g.StSwPr.STRCOMPORT = win.dir.filePath(QStringLiteral("no-such-port"));
     win.sim.setFault(fault);
     win.w->btnConnDrv->click();
-    QTRY_COMPARE_WITH_TIMEOUT(win.messages.size(), 1, kWaitMs);
+    EVENTWAIT_COMPARE(win.messages.size(), 1, kWaitMs);
     QVERIFY2(win.messages.at(0).contains(says), qPrintable(win.messages.at(0)));
     QVERIFY(!win.w->session().link().isOpen());
     QVERIFY(win.w->btnConnDrv->isEnabled());

@@ -24,11 +24,12 @@
 #include "scope/datfile.h"
 #include "scope/fmscope.h"
 #include "scope/scopechart.h"
+#include "tests/common/quicktiming.h"
 #include "tests/tools/simlink.h"
 
 namespace scopewin {
 
-constexpr int kTickMs = 100;  // the schedule tick and answer time-out
+constexpr int kTickMs = 100;  // the program's schedule tick and answer time-out: bounds of the waits
 constexpr int kConnectWaitMs = 40 * kTickMs;
 constexpr int kRunWaitMs = 80 * kTickMs;
 
@@ -87,10 +88,12 @@ class ScopeWindowRig : public QObject {
     QStringList questions_;  // what it asked through askSaveRun, answered with runAnswer_
     TfmScope::RunAnswer runAnswer_ = TfmScope::RunAnswer::Discard;
 
-    bool openWindow(QString *error, SimLinkKind kind = SimLinkKind::Serial) {
+    // The window's acquisition on the short tick unless a test checks the program's own `timing`.
+    bool openWindow(QString *error, SimLinkKind kind = SimLinkKind::Serial,
+                    ScopeTiming timing = quick::kScope) {
         if (!link_.start(error, kind)) return false;
         w_ = std::make_unique<TfmScope>(*link_.g, *link_.pub, nullptr,
-                                        dir_.filePath(QStringLiteral("dat/temp")));
+                                        dir_.filePath(QStringLiteral("dat/temp")), timing);
         messages_.clear();
         questions_.clear();
         runAnswer_ = TfmScope::RunAnswer::Discard;

@@ -5,6 +5,7 @@
 
 #include "core/registers.h"
 #include "scope/acquisition.h"
+#include "tests/common/quicktiming.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/fullvolume.h"
 #include "tests/scope/diskgate.h"
@@ -12,26 +13,35 @@
 
 namespace {
 
-// Bounds of the waits, from the 100 ms schedule tick and answer time-out.
+// Bounds of the waits, from the program's 100 ms schedule tick and answer time-out (the rig's tick
+// is shorter).
 constexpr int kTickMs = 100;
 constexpr int kConnectWaitMs = 40 * kTickMs;
 constexpr int kRunStartWaitMs = 60 * kTickMs;
 
-// The simulator, the shared port and a Scope acquisition recording into a temporary folder.
+// The simulator, the shared port and a Scope acquisition recording into a temporary folder, paced by
+// `timing` (the short tick unless a test checks the program's own).
 struct ScopeRig {
     SimLink link;
     QTemporaryDir dir;
     std::unique_ptr<ScopeAcquisition> acq;
 
-    bool start(SimLinkKind kind = SimLinkKind::Serial) {
+    bool start(SimLinkKind kind = SimLinkKind::Serial, ScopeTiming timing = quick::kScope) {
         QString error;
         if (!link.start(&error, kind)) {
             qWarning() << error;
             return false;
         }
-        acq =
-            std::make_unique<ScopeAcquisition>(*link.g, *link.pub, dir.filePath(QStringLiteral("dat/temp")));
+        acq = std::make_unique<ScopeAcquisition>(*link.g, *link.pub, dir.filePath(QStringLiteral("dat/temp")),
+                                                 timing);
         return true;
+    }
+    // A second acquisition in place of the first, recording into `recordDir` (one Scope owner of the
+    // link at a time).
+    void replace(const QString &recordDir) {
+        const ScopeTiming timing = acq->timing();
+        acq.reset();
+        acq = std::make_unique<ScopeAcquisition>(*link.g, *link.pub, recordDir, timing);
     }
     ~ScopeRig() {
         acq.reset();
@@ -57,10 +67,10 @@ struct ScopeRig {
 class TstScopeAcquisition : public QObject {
     Q_OBJECT
   private slots:
-    // On a network an answer may take longer than the 100 ms tick (here a gateway in front of a slow
-    // line): each connect and initialise step goes out once and waits for its answer, where a serial
-    // line would send it again every tick. Connect is five requests, initialise eleven (switch on,
-    // nine map registers, switch off), and the run then polls.
+    // On a network an answer may take longer than a tick (here a gateway in front of a slow line):
+    // each connect and initialise step goes out once and waits for its answer, where a serial line
+    // would send it again every tick. Connect is five requests, initialise eleven (switch on, nine map
+    // registers, switch off), and the run then polls.
     void networkStepsWaitForTheirAnswers_data() {
         QTest::addColumn<SimLinkKind>("link");
         QTest::newRow("tcp") << SimLinkKind::ModbusTcp;
@@ -71,8 +81,9 @@ class TstScopeAcquisition : public QObject {
         QFETCH(SimLinkKind, link);
         ScopeRig rig;
         QVERIFY(rig.start(link));
-        // 1200 baud and a 100 ms turnaround: some 230 ms from request to answer.
-        rig.sim().setPacing(true, sim::LineOptions{1200, 'N', 8, 1}, 100000);
+        // 4800 baud and a 60 ms turnaround: some 90 ms from request to answer, over four ticks.
+        rig.sim().setPacing(true, sim::LineOptions{4800, 'N', 8, 1}, 60000);
+        QVERIFY(rig.acq->timing().tick * 4 < std::chrono::milliseconds(90));
         QVERIFY(rig.acq->FormActivate().ok());
         QVERIFY(!rig.link.pub->link().transport().lineSilences);
         const std::chrono::milliseconds answerTimeout = rig.link.pub->link().answerTimeout();
@@ -98,14 +109,18 @@ class TstScopeAcquisition : public QObject {
         QCOMPARE(rig.sim().requestsServed(), quint64(6));  // step 1 twice, then steps 2 to 5
     }
 
+    // On the program's own 100 ms tick: the step-1 request goes again at every tick.
     void silentDriveRepeatsStepOne() {
         ScopeRig rig;
-        QVERIFY(rig.start());
+        QVERIFY(rig.start(SimLinkKind::Serial, ScopeTiming{}));
         rig.sim().setStations({});
         QVERIFY(rig.acq->FormActivate().ok());
         QSignalSpy done(rig.acq.get(), &ScopeAcquisition::connected);
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Started);
         QTRY_VERIFY_WITH_TIMEOUT(rig.sim().framesIgnored() >= 4, kConnectWaitMs);
+        QVERIFY2(clock.elapsed() >= 3 * kTickMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(rig.acq->connectStep(), UWORD(1));
         QVERIFY(!rig.acq->connectedOnce());
         QCOMPARE(done.count(), 0);
@@ -170,7 +185,7 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(refused.wait(kConnectWaitMs));
         QVERIFY(!rig.acq->connectedOnce());
         QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
-        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+        QVERIFY(!rig.acq->tickActive());
     }
 
     // The port's own reason is kept for the window and the CLI, beside the fixed status text.
@@ -205,7 +220,7 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(failed.wait(kConnectWaitMs));
         QVERIFY2(failed.at(0).at(0).toString().contains(device), qPrintable(failed.at(0).at(0).toString()));
         QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
-        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+        QVERIFY(!rig.acq->tickActive());
         QVERIFY(!rig.acq->connectedOnce());
         QCOMPARE(failed.count(), 1);
     }
@@ -286,16 +301,14 @@ class TstScopeAcquisition : public QObject {
     void runWithoutRecordingFilesStaysConnected() {
         ScopeRig rig;
         QVERIFY(rig.start());
-        rig.acq.reset();  // one Scope owner of the link at a time
-        rig.acq = std::make_unique<ScopeAcquisition>(*rig.link.g, *rig.link.pub,
-                                                     QStringLiteral("/proc/velmora/dat/temp"));
+        rig.replace(QStringLiteral("/proc/velmora/dat/temp"));
         QVERIFY(rig.connect());
         const auto out = rig.acq->btnRunClick(TChSet::defaults(), 100);
         QCOMPARE(out.result, ScopeAcquisition::RunStart::FilesFailed);
         QVERIFY(!out.message.isEmpty());
         QVERIFY(!rig.acq->running());
         QVERIFY(rig.acq->connectedOnce());
-        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+        QVERIFY(!rig.acq->tickActive());
     }
 
     void plottedSignedAndUnsigned() {
@@ -425,7 +438,7 @@ class TstScopeAcquisition : public QObject {
         QCOMPARE(rig.acq->btnRunClick(TChSet::defaults(), 100).result, ScopeAcquisition::RunStart::Started);
         QTRY_VERIFY_WITH_TIMEOUT(rig.sim().framesIgnored() >= 2, 10 * kTickMs);
         rig.acq->btnStopClick();
-        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+        QVERIFY(!rig.acq->tickActive());
         QVERIFY(!rig.acq->running());
     }
 
@@ -435,9 +448,9 @@ class TstScopeAcquisition : public QObject {
         rig.sim().setStations({});
         QVERIFY(rig.acq->FormActivate().ok());
         rig.acq->btnConnClick();
-        QVERIFY(rig.link.pub->tmScopeShd.isActive());
+        QVERIFY(rig.acq->tickActive());
         rig.acq->FormHide();
-        QVERIFY(!rig.link.pub->tmScopeShd.isActive());
+        QVERIFY(!rig.acq->tickActive());
         QCOMPARE(rig.acq->phase(), ScopeAcquisition::PhaseIdle);
     }
 
@@ -567,8 +580,7 @@ class TstScopeAcquisition : public QObject {
         const QString dir = rig.dir.filePath(QStringLiteral("vol"));
         FullVolume volume(dir);
         if (!volume.mounted()) QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume.why()));
-        rig.acq.reset();  // one Scope owner of the link at a time
-        rig.acq = std::make_unique<ScopeAcquisition>(*rig.link.g, *rig.link.pub, dir);
+        rig.replace(dir);
         QVERIFY(rig.connect());
         QSignalSpy recordingFailed(rig.acq.get(), &ScopeAcquisition::recordingFailed);
         QSignalSpy runFailed(rig.acq.get(), &ScopeAcquisition::runFailed);

@@ -29,7 +29,7 @@ class TstScopeCli : public QObject {
     }
     QString path(const QString &name) const { return cwd_.filePath(name); }
 
-    Run run(const QStringList &args) { return clitest::runCli(args, cwd_.path(), kFinishMs); }
+    Run run(const QStringList &args) { return clitest::runQuickCli(args, cwd_.path(), kFinishMs); }
 
     // The recording folder as a crash during a run at 1 s leaves it: channel 1 and the status words.
     void writeCrashedRun(const QString &dir, const QByteArray &ch1, const QByteArray &status) {
@@ -288,9 +288,9 @@ class TstScopeCli : public QObject {
         QFile::remove(status);  // a previous run's file must not pass for this one's
         QProcess p;
         p.setWorkingDirectory(cwd_.path());
-        p.start(clitest::kCli, QStringList{"scope", "record"} + portArgs() +
-                                   QStringList{"--vars", "1", "--interval", "100ms", "--duration", "600",
-                                               "--out", "cut.dat"});
+        p.start(clitest::kQuickCli, QStringList{"scope", "record"} + portArgs() +
+                                        QStringList{"--vars", "1", "--interval", "100ms", "--duration", "600",
+                                                    "--out", "cut.dat"});
         QVERIFY(p.waitForStarted());
         // The recording files reach the disk at least once a second.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(status).size() >= 6, kFinishMs);
@@ -307,7 +307,8 @@ class TstScopeCli : public QObject {
     // written) has recorded nothing: no file is written and the status says so, not success.
     void runWithoutASampleFails() {
         // A slow drive on a 4800-baud line, answering 40 ms after each request: writing the map
-        // takes most of a second, time enough to stop the run in the middle of it.
+        // takes most of a second, time enough to stop the run in the middle of it. On the program's
+        // own tick, which a step's exchange on such a line needs.
         sim::DriveSim slow;
         sim::LineOptions line;
         line.baud = 4800;

@@ -259,8 +259,14 @@ class TstScopeWindowLive : public ScopeWindowRig {
     }
 
     // A drive that does not answer: the window says where it is connecting, and gives up after the
-    // connect limit with a message that names the port; nothing more is sent.
+    // connect limit with a message that names the port; nothing more is sent. On the program's own
+    // tick and 10 s limit.
     void connectShowsItselfAndGivesUp() {
+        closeWindow();
+        QString error;
+        QVERIFY2(openWindow(&error, SimLinkKind::Serial, ScopeTiming{}), qPrintable(error));
+        const std::chrono::milliseconds limit = w_->acquisition().timing().connectLimit;
+        QVERIFY(limit == std::chrono::seconds(10));
         link_.sim->setFault(sim::Fault::NoAnswer);
         QSignalSpy gaveUp(&w_->acquisition(), &ScopeAcquisition::connectTimedOut);
         QElapsedTimer clock;
@@ -271,8 +277,8 @@ class TstScopeWindowLive : public ScopeWindowRig {
                  qPrintable(w_->staPanel1->text()));
         QVERIFY(w_->staPanel1->text().contains(QStringLiteral("115200 baud, 8N1")));
         QVERIFY(!w_->btnConn->isEnabled() && !w_->btnLoad->isEnabled());
-        QVERIFY(gaveUp.wait(ScopeAcquisition::kConnectLimitMs + kConnectWaitMs));
-        QVERIFY(clock.elapsed() >= ScopeAcquisition::kConnectLimitMs);
+        QVERIFY(gaveUp.wait(int(limit.count()) + kConnectWaitMs));
+        QVERIFY(clock.elapsed() >= limit.count());
         QCOMPARE(messages_.size(), 1);
         QVERIFY2(messages_.first().contains(port), qPrintable(messages_.first()));
         QVERIFY(!w_->staPanel1->text().startsWith(QStringLiteral("Connecting")));
