@@ -58,6 +58,17 @@ PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QS
     return PortOption::Applied;
 }
 
+PortOption applyParamsLinkOption(const QString &a, const QString &v, TStSwPr &port, QString *error) {
+    if (a != QLatin1String("--id")) return applyPortOption(a, v, port, error);
+    int station = 0;
+    if (!parseInt(v, &station) || !cfg::validParaStation(station)) {
+        *error = QStringLiteral("--id must be 1 to 247, or 255 for whichever drive is connected");
+        return PortOption::Bad;
+    }
+    port.SLPARASTATION = station;
+    return PortOption::Applied;
+}
+
 TStSwPr cliSettings(const QString &path, const QString &curDir, const QStringList &args) {
     const IniFile file(path);
     TStSwPr s;

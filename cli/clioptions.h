@@ -28,6 +28,9 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
 // applied to `port`: NotPort when `a` is no port option, Bad with `error` set when the value is wrong.
 enum class PortOption { NotPort, Applied, Bad };
 PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QString *error);
+// The port options and "--id N" of the params commands, the drive's station (1 to 247, or 255 for
+// whichever drive is connected) into port.SLPARASTATION; as applyPortOption otherwise.
+PortOption applyParamsLinkOption(const QString &a, const QString &v, TStSwPr &port, QString *error);
 
 // The settings a command starts from: config.ini at `path` (`curDir` as for loadSettings). When
 // neither the file (its ComPort, or the network link) nor `args` (--port) names a port, STRCOMPORT is

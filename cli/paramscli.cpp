@@ -44,7 +44,7 @@ std::optional<CompareArgs> parseCompare(const QStringList &args, QString *error)
             *error = QStringLiteral("%1 needs a value").arg(o);
             return std::nullopt;
         } else {
-            const PortOption p = applyPortOption(o, args[++i], a.port, error);
+            const PortOption p = applyParamsLinkOption(o, args[++i], a.port, error);
             if (p == PortOption::Bad) return std::nullopt;
             if (p == PortOption::NotPort) {
                 *error = QStringLiteral("unknown option '%1'").arg(o);

@@ -49,6 +49,13 @@ int exitFor(DriveLink::Failure f) {
     return kExitOther;
 }
 
+// The line that says the drive answered busy and when the request goes again.
+QString busyLine(const QString &prNo, int pauseMs) {
+    const QString what =
+        prNo.isEmpty() ? QStringLiteral("identification") : QStringLiteral("Pr[%1]").arg(prNo);
+    return QStringLiteral("%1: drive busy, asking again in %2 ms").arg(what).arg(pauseMs);
+}
+
 // Progress on standard error: one line redrawn in place on a terminal, plain lines otherwise.
 class Progress {
   public:
@@ -63,6 +70,16 @@ class Progress {
         const int filled = total > 0 ? done * kWidth / total : kWidth;
         err_ << "\r[" << QString(filled, u'#') << QString(kWidth - filled, u' ') << "] Pr[" << prNo << "] "
              << done << "/" << total << "  ";
+        err_.flush();
+        open_ = true;
+    }
+    void busy(const QString &prNo, int pauseMs) {
+        if (!terminal_) {
+            err_ << busyLine(prNo, pauseMs) << "\n";
+            err_.flush();
+            return;
+        }
+        err_ << "\r" << busyLine(prNo, pauseMs) << "\x1b[K";
         err_.flush();
         open_ = true;
     }
@@ -87,6 +104,10 @@ int connectDrive(DriveLink &link, const TStSwPr &port, QTextStream &err) {
     QEventLoop loop;
     int status = kExitPass;
     QObject::connect(&link, &DriveLink::identified, &loop, [&] { loop.quit(); });
+    QObject::connect(&link, &DriveLink::busyRetry, &loop, [&](int, int pauseMs, const QString &) {
+        err << "velmora-cli: " << busyLine({}, pauseMs) << "\n";
+        err.flush();
+    });
     QObject::connect(&link, &DriveLink::identifyFailed, &loop, [&](DriveLink::Failure f, const QString &m) {
         err << "velmora-cli: " << m << "\n";
         status = exitFor(f);
@@ -107,6 +128,8 @@ int runToEnd(DriveLink &link, Progress &progress, QTextStream &err, int *done,
         QObject::connect(watch.notifier(), &QSocketNotifier::activated, &link, [&] { link.cancel(); });
     QObject::connect(&link, &DriveLink::progress, &loop,
                      [&](int n, int total, const QString &prNo) { progress.show(n, total, prNo); });
+    QObject::connect(&link, &DriveLink::busyRetry, &loop,
+                     [&](int, int pauseMs, const QString &prNo) { progress.busy(prNo, pauseMs); });
     QObject::connect(&link, &DriveLink::finished, &loop, [&](DriveLink::Failure f, const QString &m, int n) {
         progress.end();
         if (f != DriveLink::Failure::None)
@@ -142,7 +165,7 @@ std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStrea
             break;
         }
         const QString v = args[++i];
-        const PortOption p = applyPortOption(o, v, a.port, &error);
+        const PortOption p = applyParamsLinkOption(o, v, a.port, &error);
         if (p == PortOption::Bad) break;
         if (p == PortOption::Applied) continue;
         if (o == QLatin1String("--out") && readAll)
@@ -296,6 +319,8 @@ QString paramsDriveUsage() {
         "  velmora-cli params read-all --port DEV [port options] --out FILE.xml [--fast]\n"
         "                              [--template template/template.xml]\n"
         "  velmora-cli params write --port DEV [port options] FILE.xml   (the file's ticked writable rows)\n"
+        "    --id N: the drive's station, 1 to 247, or 255 for whichever drive is connected (default:\n"
+        "    ParaStation of config.ini, else 255); compare --port takes it too\n"
         "    exit 0 done, 2 bad arguments, bad file or port, 3 no answer, 4 corrupted answers,\n"
         "    5 refused by the drive or answers that do not fit the request, 6 no whole answer or other\n"
         "    failure, 7 port lost, 9 a value outside its range (nothing sent), 10 the file is for another\n"

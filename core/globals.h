@@ -71,6 +71,7 @@ struct TStSwPr {
     SLONG SLSPACEFULL = 1;        // 0 clean, 1 first-in-first-out
     SLONG SLCOMMINTERVAL = 50;    // ms
     BOOL BLFASTREAD = false;      // Parameters Manage: read at the line's minimum silence
+    SLONG SLPARASTATION = 255;    // Parameters Manage: the drive's station, 1..247, or 255 (any drive)
     // The link: the serial port above, or a network (a serial device server or a Modbus TCP gateway).
     // ENLINK and ENNETPROTOCOL choose a transport of the table (core/linktransport.h).
     SLONG ENLINK = 0;                  // 0 serial port, 1 network

@@ -9,7 +9,7 @@
 namespace {
 using Special = SettingKey::Special;
 
-const std::array<SettingKey, 23> kKeys{{
+const std::array<SettingKey, 24> kKeys{{
     {"COMMUNICATION", "ComPort", "ComPort", &TStSwPr::STRCOMPORT},
     {"COMMUNICATION", "BaudRate", "BaudRate", &TStSwPr::ENBAUDRATE, BDRT_4800, BDRT_115200},
     {"COMMUNICATION", "Parity", "Parity", &TStSwPr::ENPARITY, 0, 2},
@@ -28,6 +28,8 @@ const std::array<SettingKey, 23> kKeys{{
     {"SCOPE", "CommInterval", "CommInterval", &TStSwPr::SLCOMMINTERVAL, LONG_MIN, LONG_MAX,
      Special::WrittenAsText},
     {"PARAMETERS", "FastRead", "FastRead", &TStSwPr::BLFASTREAD},
+    {"PARAMETERS", "ParaStation", "ParaStation", &TStSwPr::SLPARASTATION, cfg::kStationMin, cfg::kStationMax,
+     Special::OrAnyStation},
     // Files written before the network link have none of these: they load as the serial port. Link
     // and Protocol hold the values that name a transport of the table.
     {"NETWORK", "Link", "Link", &TStSwPr::ENLINK, 0, highestStoredLink()},
@@ -64,7 +66,9 @@ void LoadPara(const IniFile &CfgFile, const QString &CurDir, TStSwPr &out) {
                 } else {
                     static_assert(kIsInteger<T>);
                     const long v = CfgFile.readInteger(k.section, k.readKey, long(def));
-                    out.*member = (v < k.lo || v > k.hi) ? def : T(v);
+                    const bool inRange = (v >= k.lo && v <= k.hi) ||
+                                         (k.special == Special::OrAnyStation && v == cfg::kAnyDrive);
+                    out.*member = inRange ? T(v) : def;
                 }
             },
             k.field);

@@ -23,6 +23,12 @@ constexpr int kRetryTimeMin = 1, kRetryTimeMax = 5;
 constexpr int kFileSizeMin = 1, kFileSizeMax = 10;
 constexpr int kDiskSpaceMin = 0, kDiskSpaceMax = 2097152;
 constexpr int kNetTimeoutMin = 50, kNetTimeoutMax = 60000;  // ms
+// The stations a drive can be addressed as on its own; 255 addresses whichever drive is connected.
+constexpr int kStationMin = 1, kStationMax = 247, kAnyDrive = 255;
+// True for a station the parameter link may address: kStationMin..kStationMax or kAnyDrive.
+constexpr bool validParaStation(long station) {
+    return (station >= kStationMin && station <= kStationMax) || station == kAnyDrive;
+}
 // The section of the network link's keys (link, host, port, protocol, unit id, time-outs).
 inline constexpr char kNetworkSection[] = "NETWORK";
 }  // namespace cfg
@@ -32,7 +38,8 @@ struct SettingKey {
     enum class Special {
         None,
         EmptyIsCurDir,  // missing or empty loads as the start-up directory
-        WrittenAsText   // written as the text of its dialog field, unchanged
+        WrittenAsText,  // written as the text of its dialog field, unchanged
+        OrAnyStation    // a station lo..hi, or 255 (any drive)
     };
     using Field =
         std::variant<QString TStSwPr::*, SLONG TStSwPr::*, BOOL TStSwPr::*, TSimpleBaudRate TStSwPr::*>;

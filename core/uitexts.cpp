@@ -189,6 +189,7 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
      "%4."},
     {"Link.WrongAnswer", "The answers from the drive did not fit the request %1 (%2)."},
     {"Link.Incomplete", "No whole answer came from the drive %1."},
+    {"Link.DriveBusy", "Drive busy %1: asking again in %2 ms."},
     {"ParaFile.NotSaved", "The parameter file %1 was not saved:"},
     {"FileSys.Missing", "%1 does not exist."},
     {"FileSys.NotRegularRead", "%1 is %2, not a regular file; it was not read."},

@@ -175,6 +175,8 @@ enum class Tx : int {
     // Parameters Manage: answers of its drive link that do not fit the request or never came whole.
     LinkWrongAnswer,  // %1 where, %2 what does not fit (wrongAnswerText)
     LinkIncomplete,   // %1 where
+    // Parameters Manage: a drive that answers busy while it stores a value.
+    LinkDriveBusy,  // %1 where, %2 the pause in ms
     // Parameters Manage: a parameter file not saved.
     ParaFileNotSaved,  // %1 the file; the reason follows
     // The file system's messages (core/safefile, core/inifile); the Kind* words fill %2 of NotRegular*.

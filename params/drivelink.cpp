@@ -69,6 +69,11 @@ DriveLink::DriveLink(DriveLinkTiming timing, QObject *parent) : QObject(parent),
     waitTimer_.setTimerType(Qt::PreciseTimer);
     waitTimer_.setInterval(timing_.answerWait);
     connect(&waitTimer_, &QTimer::timeout, this, [this] { handleAnswer(pending_); });
+    busyTimer_.setSingleShot(true);
+    busyTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&busyTimer_, &QTimer::timeout, this, [this] {
+        if (mode_ != Mode::Idle && inFlight_) resend();
+    });
     connect(channel_.get(), &LinkChannel::portLost, this, [this](const QString &message) {
         if (mode_ != Mode::Idle) stop(Failure::PortLost, message);
         connected_ = false;
@@ -88,6 +93,7 @@ bool DriveLink::isOpen() const {
 PortError DriveLink::connectDrive(const TStSwPr &settings) {
     txTimer_.stop();
     waitTimer_.stop();
+    busyTimer_.stop();
     mode_ = Mode::Idle;
     connected_ = false;
     if (closeSharedPort) closeSharedPort();
@@ -102,7 +108,7 @@ PortError DriveLink::connectDrive(const TStSwPr &settings) {
     // would race the link's release: its event could run, and find the link still busy, before the link
     // thread had marked it idle.
     session_ = channel_->activate(
-        kTask, reg::STATION_PARAMS, [this](SLONG cls, const LinkAnswer &a) { onAnswer(cls, a); },
+        kTask, station(), [this](SLONG cls, const LinkAnswer &a) { onAnswer(cls, a); },
         LinkChannel::OwnerThread::Home);
     // Identification always starts over from group 0.
     ident_ = DriveIdentity{};
@@ -119,6 +125,7 @@ PortError DriveLink::connectDrive(const TStSwPr &settings) {
 void DriveLink::disconnectDrive() {
     txTimer_.stop();
     waitTimer_.stop();
+    busyTimer_.stop();
     const Mode m = mode_;
     const QString at = where();
     mode_ = Mode::Idle;
@@ -153,16 +160,18 @@ std::chrono::microseconds DriveLink::pause() const {
 }
 
 void DriveLink::sendRead(UWORD address, UBYTE words) {
-    const TAByte f = buildRequest(reg::STATION_PARAMS, reg::FN_READ_HOLDING, address, words);
+    const TAByte f = buildRequest(station(), reg::FN_READ_HOLDING, address, words);
     std::copy_n(f.begin(), 8, lastRequest_.begin());
     retries_ = 0;
+    busyPause_ = std::chrono::milliseconds(0);
     resend();
 }
 
 void DriveLink::sendWrite(UWORD address, UWORD value) {
-    const TAByte f = buildRequest(reg::STATION_PARAMS, reg::FN_WRITE_SINGLE, address, value);
+    const TAByte f = buildRequest(station(), reg::FN_WRITE_SINGLE, address, value);
     std::copy_n(f.begin(), 8, lastRequest_.begin());
     retries_ = 0;
+    busyPause_ = std::chrono::milliseconds(0);
     resend();
 }
 
@@ -190,6 +199,7 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
         return;
     }
     if (answer.exceptionCode >= 0) {
+        if (askAgainWhenBusy(answer.exceptionCode)) return;
         stop(Failure::Exception, text(Tx::LinkException).arg(where(), exceptionText(answer.exceptionCode)));
         return;
     }
@@ -229,6 +239,25 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
         pending_ = answer;
         waitTimer_.start(until(answered_ + timing_.answerWait));
     }
+}
+
+bool DriveLink::askAgainWhenBusy(int code) {
+    constexpr int kAcknowledge = 0x05, kBusy = 0x06;
+    if ((code != kAcknowledge && code != kBusy) || cancel_) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (busyPause_.count() == 0) {
+        busySince_ = now;
+        busyPause_ = std::max(timing_.busyFirstPause, std::chrono::milliseconds(1));
+    } else {
+        busyPause_ *= 2;
+    }
+    const std::chrono::milliseconds left = until(busySince_ + timing_.busyLimit);
+    if (left.count() <= 0) return false;
+    const std::chrono::milliseconds pause = std::min(busyPause_, left);
+    busyTimer_.start(pause);
+    emit busyRetry(code, int(pause.count()),
+                   mode_ == Mode::Identify ? QString() : formatPrNo(GroupIdx, FuncIdx));
+    return true;
 }
 
 void DriveLink::scheduleNext(std::chrono::microseconds pauseAfterHandling) {
@@ -278,6 +307,7 @@ QString DriveLink::where() const {
 void DriveLink::stop(Failure failure, const QString &message) {
     txTimer_.stop();
     waitTimer_.stop();
+    busyTimer_.stop();
     const Mode m = mode_;
     mode_ = Mode::Idle;
     // A request without its answer may still have been carried out; an exception answer to the
@@ -537,6 +567,14 @@ void DriveLink::sendNextWrite() {
 void DriveLink::cancel() {
     if (mode_ != Mode::Read && mode_ != Mode::Write) return;
     cancel_ = true;
+    if (busyTimer_.isActive()) {
+        // Waiting for a busy drive: its answer said it took nothing, unless an earlier try of the
+        // request went unanswered.
+        inFlight_ = retries_ > 0;
+        stop(Failure::Cancelled,
+             mode_ == Mode::Read ? text(Tx::LinkReadCancelled) : text(Tx::LinkWriteCancelled));
+        return;
+    }
     if (txTimer_.isActive()) {
         // No exchange in flight: stop now.
         stop(Failure::Cancelled,

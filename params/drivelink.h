@@ -1,5 +1,5 @@
 #pragma once
-// DriveLink: the Parameters Manage window's own link to the drive (station 255) and its sequencer:
+// DriveLink: the Parameters Manage window's own link to the drive and its sequencer:
 // identification after connecting, read-all of every parameter descriptor into a new Drive table,
 // and writing a table's ticked writable rows. No widgets: the window and the CLI both drive it.
 //
@@ -13,8 +13,11 @@
 //
 // Every answer is checked: one that is corrupted (bad CRC), does not fit the request (station,
 // function, byte count, echo) or never came whole (a partial or overlong answer, bytes that are no
-// answer) is asked for again up to kRetries more times, and the last try says which failure it is;
-// an exception answer stops at once, no answer within the time-out stops. A stopped or cancelled
+// answer) is asked for again up to kRetries more times, and the last try says which failure it is.
+// Exceptions 05 (acknowledge) and 06 (busy) say the drive is still at an earlier task, storing to
+// its memory: the request is asked again after a growing pause until the timing's busyLimit has
+// passed (busyRetry() says so each time), and only then fails as any exception does. Any other
+// exception answer stops at once, no answer within the time-out stops. A stopped or cancelled
 // read hands over no table, so nothing half-filled is ever marked as loaded.
 #include <QElapsedTimer>
 #include <QObject>
@@ -79,8 +82,9 @@ class DriveLink : public QObject {
     // Called before the port opens, to close the shared port of the other windows.
     std::function<void()> closeSharedPort;
 
-    // Opens the port with the five port fields of `settings` and starts identification. A port that
-    // cannot be opened returns its error and starts nothing.
+    // Opens the port with the five port fields of `settings` and starts identification, addressing
+    // the drive as its station SLPARASTATION (255: whichever drive is connected). A port that cannot
+    // be opened returns its error and starts nothing.
     PortError connectDrive(const TStSwPr &settings);
     void disconnectDrive();
     bool isOpen() const;
@@ -88,6 +92,8 @@ class DriveLink : public QObject {
     bool busy() const { return mode_ != Mode::Idle; }
     const DriveIdentity &identity() const { return ident_; }
     const DriveLinkTiming &timing() const { return timing_; }
+    // The station the requests go to, from the settings of the last connect.
+    UBYTE station() const { return UBYTE(settings_.SLPARASTATION); }
     // The language of the failure and refusal texts (English until set, as the command line keeps
     // them); the caller keeps them alive.
     void setTexts(const LangTables *texts) { texts_ = texts; }
@@ -133,6 +139,10 @@ class DriveLink : public QObject {
     // A read or write ended: Failure::None on success; `done` rows were read or written.
     void finished(DriveLink::Failure failure, const QString &message, int done);
     void connectionChanged(bool connected);
+    // The drive answered busy (exception `code`, 05 or 06) and the request goes again in `pauseMs`;
+    // `prNo` is the parameter read or written, empty during identification. Once per request asked
+    // again: also the hook for the link's count of busy retries.
+    void busyRetry(int code, int pauseMs, const QString &prNo);
 
   private:
     enum class Mode { Idle, Identify, Read, Write };
@@ -141,6 +151,9 @@ class DriveLink : public QObject {
     void onAnswer(SLONG cls, const LinkAnswer &answer);
     void handleAnswer(const LinkAnswer &answer);
     void resend();
+    // A busy answer (exception `code`): schedules the request again and returns true while the
+    // busy limit allows, else false.
+    bool askAgainWhenBusy(int code);
     // Starts the request timer for the next request: `pauseAfterHandling` after the answer wait,
     // both counted from the last answer's arrival.
     void scheduleNext(std::chrono::microseconds pauseAfterHandling);
@@ -165,6 +178,7 @@ class DriveLink : public QObject {
     LinkSession session_;  // from the last connect
     QTimer txTimer_;
     QTimer waitTimer_;
+    QTimer busyTimer_;  // the pause before a request the drive answered busy goes again
     TStSwPr settings_;
     bool fast_ = false;
     bool connected_ = false;
@@ -172,6 +186,8 @@ class DriveLink : public QObject {
     Mode mode_ = Mode::Idle;
     std::array<UBYTE, 8> lastRequest_{};
     int retries_ = 0;
+    std::chrono::milliseconds busyPause_{0};             // the last pause after a busy answer; 0: none yet
+    std::chrono::steady_clock::time_point busySince_{};  // the first busy answer to this request
     bool inFlight_ = false;  // a request has gone out and its exchange has not ended
     LinkAnswer pending_;
     std::chrono::steady_clock::time_point answered_{};  // arrival of the last answer

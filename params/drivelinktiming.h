@@ -11,4 +11,9 @@ struct DriveLinkTiming {
     std::chrono::milliseconds answerTimeout{1000};  // CommTmOutTimer
     // Not the link's: the Parameters Manage window's re-application of its button rule (PrdTmr).
     std::chrono::milliseconds buttonRefresh{100};
+    // A drive storing to its memory answers exception 05 (acknowledge) or 06 (busy): the request is
+    // asked again after busyFirstPause, then after twice the last pause, until busyLimit has passed
+    // since the first such answer to it; only then is the exception a failure.
+    std::chrono::milliseconds busyFirstPause{20};
+    std::chrono::milliseconds busyLimit{2000};
 };

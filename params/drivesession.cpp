@@ -12,11 +12,22 @@ DriveSession::DriveSession(ParaMagLogic &logic, DriveLinkTiming timing, QObject 
         emit message(text);  // last: its handler may open a modal box or close the window
     });
     connect(&link_, &DriveLink::connectionChanged, this, [this](bool connected) {
+        busyText_.clear();
         logic_.setDriveConnected(connected);
         if (!connected) identified_ = false;
         emit changed();
     });
-    connect(&link_, &DriveLink::progress, this, &DriveSession::progress);
+    connect(&link_, &DriveLink::progress, this, [this](int done, int total, const QString &prNo) {
+        busyText_.clear();
+        emit progress(done, total, prNo);
+    });
+    connect(&link_, &DriveLink::busyRetry, this, [this](int, int pauseMs, const QString &prNo) {
+        const QString where =
+            prNo.isEmpty() ? text(Tx::LinkDuringIdent) : text(Tx::LinkAtParameter).arg(prNo);
+        busyText_ = text(Tx::LinkDriveBusy).arg(where).arg(pauseMs);
+        emit busy(busyText_);
+        emit changed();
+    });
     connect(&link_, &DriveLink::readDone, this, [this](const ParaTable &table) {
         logic_.loadTable(TABLE_DR, table);
     });
@@ -51,6 +62,7 @@ bool DriveSession::readAll(bool fast) {
 }
 
 void DriveSession::onIdentified(const DriveIdentity &identity) {
+    busyText_.clear();
     // Rows read from another drive would take this drive's addresses in writes, edits and saves.
     const bool otherDrive = logic_.readFlag(TABLE_DR) && !identity.matches(logic_.tables().Dr());
     if (otherDrive && logic_.changed(TABLE_DR) && releaseChangedDriveTable && !releaseChangedDriveTable()) {
@@ -65,6 +77,7 @@ void DriveSession::onIdentified(const DriveIdentity &identity) {
 }
 
 void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
+    busyText_.clear();
     const Op op = op_;
     op_ = Op::None;
     if (op == Op::None) return;
@@ -138,10 +151,11 @@ QString DriveSession::progressLabel(const QString &prNo, UBYTE langId) {
 
 QString DriveSession::statusText() const {
     if (!link_.isOpen()) return text(Tx::LinkNotConnected);
-    if (!identified_) return text(Tx::LinkConnecting).arg(lineText_);
+    const QString busy = busyText_.isEmpty() ? QString() : u' ' + busyText_;
+    if (!identified_) return text(Tx::LinkConnecting).arg(lineText_) + busy;
     const DriveIdentity &id = link_.identity();
     const Tx state = op_ == Op::Read    ? Tx::LinkReading
                      : op_ == Op::Write ? Tx::LinkWriting
                                         : Tx::LinkConnected;
-    return text(state).arg(lineText_, driveModelText(id.DriveType, id.DriveModel));
+    return text(state).arg(lineText_, driveModelText(id.DriveType, id.DriveModel)) + busy;
 }

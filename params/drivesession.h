@@ -64,11 +64,15 @@ class DriveSession : public QObject {
     std::array<QString, 8> driveLabels(UBYTE langId) const;
     // The status bar's words for the link: "Not connected"; "Connecting: <port> <line>" until the
     // drive is identified; "Connected: <port> <line>, <model>" afterwards, "Reading parameters: ..."
-    // or "Writing parameters: ..." while a read-all or a write runs.
+    // or "Writing parameters: ..." while a read-all or a write runs; followed by busyText() while
+    // the drive is answered busy.
     QString statusText() const;
 
     // The progress window's label for parameter "gg-ff" in language langId (0 Chinese).
     static QString progressLabel(const QString &prNo, UBYTE langId);
+    // "Drive busy at parameter gg-ff: asking again in N ms." from the drive's last busy answer until
+    // the request is answered or the operation ends; empty otherwise.
+    const QString &busyText() const { return busyText_; }
 
   signals:
     // Flags, tables or tree changed: the window shows the logic's state again.
@@ -78,6 +82,8 @@ class DriveSession : public QObject {
     // and destroy the window and this session with it.
     void message(const QString &text);
     void progress(int done, int total, const QString &prNo);
+    // The drive answered busy and the request goes again: busyText() says so.
+    void busy(const QString &text);
     // A read-all ended; on success the Drive table is loaded and shown.
     void readEnded(bool ok);
     // A write ended; on success every ticked writable row was written.
@@ -94,5 +100,6 @@ class DriveSession : public QObject {
     Op op_ = Op::None;
     bool identified_ = false;
     QString lineText_;  // port and line settings of the last connect
+    QString busyText_;
     const LangTables *texts_ = nullptr;
 };

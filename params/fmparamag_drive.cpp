@@ -59,6 +59,9 @@ void TfmParaMag::setDriveDialogs(TFmWrSet *writeSet, TFmWrSel *writeSel, TFmWrFi
                     FmProgress_->ProgressBar1->setValue(done);
                     FmProgress_->lblConst1->setText(DriveSession::progressLabel(prNo, g_.UbLangId));
                 });
+        connect(session_, &DriveSession::busy, FmProgress_, [this](const QString &text) {
+            if (session_->reading()) FmProgress_->lblConst1->setText(text);
+        });
     }
     if (FmWrSel_) {
         FmWrSel_->setModal(true);
@@ -76,7 +79,13 @@ void TfmParaMag::setDriveDialogs(TFmWrSet *writeSet, TFmWrSel *writeSel, TFmWrFi
             FmWrSel_->markProblems(writeRows_, session_->writeProblems(FmWrSel_->SRCNUM), false, &tables_);
         });
         connect(session_, &DriveSession::progress, FmWrSel_, [this](int done, int, const QString &) {
-            if (session_->writing()) FmWrSel_->pgb1->setValue(done);
+            if (!session_->writing()) return;
+            FmWrSel_->pgb1->setFormat(QStringLiteral("%p%"));
+            FmWrSel_->pgb1->setValue(done);
+        });
+        // The bar says so while the drive is answered busy, until the next row is written.
+        connect(session_, &DriveSession::busy, FmWrSel_, [this](const QString &text) {
+            if (session_->writing()) FmWrSel_->pgb1->setFormat(text);
         });
     }
 }
@@ -176,6 +185,7 @@ void TfmParaMag::writeSelOk() {
     // Only the rows that are sent count: ticked read-only rows are listed but never written.
     FmWrSel_->pgb1->setRange(0, std::max(1, t ? DriveLink::writeCount(*t) : 0));
     FmWrSel_->pgb1->setValue(0);
+    FmWrSel_->pgb1->setFormat(QStringLiteral("%p%"));
     const QString refusal = session_->startWrite(src);
     if (!refusal.isEmpty()) {
         showMessage(refusal);

@@ -23,6 +23,7 @@
 #include "shell/comportcombo.h"
 #include "shell/linkfields.h"
 #include "shell/shellsettings.h"
+#include "shell/stationspin.h"
 #include "widgets/dialogparts.h"
 #include "widgets/widgetnames.h"
 
@@ -111,7 +112,8 @@ TfmOption::TfmOption(Globals &g, QWidget *parent) : QDialog(parent), g_(g) {
     connect(btnCancel, &QPushButton::clicked, this, &TfmOption::btnCancelClick);
     // One page is shown: its tab takes no focus, and Tab starts at the link choice.
     pgOption->tabBar()->setFocusPolicy(Qt::NoFocus);
-    linkFields->orderTabs({cbbComPort, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits}, {btnOk, btnCancel});
+    linkFields->orderTabs({cbbComPort, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits},
+                          {spedParaStation, btnOk, btnCancel});
 
     FormCreate();
 }
@@ -132,9 +134,17 @@ QWidget *TfmOption::buildCommPage() {
     form->addRow(namedLabel(QStringLiteral("lblComPort"), QStringLiteral("Com Port:"), gbSerial), cbbComPort);
     addLineSettingRows(form, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits);
     linkFields = new LinkFields(gbSerial, page);
+    spedParaStation = new StationSpinBox(page);
+    spedParaStation->setObjectName(QStringLiteral("spedParaStation"));
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(12, 12, 12, 12);
     lay->addWidget(linkFields);
+    // Below both boxes: the station is the drive's whichever way the link reaches it.
+    auto *stationRow = new QFormLayout;
+    stationRow->addRow(namedLabel(QStringLiteral("lblParaStation"),
+                                  QStringLiteral("Drive Station (Parameters Manage, 255 any drive):"), page),
+                       spedParaStation);
+    lay->addLayout(stationRow);
     return page;
 }
 
@@ -216,6 +226,7 @@ OptionFields TfmOption::fields() const {
     f.s.ENDATABITS = cbbDatabits->currentIndex();
     f.s.ENSTOPBITS = cbbStopbits->currentIndex();
     linkFields->readLink(f.s);
+    f.s.SLPARASTATION = spedParaStation->value();
     f.s.SLTREATERR = cbbTreatErr->currentIndex();
     f.s.SLRETRYTIME = spedRetryTime->value();
     f.s.BLMODERREN = cbbModErrEn->isChecked();
@@ -236,6 +247,7 @@ void TfmOption::showFields(const OptionFields &f) {
     cbbDatabits->setCurrentIndex(f.s.ENDATABITS);
     cbbStopbits->setCurrentIndex(f.s.ENSTOPBITS);
     linkFields->showLink(f.s);
+    spedParaStation->setValue(f.s.SLPARASTATION);
     cbbTreatErr->setCurrentIndex(f.s.SLTREATERR);
     spedRetryTime->setValue(f.s.SLRETRYTIME);
     cbbModErrEn->setChecked(f.s.BLMODERREN);

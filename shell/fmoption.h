@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class StationSpinBox;
 
 // A directory text field with a browse button.
 class DirectoryEdit : public QWidget {
@@ -63,6 +64,7 @@ class TfmOption : public QDialog {
     LinkFields *linkFields;  // rdgpLink, the network box, and gbSerial enabled by the choice
     QGroupBox *gbSerial;
     ComPortComboBox *cbbComPort;
+    StationSpinBox *spedParaStation;  // the drive's station of Parameters Manage, any transport
     QComboBox *cbbBaudRate, *cbbParity, *cbbDatabits, *cbbStopbits;
     QComboBox *cbbTreatErr;
     QSpinBox *spedRetryTime;

@@ -86,6 +86,8 @@ struct DriveSim::Impl {
     bool pacing = false;
     LineOptions line;
     qint64 turnaroundNs = 0;
+    qint64 busyAfterWriteNs = 0;
+    qint64 busyUntilNs = 0;  // monoNs: until then every request is answered busy
     Fault fault = Fault::None;
     int faultCount = 0;
     quint8 exceptionCode = 2;
@@ -285,6 +287,18 @@ std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &f
             ignored.fetch_add(1);
             return std::nullopt;
         }
+        const quint8 function = quint8(pdu.isEmpty() ? 0 : pdu.at(0));
+        if (arrivalEnd < busyUntilNs) {
+            constexpr quint8 kSlaveBusy = 0x06;
+            answer.append(char(station));
+            answer.append(exceptionPdu(function, kSlaveBusy));
+            appendFrameCrc(answer);
+            reply.paced = pacing;
+            reply.byteNs = byteTimeNs(line);
+            reply.turnaroundNs = turnaroundNs;
+            served.fetch_add(1);
+            return reply;
+        }
         quint8 code = exceptionCode;
         const quint16 requestAddress =
             pdu.size() >= 3 ? quint16((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2))) : quint16(0xFFFF);
@@ -309,6 +323,10 @@ std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &f
         answer.append(char(active == Fault::WrongStation ? (station + 1) & 0xFF : station));
         answer.append(active == Fault::Exception ? exceptionPdu(quint8(pdu.isEmpty() ? 0 : pdu.at(0)), code)
                                                  : regs->handle(pdu, seconds(arrivalEnd)));
+        // A write carried out (its echo, not an exception) keeps the drive busy storing it.
+        const bool wrote =
+            (function == 0x06 || function == 0x10) && answer.size() > 1 && quint8(answer.at(1)) == function;
+        if (wrote && busyAfterWriteNs > 0) busyUntilNs = arrivalEnd + busyAfterWriteNs;
         appendFrameCrc(answer);
         reply.paced = pacing;
         reply.byteNs = byteTimeNs(line);
@@ -503,6 +521,12 @@ QString DriveSim::slavePath() const {
 void DriveSim::setStations(const std::vector<int> &stations) {
     std::lock_guard lock(d->mutex);
     d->stations = stations;
+}
+
+void DriveSim::setBusyAfterWrite(int ms) {
+    std::lock_guard lock(d->mutex);
+    d->busyAfterWriteNs = qint64(std::max(0, ms)) * 1'000'000;
+    if (d->busyAfterWriteNs == 0) d->busyUntilNs = 0;
 }
 
 void DriveSim::setPacing(bool on, LineOptions line, int turnaroundUs) {

@@ -61,6 +61,9 @@ class DriveSim {
     QString slavePath() const;  // e.g. /dev/pts/7, valid after start()
 
     void setStations(const std::vector<int> &stations);  // default {1, 255}
+    // A drive storing to its memory: for `ms` after each write it carries out, it answers every
+    // request to its stations with exception 06 (slave device busy) and carries out none. 0: never.
+    void setBusyAfterWrite(int ms);
     // Pacing on: answers start no earlier than the end of the request on the line plus
     // turnaroundUs, and their bytes follow at the line's character time. Off: answer at once.
     void setPacing(bool on, LineOptions line = {}, int turnaroundUs = 0);

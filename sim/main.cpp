@@ -1,6 +1,7 @@
 // velmora-drive-sim: serves the simulated drive on a pseudo-terminal until SIGINT or SIGTERM.
 #include "sim/drivesim.h"
 #include "sim/netfront.h"
+#include "sim/stationset.h"
 
 #include "core/appdirs.h"
 #include "core/version.h"
@@ -27,11 +28,11 @@ const char kUsage[] =
     "usage: velmora-drive-sim [--baud B] [--parity none|odd|even] [--stop-bits 1|2]\n"
     "                         [--link PATH] [--params FILE] [--pace] [--turnaround-us N]\n"
     "                         [--listen [HOST:]PORT [--protocol tcp|rtu-tcp|rtu-udp]]\n"
-    "                         [--workdir DIR] | --version\n"
+    "                         [--busy-ms N] [--stations LIST] [--workdir DIR] | --version\n"
     "Prints the pty slave path as the first line of stdout and serves a simulated drive\n"
-    "(Modbus RTU stations 1 and 255) until SIGINT or SIGTERM. With --listen it serves the\n"
-    "same drive on the network as well and prints \"tcp://HOST:PORT\" (or rtu-tcp://, rtu-udp://)\n"
-    "as the second line.\n"
+    "(Modbus RTU stations 1 and 255 unless --stations says) until SIGINT or SIGTERM. With\n"
+    "--listen it serves the same drive on the network as well and prints \"tcp://HOST:PORT\"\n"
+    "(or rtu-tcp://, rtu-udp://) as the second line.\n"
     "  --baud B           line speed for pacing (default 9600)\n"
     "  --parity P         none, odd or even (default none)\n"
     "  --stop-bits N      1 or 2 (default 1)\n"
@@ -47,6 +48,11 @@ const char kUsage[] =
     "                     datagram, each answer to the request's sender, as such a server's UDP\n"
     "                     mode does. --pace paces the answers as the serial line behind such a\n"
     "                     server would\n"
+    "  --busy-ms N        after each write it carries out, the drive answers every request with\n"
+    "                     exception 06 (slave device busy) for N ms, as a drive storing the value\n"
+    "                     does (default 0: never busy)\n"
+    "  --stations LIST    answer only these stations, e.g. 1,5-7,255 (255 only when listed;\n"
+    "                     default 1,255)\n"
     "  --workdir DIR      working folder, as for velmora and velmora-cli (default: the current\n"
     "                     folder if it holds config/config.ini, else ~/.local/share/velmora)\n";
 
@@ -61,6 +67,8 @@ struct Options {
     QString listenHost;  // empty: no network front
     quint16 listenPort = 0;
     sim::NetProtocol protocol = sim::NetProtocol::ModbusTcp;
+    int busyMs = 0;
+    std::optional<std::vector<int>> stations;  // unset: the drive's default
 };
 
 int usageError(const QString &message) {
@@ -101,7 +109,9 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
         static const QStringList kWithValue = {"--baud",   "--parity",        "--stop-bits", "--link",
                                                "--params", "--turnaround-us", "--workdir",
                                                "--listen", "--protocol"};
-        if (!kWithValue.contains(arg)) return QStringLiteral("unknown option '%1'").arg(arg);
+        static const QStringList kDriveStateOptions = {"--busy-ms", "--stations"};
+        if (!kWithValue.contains(arg) && !kDriveStateOptions.contains(arg))
+            return QStringLiteral("unknown option '%1'").arg(arg);
         if (!hasValue) {
             if (i + 1 >= argc) return QStringLiteral("%1 needs a value").arg(arg);
             value = QString::fromLocal8Bit(argv[++i]);
@@ -140,6 +150,14 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
         } else if (arg == QLatin1String("--protocol")) {
             if (!sim::parseNetProtocol(value, &o.protocol))
                 return QStringLiteral("protocol must be tcp, rtu-tcp or rtu-udp, not '%1'").arg(value);
+        } else if (arg == QLatin1String("--busy-ms")) {
+            const auto ms = toInt(value, 0, 600'000);
+            if (!ms) return QStringLiteral("bad busy time '%1' (0..600000 ms)").arg(value);
+            o.busyMs = *ms;
+        } else if (arg == QLatin1String("--stations")) {
+            QString error;
+            o.stations = sim::parseStationList(value, &error);
+            if (!o.stations) return error;
         } else if (arg == QLatin1String("--params")) {
             if (value.isEmpty()) return QStringLiteral("--params needs a file");
             o.params = value;
@@ -214,6 +232,8 @@ int main(int argc, char **argv) {
 
     sim::DriveSim drive(o.params);
     drive.setPacing(o.pace, o.line, o.turnaroundUs);
+    drive.setBusyAfterWrite(o.busyMs);
+    if (o.stations) drive.setStations(*o.stations);
     QString error;
     if (!drive.start(&error)) {
         std::fprintf(stderr, "velmora-drive-sim: %s\n", qPrintable(error));

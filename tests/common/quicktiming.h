@@ -15,8 +15,10 @@ using std::chrono::milliseconds;
 // is not cut short on a slow machine.
 inline constexpr ScopeTiming kScope{milliseconds(20), ScopeTiming{}.connectLimit};
 // A drive that does not answer is given up after a fifth of the time; the pauses between exchanges
-// shrink to a few milliseconds.
-inline constexpr DriveLinkTiming kDrive{milliseconds(2), milliseconds(2), milliseconds(1), milliseconds(200),
-                                        milliseconds(20)};
+// shrink to a few milliseconds. A drive that answers busy is asked again from 10 ms on and waited
+// for a second in all, several times the busy spells the tests' simulated drives keep.
+inline constexpr DriveLinkTiming kDrive{milliseconds(2),   milliseconds(2),  milliseconds(1),
+                                        milliseconds(200), milliseconds(20), milliseconds(10),
+                                        milliseconds(1000)};
 
 }  // namespace quick

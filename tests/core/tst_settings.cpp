@@ -79,6 +79,27 @@ class TestSettings : public QObject {
         QCOMPARE(s.BLMODERREN, modErr);
     }
 
+    // The parameter link's station: 1 to 247 or 255; anything else loads as 255.
+    void paraStation_data() {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<int>("station");
+        QTest::newRow("missing") << QByteArray("[PARAMETERS]\nFastRead=1\n") << 255;
+        QTest::newRow("1") << QByteArray("[PARAMETERS]\nParaStation=1\n") << 1;
+        QTest::newRow("247") << QByteArray("[parameters]\nparastation=247\n") << 247;
+        QTest::newRow("255") << QByteArray("[PARAMETERS]\nParaStation=255\n") << 255;
+        QTest::newRow("0, the broadcast") << QByteArray("[PARAMETERS]\nParaStation=0\n") << 255;
+        QTest::newRow("248") << QByteArray("[PARAMETERS]\nParaStation=248\n") << 255;
+        QTest::newRow("254") << QByteArray("[PARAMETERS]\nParaStation=254\n") << 255;
+        QTest::newRow("256") << QByteArray("[PARAMETERS]\nParaStation=256\n") << 255;
+        QTest::newRow("not a number") << QByteArray("[PARAMETERS]\nParaStation=one\n") << 255;
+    }
+    void paraStation() {
+        QFETCH(QByteArray, entries);
+        QFETCH(int, station);
+        writeFile(path("station.ini"), entries);
+        QCOMPARE(loadSettings(path("station.ini"), QString()).SLPARASTATION, station);
+    }
+
     void saveKeepsOtherEntriesAndReadsBackSpellings() {
         const QString p = path("save.ini");
         writeFile(p, "[COMMUNICATION]\nComPort=/dev/ttyUSB0\nExtra=keep me\n[MINE]\nA=1\n");
@@ -123,6 +144,7 @@ class TestSettings : public QObject {
         s.SLFILESIZE = 9;
         s.SLDISKSPACE = 1234;
         s.SLSPACEFULL = 0;
+        s.SLPARASTATION = 17;
         {
             IniFile f(p);
             SavePara(f, s, QStringLiteral("125"));
@@ -141,6 +163,7 @@ class TestSettings : public QObject {
         QCOMPARE(back.SLFILESIZE, s.SLFILESIZE);
         QCOMPARE(back.SLDISKSPACE, s.SLDISKSPACE);
         QCOMPARE(back.SLSPACEFULL, s.SLSPACEFULL);
+        QCOMPARE(back.SLPARASTATION, s.SLPARASTATION);
         QCOMPARE(back.SLCOMMINTERVAL, 125);
         // Every key of the table is in the file, in the table's order.
         const IniFile f(p);

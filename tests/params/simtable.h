@@ -7,6 +7,7 @@
 #include "params/drivelink.h"
 #include "params/drivetable.h"
 #include "sim/driveregisters.h"
+#include "sim/drivesim.h"
 #include "sim/paramset.h"
 
 namespace simtable {
@@ -70,6 +71,20 @@ inline void setRow(ParaTable &t, int g, int f, const ParaDescriptor &d, const QS
     t.computeHeaderRows();
     t.DrInfo = composeDriveInfo(t, t.DriveType, t.DriveModel, t.DrInfo.SUBVER1.toUShort(nullptr, 16),
                                 t.DrInfo.SUBVER2.toUShort(nullptr, 16));
+}
+
+// Starts `sim` and points `settings` at it: 115200 8N1, the answers unpaced. False, with the reason
+// as a warning, when it cannot start.
+inline bool startSim(sim::DriveSim &sim, TStSwPr &settings) {
+    QString error;
+    if (!sim.start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    settings.STRCOMPORT = sim.slavePath();
+    settings.ENBAUDRATE = BDRT_115200;
+    settings.ENSTOPBITS = 0;
+    return true;
 }
 
 // The Drive table a read-all of the built-in set gives.

@@ -49,16 +49,8 @@ struct Bench {
     TStSwPr settings;
 
     bool start() {
-        QString error;
-        if (!sim.start(&error)) {
-            qWarning() << error;
-            return false;
-        }
-        settings.STRCOMPORT = sim.slavePath();
-        settings.ENBAUDRATE = BDRT_115200;
-        settings.ENSTOPBITS = 0;
         link.setFast(true);
-        return true;
+        return simtable::startSim(sim, settings);
     }
     bool connectDrive() {
         QSignalSpy ok(&link, &DriveLink::identified);

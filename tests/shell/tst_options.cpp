@@ -27,6 +27,7 @@
 #include "shell/mainstatus.h"
 #include "shell/portlist.h"
 #include "shell/shellsettings.h"
+#include "shell/stationspin.h"
 #include "tests/core/fullvolume.h"
 #include "tests/shell/shelltestfiles.h"
 #include "widgets/dialogparts.h"
@@ -66,6 +67,7 @@ class TstOptions : public QObject {
     void badHostRefusedByOk();
     void comSetupWritesTheLinkChoice();
     void statusNamesTheNetworkLink();
+    void paraStationSavedAndReloaded();
 
   private:
     QString cfg() const { return configPath(g_.CurDir); }
@@ -690,6 +692,41 @@ void TstOptions::statusNamesTheNetworkLink() {
     s.ENNETPROTOCOL = 1;
     status.setSettings(s);
     QCOMPARE(status.portText(), QStringLiteral("rtu-tcp://127.0.0.1:5020"));
+}
+
+// The drive's station of Parameters Manage: stepped over the stations no drive takes on its own,
+// saved by Ok and shown again by the next dialog.
+void TstOptions::paraStationSavedAndReloaded() {
+    TfmOption option(g_);
+    option.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
+    option.freeSpace = [](const QString &) { return qint64(-1); };
+    auto *station = option.findChild<StationSpinBox *>(QStringLiteral("spedParaStation"));
+    QVERIFY(station);
+    QCOMPARE(station->value(), 255);
+    station->stepBy(-1);
+    QCOMPARE(station->value(), 247);
+    station->stepBy(1);
+    QCOMPARE(station->value(), 255);
+    // Typed: a station between 247 and 255 is not taken.
+    QLineEdit *typed = station->findChild<QLineEdit *>();
+    QVERIFY(typed);
+    typed->selectAll();
+    QTest::keyClicks(station, QStringLiteral("250"));
+    station->interpretText();
+    QVERIFY(station->value() != 250);
+    typed->selectAll();
+    QTest::keyClicks(station, QStringLiteral("17"));
+    station->interpretText();
+    QCOMPARE(station->value(), 17);
+    option.open();
+    QTest::mouseClick(option.btnOk, Qt::LeftButton);
+    QCOMPARE(option.result(), kMrOk);
+    QCOMPARE(IniFile(cfg()).readInteger("PARAMETERS", "ParaStation", -1), 17L);
+    QCOMPARE(g_.StSwPr.SLPARASTATION, 17);
+    g_.StSwPr = TStSwPr{};
+    TfmOption again(g_);
+    QCOMPARE(g_.StSwPr.SLPARASTATION, 17);
+    QCOMPARE(again.findChild<QSpinBox *>(QStringLiteral("spedParaStation"))->value(), 17);
 }
 
 QTEST_MAIN(TstOptions)

@@ -100,6 +100,10 @@ class TestSimProgram : public QObject {
         QTest::newRow("negative turnaround") << QStringList{"--turnaround-us=-5"};
         QTest::newRow("pace with value") << QStringList{"--pace=1"};
         QTest::newRow("stray argument") << QStringList{"/dev/ttyS0"};
+        QTest::newRow("negative busy time") << QStringList{"--busy-ms", "-1"};
+        QTest::newRow("station 0") << QStringList{"--stations", "0,1"};
+        QTest::newRow("station range backwards") << QStringList{"--stations", "7-5"};
+        QTest::newRow("empty station list") << QStringList{"--stations="};
     }
     void badArguments() {
         QFETCH(QStringList, args);
@@ -110,6 +114,38 @@ class TestSimProgram : public QObject {
         QVERIFY(proc.readAllStandardOutput().isEmpty());
         const QByteArray err = proc.readAllStandardError();
         QVERIFY2(err.contains("velmora-drive-sim: ") && err.contains("usage:"), err.constData());
+    }
+
+    // --stations: only the listed stations answer, 255 too only when listed; --busy-ms: after a
+    // write it carries out, the drive answers busy and carries out nothing.
+    void busyAndStations() {
+        QProcess proc;
+        const QString path = startAndReadPath(proc, {"--stations", "1,5-7", "--busy-ms", "5000"});
+        QVERIFY2(path.startsWith(QLatin1String("/dev/pts/")), qPrintable(proc.readAllStandardError()));
+        {
+            SimMaster master;
+            QVERIFY(master.open(path));
+            QCOMPARE(SimMaster::words(master.exchange(SimMaster::frame(6, 3, 0x2111, 1), 7)),
+                     QList<quint16>{16});
+            QVERIFY(master.exchange(SimMaster::frame(255, 3, 0x2111, 1), 7, 200).isEmpty());
+            QVERIFY(master.exchange(SimMaster::frame(2, 3, 0x2111, 1), 7, 200).isEmpty());
+            const QByteArray write = SimMaster::frame(5, 6, 0x0504, 6000);
+            QCOMPARE(master.exchange(write, 8), write);  // the echo: carried out
+            // Every station of the drive is busy now, to reads and writes alike.
+            const auto busy = [](char station, char function) {
+                QByteArray a(5, '\0');
+                a[0] = station;
+                a[1] = char(0x80 | function);
+                a[2] = 0x06;
+                putCrc({reinterpret_cast<UBYTE *>(a.data()), size_t(a.size())});
+                return a;
+            };
+            QCOMPARE(master.exchange(SimMaster::frame(1, 3, 0x0504, 1), 5), busy(1, 3));
+            QCOMPARE(master.exchange(SimMaster::frame(5, 6, 0x0504, 100), 5), busy(5, 6));
+        }
+        proc.terminate();
+        QVERIFY(proc.waitForFinished(5000));
+        QCOMPARE(proc.exitCode(), 0);
     }
 
     void badParameterFile() {
