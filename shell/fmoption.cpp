@@ -141,6 +141,7 @@ QWidget *TfmOption::buildCommPage() {
     lay->addWidget(linkFields);
     // Below both boxes: the station is the drive's whichever way the link reaches it.
     auto *stationRow = new QFormLayout;
+    stationRow->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     stationRow->addRow(namedLabel(QStringLiteral("lblParaStation"),
                                   QStringLiteral("Drive Station (Parameters Manage, 255 any drive):"), page),
                        spedParaStation);

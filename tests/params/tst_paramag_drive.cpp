@@ -188,6 +188,7 @@ class TestParaMagDrive : public QObject {
     void jobsOverTheNetwork();
     void connectionClosedMidReadAll_data();
     void connectionClosedMidReadAll();
+    void busyDriveSaidInProgress();
 };
 
 void TestParaMagDrive::connectAndReadAll_data() {
@@ -798,6 +799,32 @@ void TestParaMagDrive::helpOpensManual() {
         QCOMPARE(win.messages.size(), 1);
         QVERIFY(win.messages.at(0).contains(TfmParaMag::kManualName));
     }
+}
+
+// A drive that answers busy is waited for: the status bar says so during identification, the
+// progress window during Read Drive.
+void TestParaMagDrive::busyDriveSaidInProgress() {
+    Window win;
+    QVERIFY(win.start());
+    win.sim.setFaultOnRequest(1, sim::Fault::Exception, 6);  // identification's first request
+    QStringList status, labels;
+    connect(&win.w->session(), &DriveSession::changed, win.w.get(), [&] {
+        if (!win.w->session().busyText().isEmpty()) status << win.w->StatusPanel0->text();
+    });
+    connect(&win.w->session(), &DriveSession::busy, win.w.get(),
+            [&] { labels << win.progress.lblConst1->text(); });
+    QVERIFY(win.connectDrive());
+    QCOMPARE(status.size(), 1);
+    QVERIFY2(status.first().contains(QStringLiteral("Drive busy during identification")),
+             qPrintable(status.first()));
+    QVERIFY(!win.w->StatusPanel0->text().contains(QStringLiteral("busy")));
+    const int n = expectedTable().rowOf(1, 2) + 1;  // read request n of Read Drive: 01-02
+    win.sim.setFaultOnRequest(n, sim::Fault::Exception, 5);
+    QVERIFY(win.readAll());
+    QCOMPARE(labels.size(), 2);  // identification's, then Read Drive's
+    QVERIFY2(labels.last().startsWith(QStringLiteral("Drive busy at parameter 01-02")),
+             qPrintable(labels.last()));
+    QVERIFY(win.messages.isEmpty());
 }
 
 QTEST_MAIN(TestParaMagDrive)
