@@ -111,11 +111,13 @@ void TstKeyboard::mnemonicsOnMenusAndButtons() {
 void TstKeyboard::optionTabStartsAtTheLinkChoice_data() {
     QTest::addColumn<int>("link");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("serial port") << 0 << QStringList{"cbbComPort",  "cbbBaudRate", "cbbParity", "cbbDatabits",
-                                                     "cbbStopbits", "btnOk",       "btnCancel"};
-    QTest::newRow("network") << 1 << QStringList{"edNetHost",      "spedNetUnit",    "spedNetPort",
-                                                 "cbbNetProtocol", "spedNetTimeout", "spedNetParaTimeout",
-                                                 "btnOk",          "btnCancel"};
+    // The drive's station, below both boxes, is the link's whichever transport it takes.
+    QTest::newRow("serial port") << 0
+                                 << QStringList{"cbbComPort",  "cbbBaudRate",     "cbbParity", "cbbDatabits",
+                                                "cbbStopbits", "spedParaStation", "btnOk",     "btnCancel"};
+    QTest::newRow("network") << 1 << QStringList{"edNetHost",       "spedNetUnit",    "spedNetPort",
+                                                 "cbbNetProtocol",  "spedNetTimeout", "spedNetParaTimeout",
+                                                 "spedParaStation", "btnOk",          "btnCancel"};
 }
 
 // The dialog opens on the link choice, and Tab walks the fields that choice enables, then the buttons.
