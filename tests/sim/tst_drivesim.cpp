@@ -183,6 +183,7 @@ class TestDriveSim : public QObject {
         QByteArray request = SimMaster::frame(1, 4, 0x0000, 1);
         QCOMPARE(exceptionCode(request), 1);
         const QByteArray a = master->exchange(SimMaster::frame(1, 16, 0x0000, 1), 5);
+        QCOMPARE(a.size(), 5);
         QCOMPARE(quint8(a.at(1)), quint8(0x90));
     }
 
