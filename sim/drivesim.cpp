@@ -3,6 +3,7 @@
 #include "core/modbus.h"
 #include "core/threadpriority.h"
 #include "sim/driveregisters.h"
+#include "sim/rtuframer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +89,8 @@ struct DriveSim::Impl {
     qint64 turnaroundNs = 0;
     qint64 busyAfterWriteNs = 0;
     qint64 busyUntilNs = 0;  // monoNs: until then every request is answered busy
+    qint64 jitterNs = 0;
+    std::mt19937 jitterRng{20240611};
     Fault fault = Fault::None;
     int faultCount = 0;
     quint8 exceptionCode = 2;
@@ -105,6 +108,12 @@ struct DriveSim::Impl {
     std::atomic<quint64> ignored{0};
     std::atomic<quint64> discarded{0};
     std::atomic<quint64> opens{0};
+    std::atomic<quint64> badCrc{0};
+    std::atomic<quint64> stray{0};
+    std::atomic<quint64> violationCount{0};
+    std::atomic<bool> strict{kDefaultFraming == Framing::Strict};
+    std::atomic<bool> glitch{false};
+    std::atomic<bool> echo{false};
     std::atomic<bool> stopping{false};
     std::atomic<bool> raised{false};
     std::thread thread;
@@ -123,10 +132,16 @@ struct DriveSim::Impl {
     QByteArray late;        // a Fault::Late answer, held back until the next one
     int clients = 0;        // clients holding the slave open, once tracking
     bool tracking = false;  // an open has been seen, so `clients` is meaningful
+    RtuFramer framer;       // strict framing
+    quint64 answersQueued = 0;
 
     double seconds(qint64 ns) const { return double(ns - startNs) / 1e9; }
     qint64 byteNs() const;
     qint64 silenceNs() const;
+    LineOptions lineNow() const;
+    bool listened() const { return !tracking || clients > 0; }
+    void takeFrames(qint64 now);
+    void dropAnswers(qint64 now);
     void serve();
     void noticeOpens();
     void receive(qint64 now);
@@ -152,6 +167,11 @@ qint64 DriveSim::Impl::byteNs() const {
     return byteTimeNs(line);
 }
 
+LineOptions DriveSim::Impl::lineNow() const {
+    std::lock_guard lock(mutex);
+    return line;
+}
+
 qint64 DriveSim::Impl::silenceNs() const {
     return std::max(kMinSilenceNs, byteNs() * 7 / 2);
 }
@@ -161,13 +181,21 @@ void DriveSim::Impl::serve() {
     while (!stopping.load()) {
         qint64 now = monoNs();
         blocked = !flush(now);
-        const qint64 silence = silenceNs();
-        if (!rx.isEmpty() && now - lastRxNs >= silence) onSilence();
+        qint64 frameDue = -1;  // when the bytes received so far end a frame, if nothing more comes
+        if (strict.load()) {
+            framer.setLine(lineNow());
+            takeFrames(now);
+            frameDue = framer.frameDueNs();
+        } else {
+            const qint64 silence = silenceNs();
+            if (!rx.isEmpty() && now - lastRxNs >= silence) onSilence();
+            if (!rx.isEmpty()) frameDue = lastRxNs + silence;
+        }
 
         qint64 wait = -1;
         if (!out.empty() && !blocked) wait = std::max<qint64>(0, out.front().due - now);
-        if (!rx.isEmpty()) {
-            const qint64 untilSilence = std::max<qint64>(0, lastRxNs + silence - now);
+        if (frameDue >= 0) {
+            const qint64 untilSilence = std::max<qint64>(0, frameDue - now);
             wait = wait < 0 ? untilSilence : std::min(wait, untilSilence);
         }
         pollfd fds[3] = {{masterFd, short(POLLIN | (blocked ? POLLOUT : 0)), 0},
@@ -214,12 +242,24 @@ void DriveSim::Impl::noticeOpens() {
     out.clear();
     lastDue = 0;
     rx.clear();
+    framer.reset();
 }
 
 void DriveSim::Impl::receive(qint64 now) {
     char buf[512];
     const ssize_t n = ::read(masterFd, buf, sizeof buf);
     if (n <= 0) return;
+    // Straight back, ahead of any answer still queued; bytes a full pty buffer refuses are lost,
+    // as they are on an adapter whose master does not read.
+    if (echo.load() && listened()) {
+        const ssize_t echoed = ::write(masterFd, buf, size_t(n));
+        Q_UNUSED(echoed)
+    }
+    if (strict.load()) {
+        framer.receive(QByteArray(buf, n), now);
+        takeFrames(now);
+        return;
+    }
     if (rx.isEmpty()) firstRxNs = now;
     lastRxNs = now;
     rx.append(buf, n);
@@ -236,6 +276,7 @@ void DriveSim::Impl::extractFrames(qint64 now) {
         firstRxNs = now;
     }
     if (rx.size() > kMaxFrame) {
+        stray.fetch_add(quint64(rx.size()));
         rx.clear();
         discarded.fetch_add(1);
     }
@@ -249,10 +290,34 @@ void DriveSim::Impl::onSilence() {
         handleFrame(frame, lastRxNs);
         return;
     }
-    if (other)
+    if (other) {
         ignored.fetch_add(1);
-    else
+        badCrc.fetch_add(1);
+    } else {
         discarded.fetch_add(1);
+        stray.fetch_add(quint64(frame.size()));
+    }
+}
+
+// Frames the silence ended: a violation or a fragment gets no answer; any other frame is a request,
+// over on the line at the pace of its bytes, however fast the pty handed them over.
+void DriveSim::Impl::takeFrames(qint64 now) {
+    for (const RtuFrame &f : framer.take(now)) {
+        if (f.violation) {
+            violationCount.fetch_add(1);
+        } else if (f.overrun || f.bytes.size() < 4) {
+            discarded.fetch_add(1);
+            stray.fetch_add(quint64(f.bytes.size()));
+        } else {
+            handleFrame(f.bytes, std::max(f.lastNs, f.firstNs + f.bytes.size() * byteNs()));
+        }
+    }
+}
+
+void DriveSim::Impl::dropAnswers(qint64 now) {
+    if (out.empty()) return;
+    out.clear();
+    framer.answerEnded(now);
 }
 
 void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
@@ -263,13 +328,20 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
         return;
     }
     QByteArray answer = std::exchange(late, {}) + reply->answer;
-    queueAnswer(answer, arrivalEnd, reply->fault == Fault::Split, reply->paced, reply->byteNs,
-                reply->turnaroundNs);
+    if (glitch.load() && ++answersQueued % 3 == 0) answer.prepend('\0');
+    // A drive framing by the silence knows the request has ended only when the silence has.
+    const bool strictNow = strict.load();
+    const qint64 turnaround =
+        strictNow ? std::max(reply->turnaroundNs, framer.silenceNs()) : reply->turnaroundNs;
+    queueAnswer(answer, arrivalEnd, reply->fault == Fault::Split, reply->paced || strictNow, reply->byteNs,
+                turnaround);
+    if (strictNow) framer.answerStarted();
 }
 
 std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &frame, qint64 arrivalEnd) {
     if (!crcOk(frame)) {
         ignored.fetch_add(1);
+        badCrc.fetch_add(1);
         return std::nullopt;
     }
     const int station = quint8(frame[0]);
@@ -331,6 +403,10 @@ std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &f
         reply.paced = pacing;
         reply.byteNs = byteTimeNs(line);
         reply.turnaroundNs = turnaroundNs;
+        if (jitterNs > 0) {
+            std::uniform_int_distribution<qint64> spread(-jitterNs, jitterNs);
+            reply.turnaroundNs = std::max<qint64>(0, turnaroundNs + spread(jitterRng));
+        }
     }
     switch (active) {
         case Fault::BadCrc:
@@ -383,8 +459,8 @@ void DriveSim::Impl::queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bo
 // pty would block.
 bool DriveSim::Impl::flush(qint64 now) {
     constexpr qint64 kWriteAheadNs = 1'000'000;
-    if (tracking && clients == 0) {
-        out.clear();  // nobody listens: the bytes would only linger for the next client
+    if (!listened()) {
+        dropAnswers(now);  // nobody listens: the bytes would only linger for the next client
         return true;
     }
     while (!out.empty() && out.front().due <= now) {
@@ -396,7 +472,7 @@ bool DriveSim::Impl::flush(qint64 now) {
         const ssize_t n = ::write(masterFd, bytes.constData(), size_t(bytes.size()));
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
-            out.clear();  // the pty is gone; nothing will ever read these bytes
+            dropAnswers(now);  // the pty is gone; nothing will ever read these bytes
             return true;
         }
         // Drop what was written; keep an unwritten tail in the first remaining chunk.
@@ -405,7 +481,9 @@ bool DriveSim::Impl::flush(qint64 now) {
             Chunk &c = out.front();
             if (left >= c.bytes.size()) {
                 left -= c.bytes.size();
+                const bool answerDone = c.last;
                 out.pop_front();
+                if (answerDone && out.empty()) framer.answerEnded(now);
             } else {
                 c.bytes.remove(0, left);
                 left = 0;
@@ -476,6 +554,7 @@ bool DriveSim::start(QString *error) {
     d->lastDue = 0;
     d->clients = 0;
     d->tracking = false;
+    d->framer.reset();
     d->thread = std::thread([impl = d.get()] {
         if (impl->raised.load()) setUpTimingThread();
         impl->serve();
@@ -536,6 +615,23 @@ void DriveSim::setPacing(bool on, LineOptions line, int turnaroundUs) {
     d->turnaroundNs = qint64(std::max(0, turnaroundUs)) * 1000;
 }
 
+void DriveSim::setTurnaroundJitter(int jitterUs) {
+    std::lock_guard lock(d->mutex);
+    d->jitterNs = qint64(std::max(0, jitterUs)) * 1000;
+}
+
+void DriveSim::setFraming(Framing framing) {
+    d->strict = framing == Framing::Strict;
+}
+
+void DriveSim::setGlitch(bool on) {
+    d->glitch = on;
+}
+
+void DriveSim::setEcho(bool on) {
+    d->echo = on;
+}
+
 void DriveSim::setFault(Fault fault, int count, quint8 exceptionCode) {
     std::lock_guard lock(d->mutex);
     d->fault = count == 0 ? Fault::None : fault;
@@ -579,6 +675,15 @@ quint64 DriveSim::framesIgnored() const {
 }
 quint64 DriveSim::fragmentsDiscarded() const {
     return d->discarded.load();
+}
+quint64 DriveSim::badCrcFrames() const {
+    return d->badCrc.load();
+}
+quint64 DriveSim::strayBytes() const {
+    return d->stray.load();
+}
+quint64 DriveSim::violations() const {
+    return d->violationCount.load();
 }
 quint64 DriveSim::clientOpens() const {
     return d->opens.load();

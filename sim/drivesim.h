@@ -42,6 +42,18 @@ struct LineOptions {
 // Nanoseconds one character takes on the line: start bit, data bits, parity bit if any, stop bits.
 qint64 byteTimeNs(const LineOptions &line);
 
+// How the drive on the pseudo-terminal tells where a request ends.
+enum class Framing {
+    // By its length (functions 3 and 6), or the silence after it; answers at once unless paced.
+    Lenient,
+    // By the silence after it alone, as a drive on a serial line does, answering at the line's pace:
+    // bytes that come while the drive answers, or less than 3.5 characters after its answer, join no
+    // frame and get no answer (a violation, counted).
+    Strict
+};
+// The framing of a simulator nobody set one for, in this program and in the tests.
+inline constexpr Framing kDefaultFraming = Framing::Lenient;
+
 // The drive simulator. It owns the master side of a pty and serves the slave path from its own
 // thread (std::thread + poll); every public function may be called from any thread.
 class DriveSim {
@@ -67,6 +79,19 @@ class DriveSim {
     // Pacing on: answers start no earlier than the end of the request on the line plus
     // turnaroundUs, and their bytes follow at the line's character time. Off: answer at once.
     void setPacing(bool on, LineOptions line = {}, int turnaroundUs = 0);
+    // Each answer's turnaround is drawn evenly from turnaroundUs ± jitterUs (never below 0), from a
+    // fixed seed.
+    void setTurnaroundJitter(int jitterUs);
+    // The pseudo-terminal's framing (default kDefaultFraming). Strict frames and paces by the line
+    // of setPacing, whether pacing is on or not, and an answer starts no sooner than 3.5 characters
+    // after the request's end on the line, or its turnaround if that is longer.
+    void setFraming(Framing framing);
+    // On the pseudo-terminal, a 0x00 goes out before every third answer, as a transceiver turning
+    // around can leave one on the line.
+    void setGlitch(bool on);
+    // On the pseudo-terminal, every byte received is written back at once, before any answer, as a
+    // 2-wire RS-485 adapter without echo suppression shows the master its own request.
+    void setEcho(bool on);
     // Before start(): the serving thread runs ahead of ordinary threads, as a drive's own processor
     // answers whatever else this machine does (timing benches on a busy machine), and on the timing
     // core beside the link thread: a drive's processor is always awake, while an idle virtual core
@@ -95,6 +120,10 @@ class DriveSim {
     quint64 requestsServed() const;      // valid requests answered or faulted
     quint64 framesIgnored() const;       // complete frames with a bad CRC or for another station
     quint64 fragmentsDiscarded() const;  // partial frames dropped after an inter-frame silence
+    quint64 badCrcFrames() const;        // complete frames whose CRC is wrong
+    quint64 strayBytes() const;          // bytes of the dropped partial frames
+    // Strict framing: frames that began while the drive answered or too soon after its answer.
+    quint64 violations() const;
     // Opens of the slave path noticed. Each open starts a clean line: answers a closed client never
     // read are dropped, and nothing is written while no client has the slave open.
     quint64 clientOpens() const;

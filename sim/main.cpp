@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,21 +27,36 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: velmora-drive-sim [--baud B] [--parity none|odd|even] [--stop-bits 1|2]\n"
-    "                         [--link PATH] [--params FILE] [--pace] [--turnaround-us N]\n"
+    "                         [--link PATH] [--params FILE] [--pace] [--turnaround-us N[:JITTER]]\n"
+    "                         [--strict | --lenient] [--glitch] [--echo]\n"
     "                         [--listen [HOST:]PORT [--protocol tcp|rtu-tcp|rtu-udp]]\n"
     "                         [--busy-ms N] [--stations LIST] [--workdir DIR] | --version\n"
     "Prints the pty slave path as the first line of stdout and serves a simulated drive\n"
     "(Modbus RTU stations 1 and 255 unless --stations says) until SIGINT or SIGTERM. With\n"
     "--listen it serves the same drive on the network as well and prints \"tcp://HOST:PORT\"\n"
-    "(or rtu-tcp://, rtu-udp://) as the second line.\n"
-    "  --baud B           line speed for pacing (default 9600)\n"
+    "(or rtu-tcp://, rtu-udp://) as the second line. On stopping it prints to stderr one line\n"
+    "of what the pty's line saw:\n"
+    "  velmora-drive-sim: framing=strict violations=N bad_crc=N stray_bytes=N\n"
+    "(framing=lenient counts no violations).\n"
+    "  --baud B           line speed for pacing and strict framing (default 9600)\n"
     "  --parity P         none, odd or even (default none)\n"
     "  --stop-bits N      1 or 2 (default 1)\n"
     "  --link PATH        also make PATH a symlink to the slave (an existing symlink is replaced)\n"
     "  --params FILE      parameter set instead of the built-in one: a parameter file\n"
     "                     as the program saves it (.xml) or a TSV set\n"
     "  --pace             answer at the pace of the line instead of at once\n"
-    "  --turnaround-us N  with --pace: delay before an answer starts (default 0)\n"
+    "  --turnaround-us N[:JITTER]  with --pace or --strict: delay from the end of a request on\n"
+    "                     the line to its answer (default 0), each drawn evenly from N-JITTER to\n"
+    "                     N+JITTER (JITTER at most N; default 0)\n"
+    "  --strict           frame requests by the 3.5-character silence alone, as a drive does, and\n"
+    "                     answer at the line's pace, no sooner than that silence: bytes that come\n"
+    "                     while the drive answers or less than 3.5 characters (1.75 ms above 19200\n"
+    "                     baud) after its answer get no answer and count as a violation\n"
+    "  --lenient          frame read and write requests by their length and answer at once\n"
+    "                     unless --pace\n"
+    "  --glitch           a 0x00 goes out before every third answer on the pty\n"
+    "  --echo             every byte received on the pty is written back at once, as a 2-wire\n"
+    "                     RS-485 adapter without echo suppression does\n"
     "  --listen [HOST:]PORT  serve on the network too; HOST defaults to 127.0.0.1 (the loopback\n"
     "                     address); PORT 0 takes a free port\n"
     "  --protocol P       tcp: Modbus TCP (default); rtu-tcp: RTU frames over a TCP stream, as a\n"
@@ -62,6 +78,11 @@ struct Options {
     QString params;
     bool pace = false;
     int turnaroundUs = 0;
+    int jitterUs = 0;
+    bool strict = false;
+    bool lenient = false;
+    bool glitch = false;
+    bool echo = false;
     QString workdir;
     bool version = false;
     QString listenHost;  // empty: no network front
@@ -71,8 +92,15 @@ struct Options {
     std::optional<std::vector<int>> stations;  // unset: the drive's default
 };
 
+void printUsage(FILE *to) {
+    std::fputs(kUsage, to);
+    std::fprintf(to, "Without --strict or --lenient the framing is %s.\n",
+                 sim::kDefaultFraming == sim::Framing::Strict ? "strict" : "lenient");
+}
+
 int usageError(const QString &message) {
-    std::fprintf(stderr, "velmora-drive-sim: %s\n%s", qPrintable(message), kUsage);
+    std::fprintf(stderr, "velmora-drive-sim: %s\n", qPrintable(message));
+    printUsage(stderr);
     return kExitUsage;
 }
 
@@ -101,9 +129,20 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
             o.version = true;
             return {};
         }
-        if (arg == QLatin1String("--pace")) {
-            if (hasValue) return QStringLiteral("--pace takes no value");
-            o.pace = true;
+        struct Flag {
+            const char *name;
+            bool Options::*member;
+        };
+        static constexpr Flag kFlags[] = {{"--pace", &Options::pace},
+                                          {"--strict", &Options::strict},
+                                          {"--lenient", &Options::lenient},
+                                          {"--glitch", &Options::glitch},
+                                          {"--echo", &Options::echo}};
+        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                       [&](const Flag &f) { return arg == QLatin1String(f.name); });
+        if (flag != std::end(kFlags)) {
+            if (hasValue) return QStringLiteral("%1 takes no value").arg(arg);
+            o.*(flag->member) = true;
             continue;
         }
         static const QStringList kWithValue = {"--baud",   "--parity",        "--stop-bits", "--link",
@@ -162,11 +201,17 @@ QString parse(int argc, char **argv, Options &o, bool &help) {
             if (value.isEmpty()) return QStringLiteral("--params needs a file");
             o.params = value;
         } else {
-            const auto us = toInt(value, 0, 10'000'000);
-            if (!us) return QStringLiteral("bad turnaround '%1' (0..10000000 us)").arg(value);
+            const auto us = toInt(value.section(u':', 0, 0), 0, 10'000'000);
+            const auto jitter = value.contains(u':') ? toInt(value.section(u':', 1), 0, us.value_or(0))
+                                                     : std::optional<int>(0);
+            if (!us || !jitter || value.count(u':') > 1)
+                return QStringLiteral("bad turnaround '%1' (N[:JITTER], 0..10000000 us, JITTER at most N)")
+                    .arg(value);
             o.turnaroundUs = *us;
+            o.jitterUs = *jitter;
         }
     }
+    if (o.strict && o.lenient) return QStringLiteral("--strict and --lenient exclude each other");
     return {};
 }
 
@@ -208,7 +253,7 @@ int main(int argc, char **argv) {
     const QString problem = parse(argc, argv, o, help);
     if (!problem.isEmpty()) return usageError(problem);
     if (help) {
-        std::fputs(kUsage, stdout);
+        printUsage(stdout);
         return 0;
     }
     if (o.version) {
@@ -234,6 +279,13 @@ int main(int argc, char **argv) {
     drive.setPacing(o.pace, o.line, o.turnaroundUs);
     drive.setBusyAfterWrite(o.busyMs);
     if (o.stations) drive.setStations(*o.stations);
+    drive.setTurnaroundJitter(o.jitterUs);
+    const sim::Framing framing = o.strict    ? sim::Framing::Strict
+                                 : o.lenient ? sim::Framing::Lenient
+                                             : sim::kDefaultFraming;
+    drive.setFraming(framing);
+    drive.setGlitch(o.glitch);
+    drive.setEcho(o.echo);
     QString error;
     if (!drive.start(&error)) {
         std::fprintf(stderr, "velmora-drive-sim: %s\n", qPrintable(error));
@@ -264,5 +316,10 @@ int main(int argc, char **argv) {
     front->stop();
     drive.stop();
     if (!link.isEmpty()) removeLink(link, slave);
+    std::fprintf(stderr, "velmora-drive-sim: framing=%s violations=%llu bad_crc=%llu stray_bytes=%llu\n",
+                 framing == sim::Framing::Strict ? "strict" : "lenient",
+                 static_cast<unsigned long long>(drive.violations()),
+                 static_cast<unsigned long long>(drive.badCrcFrames()),
+                 static_cast<unsigned long long>(drive.strayBytes()));
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "sim/drivesim.h"
@@ -181,6 +183,7 @@ class TestDriveSim : public QObject {
         QByteArray request = SimMaster::frame(1, 4, 0x0000, 1);
         QCOMPARE(exceptionCode(request), 1);
         const QByteArray a = master->exchange(SimMaster::frame(1, 16, 0x0000, 1), 5);
+        QCOMPARE(a.size(), 5);
         QCOMPARE(quint8(a.at(1)), quint8(0x90));
     }
 
@@ -318,6 +321,47 @@ class TestDriveSim : public QObject {
         QCOMPARE(a.size(), 45);
         QVERIFY(SimMaster::crcOk(a));
         QVERIFY2(took >= wireNs, qPrintable(QStringLiteral("%1 ns < %2 ns").arg(took).arg(wireNs)));
+    }
+
+    // Strict framing: reads and writes alike end by the silence alone; each answer comes at the line's
+    // pace no sooner than t3.5 after the request's end on the line, and a master that leaves the
+    // silence after each answer is answered every time and counted no violation.
+    void strictFramingAnswersAMasterKeepingTheSilences() {
+        const sim::LineOptions line{9600, 'N', 8, 2};
+        drive->setPacing(false, line);
+        drive->setFraming(sim::Framing::Strict);
+        const qint64 byteNs = sim::byteTimeNs(line);
+        for (int n = 0; n < 5; ++n) {
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(readWords(1, 0x2111, 1), QList<quint16>{16});
+            const qint64 floorNs = (8 + 7) * byteNs + byteNs * 7 / 2;
+            QVERIFY2(clock.nsecsElapsed() >= floorNs, qPrintable(QString::number(clock.nsecsElapsed())));
+            QTest::qSleep(10);  // beyond t3.5 (4.0 ms) after the answer's last byte
+            const QByteArray write = SimMaster::frame(1, 6, 0x0101, quint16(3000 + n));
+            QCOMPARE(master->exchange(write, 8), write);
+            QTest::qSleep(10);
+        }
+        QCOMPARE(drive->reg(0x0101), quint16(3004));
+        QCOMPARE(drive->requestsServed(), 10u);
+        QCOMPARE(drive->violations(), 0u);
+    }
+
+    // Each turnaround is drawn from N ± JITTER: the delays of the network front's answers show it.
+    void turnaroundJitter() {
+        const sim::LineOptions line{115200, 'N', 8, 1};
+        drive->setPacing(true, line, 1000);
+        drive->setTurnaroundJitter(400);
+        const QByteArray request = SimMaster::frame(1, 3, 0x2111, 1);
+        qint64 lo = std::numeric_limits<qint64>::max();
+        qint64 hi = 0;
+        for (int i = 0; i < 200; ++i) {
+            const qint64 turnaround = drive->answerFrame(request).delayNs - (8 + 7) * sim::byteTimeNs(line);
+            lo = std::min(lo, turnaround);
+            hi = std::max(hi, turnaround);
+        }
+        QVERIFY2(lo >= 600'000 && hi <= 1'400'000, qPrintable(QStringLiteral("%1..%2 ns").arg(lo).arg(hi)));
+        QVERIFY2(lo < 700'000 && hi > 1'300'000, qPrintable(QStringLiteral("%1..%2 ns").arg(lo).arg(hi)));
     }
 
     void scopeMapProtocol() {

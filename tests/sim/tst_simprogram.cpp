@@ -11,6 +11,7 @@
 
 #include "params/parafile_writer.h"
 #include "sim/drivesim.h"
+#include "tests/common/simviolations.h"
 #include "tests/params/simtable.h"
 #include "tests/sim/simmaster.h"
 
@@ -99,6 +100,11 @@ class TestSimProgram : public QObject {
         QTest::newRow("three stop bits") << QStringList{"--stop-bits", "3"};
         QTest::newRow("negative turnaround") << QStringList{"--turnaround-us=-5"};
         QTest::newRow("pace with value") << QStringList{"--pace=1"};
+        QTest::newRow("jitter above the turnaround") << QStringList{"--turnaround-us", "100:200"};
+        QTest::newRow("jitter missing") << QStringList{"--turnaround-us", "100:"};
+        QTest::newRow("two jitters") << QStringList{"--turnaround-us", "100:5:5"};
+        QTest::newRow("strict and lenient") << QStringList{"--strict", "--lenient"};
+        QTest::newRow("glitch with value") << QStringList{"--glitch=1"};
         QTest::newRow("stray argument") << QStringList{"/dev/ttyS0"};
         QTest::newRow("negative busy time") << QStringList{"--busy-ms", "-1"};
         QTest::newRow("station 0") << QStringList{"--stations", "0,1"};
@@ -146,6 +152,75 @@ class TestSimProgram : public QObject {
         proc.terminate();
         QVERIFY(proc.waitForFinished(5000));
         QCOMPARE(proc.exitCode(), 0);
+    }
+
+    // Strict framing at 1200 baud (t3.5 = 29 ms, an answer of 7 bytes 58 ms on the line): a master
+    // keeping the silences gets every answer; a request sent into the answer or straight after it gets
+    // none and is counted, in the line printed at the stop.
+    void strictFramingCountsViolations_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<qint64>("violations");
+        QTest::newRow("silences kept") << "never" << qint64(0);
+        QTest::newRow("into the answer") << "answering" << qint64(1);
+        QTest::newRow("right after the answer") << "after" << qint64(1);
+    }
+    void strictFramingCountsViolations() {
+        QFETCH(QString, when);
+        QFETCH(qint64, violations);
+        constexpr int kSilenceMs = 29;
+        QProcess proc;
+        const QString path = startAndReadPath(proc, {"--strict", "--baud", "1200"});
+        QVERIFY2(path.startsWith(QLatin1String("/dev/pts/")), qPrintable(proc.readAllStandardError()));
+        {
+            SimMaster master;
+            QVERIFY(master.open(path, 1200));
+            const QByteArray read = SimMaster::frame(255, 3, 0x2111, 1);
+            master.send(read);
+            QByteArray answer = master.collect(1);
+            QVERIFY(!answer.isEmpty());
+            if (when == QLatin1String("answering")) master.send(read);
+            answer += master.collect(7 - int(answer.size()));
+            QCOMPARE(SimMaster::words(answer), QList<quint16>{16});
+            if (when == QLatin1String("after")) master.send(read);
+            QCOMPARE(master.collect(1, 10 * kSilenceMs), QByteArray());
+            QTest::qSleep(2 * kSilenceMs);  // the silence the next request owes the answer
+            QCOMPARE(SimMaster::words(master.exchange(read, 7)), QList<quint16>{16});
+        }
+        QCOMPARE(simtest::stopAndCountViolations(proc), violations);
+        QCOMPARE(proc.exitCode(), 0);
+    }
+
+    // What the line shows before each of three answers: a 0x00 before every third (--glitch), the
+    // request itself (--echo).
+    void lineNoise_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("glitch");
+        QTest::addColumn<bool>("echo");
+        QTest::newRow("glitch") << QStringList{"--glitch"} << true << false;
+        QTest::newRow("echo") << QStringList{"--echo"} << false << true;
+        QTest::newRow("strict, glitch and echo")
+            << QStringList{"--strict", "--baud", "115200", "--glitch", "--echo"} << true << true;
+    }
+    void lineNoise() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, glitch);
+        QFETCH(bool, echo);
+        QProcess proc;
+        const QString path = startAndReadPath(proc, args);
+        QVERIFY2(path.startsWith(QLatin1String("/dev/pts/")), qPrintable(proc.readAllStandardError()));
+        {
+            SimMaster master;
+            QVERIFY(master.open(path, 115200));
+            const QByteArray read = SimMaster::frame(1, 3, 0x2111, 1);
+            const QByteArray answer = QByteArray::fromHex("0103020010b988");
+            for (int n = 1; n <= 3; ++n) {
+                const QByteArray expected = (echo ? read : QByteArray()) +
+                                            (glitch && n == 3 ? QByteArray(1, '\0') : QByteArray()) + answer;
+                QCOMPARE(master.exchange(read, int(expected.size())), expected);
+                QCOMPARE(master.collect(1, 50), QByteArray());  // and nothing after it
+            }
+        }
+        QCOMPARE(simtest::stopAndCountViolations(proc), 0);
     }
 
     void badParameterFile() {
