@@ -87,6 +87,8 @@ class DriveLink : public QObject {
     bool connected() const { return connected_; }
     bool busy() const { return mode_ != Mode::Idle; }
     const DriveIdentity &identity() const { return ident_; }
+    // What this link's line did since it was last connected (core/linestats.h). Any thread.
+    LineStats::Counts lineStats() const { return channel_->lineStats(); }
     const DriveLinkTiming &timing() const { return timing_; }
     // The language of the failure and refusal texts (English until set, as the command line keeps
     // them); the caller keeps them alive.
