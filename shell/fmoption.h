@@ -64,6 +64,7 @@ class TfmOption : public QDialog {
     QGroupBox *gbSerial;
     ComPortComboBox *cbbComPort;
     QComboBox *cbbBaudRate, *cbbParity, *cbbDatabits, *cbbStopbits;
+    QCheckBox *ckbEcho;  // the adapter echoes what is sent (BLECHO)
     QComboBox *cbbTreatErr;
     QSpinBox *spedRetryTime;
     QCheckBox *cbbModErrEn, *cbbCrcErrEn, *cbbNoResErrEn;

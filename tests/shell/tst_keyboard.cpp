@@ -112,7 +112,7 @@ void TstKeyboard::optionTabStartsAtTheLinkChoice_data() {
     QTest::addColumn<int>("link");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("serial port") << 0 << QStringList{"cbbComPort",  "cbbBaudRate", "cbbParity", "cbbDatabits",
-                                                     "cbbStopbits", "btnOk",       "btnCancel"};
+                                                     "cbbStopbits", "ckbEcho",     "btnOk",     "btnCancel"};
     QTest::newRow("network") << 1 << QStringList{"edNetHost",      "spedNetUnit",    "spedNetPort",
                                                  "cbbNetProtocol", "spedNetTimeout", "spedNetParaTimeout",
                                                  "btnOk",          "btnCancel"};
