@@ -73,7 +73,7 @@ int runCommand(QStringList args, QTextStream &out, QTextStream &err, const CliTi
         Globals g;
         g.StSwPr = o->port;
         TfmPublic pub(g);
-        return runSequenceCli(g, pub, o->seqFile, o->durationSeconds, out, err);
+        return runSequenceCli(g, pub, o->seqFile, o->durationSeconds, out, err, o->stats);
     }
     return runSingleCommand(*o, out, err);
 }

@@ -52,6 +52,12 @@ PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QS
             return PortOption::Bad;
         }
         port.ENSTOPBITS = v == QLatin1String("2") ? 1 : 0;
+    } else if (a == QLatin1String("--echo")) {
+        if (v != QLatin1String("on") && v != QLatin1String("off")) {
+            *error = QStringLiteral("--echo must be on or off");
+            return PortOption::Bad;
+        }
+        port.BLECHO = v == QLatin1String("on");
     } else {
         return PortOption::NotPort;
     }
@@ -102,7 +108,11 @@ QString cliUsage() {
                "  velmora-cli sequence --port DEV [port options] FILE.seq --duration SECONDS\n"
                "  velmora-cli scope record|export|recover ... (velmora-cli scope --help)\n"
                "port options: [--baud 4800|9600|19200|38400|57600|115200] [--parity none|odd|even]\n"
-               "              [--data-bits 8|7] [--stop-bits 1|2]\n"
+               "              [--data-bits 8|7] [--stop-bits 1|2] [--echo on|off]\n"
+               "              --echo on: the adapter echoes what is sent (2-wire RS-485); the echo is\n"
+               "              stripped from each answer\n"
+               "--stats (read, write, sequence, params, scope record): one line of line statistics at\n"
+               "              the end\n"
                "DEV is a serial device, or a device server or gateway on the network:\n") +
            links +
            QStringLiteral(
@@ -141,6 +151,10 @@ std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr
             }
             *error = QStringLiteral("unexpected argument '%1'").arg(a);
             return std::nullopt;
+        }
+        if (a == kStatsFlag) {
+            o.stats = true;
+            continue;
         }
         if (i + 1 >= args.size()) {
             *error = QStringLiteral("%1 needs a value").arg(a);

@@ -19,12 +19,17 @@ struct CliOptions {
     QString valueDec;
     QString seqFile;
     double durationSeconds = 0;
+    bool stats = false;  // --stats: the line statistics at the end
 };
+
+// The flag, without a value, that asks a command for its line statistics at the end.
+inline const QString kStatsFlag = QStringLiteral("--stats");
 
 // Parses `args` (without the program name) over `defaults`. On failure returns nullopt and sets `error`.
 std::optional<CliOptions> parseCliOptions(const QStringList &args, const TStSwPr &defaults, QString *error);
 
-// One "--option value" pair of the port options (--port, --baud, --parity, --data-bits, --stop-bits)
+// One "--option value" pair of the port options (--port, --baud, --parity, --data-bits, --stop-bits,
+// --echo)
 // applied to `port`: NotPort when `a` is no port option, Bad with `error` set when the value is wrong.
 enum class PortOption { NotPort, Applied, Bad };
 PortOption applyPortOption(const QString &a, const QString &v, TStSwPr &port, QString *error);

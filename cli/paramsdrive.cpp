@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "cli/clioptions.h"
 #include "cli/exitcodes.h"
@@ -24,6 +25,7 @@ struct DriveArgs {
     QString file;
     QString templatePath;  // --template; empty: the shipped template, else the built-in one
     bool fast = false;
+    bool stats = false;  // --stats: the line statistics at the end
 };
 
 int exitFor(DriveLink::Failure f) {
@@ -152,6 +154,10 @@ std::optional<DriveArgs> parse(const QStringList &args, bool readAll, QTextStrea
             a.fast = true;
             continue;
         }
+        if (o == kStatsFlag) {
+            a.stats = true;
+            continue;
+        }
         if (!o.startsWith(QLatin1String("--"))) {
             if (readAll || !a.file.isEmpty()) {
                 error = QStringLiteral("unexpected argument '%1'").arg(o);
@@ -228,9 +234,11 @@ int readAllCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool 
     }
     ParaTable table;
     const QString kept = QStringLiteral("The output file %1 was left as it was.").arg(outPath);
-    if (const int s = readDriveTable(a.port, a.fast, &table, err, terminal, kept, timing); s != kExitPass)
-        return s;
-    return saveReadTable(table, *tmpl, a.out, QDir::tempPath(), out, err);
+    LineStats::Counts lineStats;
+    const int s = readDriveTable(a.port, a.fast, &table, err, terminal, kept, timing, &lineStats);
+    const int saved = s == kExitPass ? saveReadTable(table, *tmpl, a.out, QDir::tempPath(), out, err) : s;
+    if (a.stats) out << lineStatsLine(lineStats) << "\n";
+    return saved;
 }
 
 int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool terminal,
@@ -246,6 +254,9 @@ int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool te
         return kExitRefused;
     }
     DriveLink link(timing);
+    const auto printStats = qScopeGuard([&] {
+        if (a.stats) out << lineStatsLine(link.lineStats()) << "\n";
+    });
     if (const int s = connectDrive(link, a.port, err); s != kExitPass) return s;
     if (const QString m = link.identity().mismatch(file.table, a.file); !m.isEmpty()) {
         err << "velmora-cli: " << m << " Nothing was written.\n";
@@ -270,8 +281,12 @@ int writeCommand(const DriveArgs &a, QTextStream &out, QTextStream &err, bool te
 }  // namespace
 
 int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal,
-                   const QString &leftBehind, const DriveLinkTiming &timing) {
+                   const QString &leftBehind, const DriveLinkTiming &timing, LineStats::Counts *lineStats) {
     DriveLink link(timing);
+    // The line's counts as the read ends, however it ends.
+    const auto keepStats = qScopeGuard([&] {
+        if (lineStats) *lineStats = link.lineStats();
+    });
     link.setFast(fast);
     if (const int s = connectDrive(link, port, err); s != kExitPass) return s;
     QObject::connect(&link, &DriveLink::readDone, &link, [&](const ParaTable &t) { *table = t; });
@@ -321,6 +336,7 @@ QString paramsDriveUsage() {
         "  velmora-cli params write --port DEV [port options] FILE.xml   (the file's ticked writable rows)\n"
         "    --id N: the drive's station, 1 to 247, or 255 for whichever drive is connected (default:\n"
         "    ParaStation of config.ini, else 255); compare --port takes it too\n"
+        "    --stats: one line of line statistics at the end\n"
         "    exit 0 done, 2 bad arguments, bad file or port, 3 no answer, 4 corrupted answers,\n"
         "    5 refused by the drive or answers that do not fit the request, 6 no whole answer or other\n"
         "    failure, 7 port lost, 9 a value outside its range (nothing sent), 10 the file is for another\n"

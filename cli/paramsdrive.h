@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "core/globals.h"
+#include "core/linestats.h"
 #include "params/drivelinktiming.h"
 #include "params/paratable.h"
 
@@ -18,9 +19,11 @@ QString paramsDriveUsage();
 
 // Connects to the drive on `port`, identifies it and reads every parameter into *table (progress on
 // `err`). kExitPass, or the CliExit status of the failure after saying why on `err`, followed by
-// `leftBehind` (what the failure leaves as it was).
+// `leftBehind` (what the failure leaves as it was). `lineStats`, when given, receives the line's
+// counts as the read ends.
 int readDriveTable(const TStSwPr &port, bool fast, ParaTable *table, QTextStream &err, bool terminal,
-                   const QString &leftBehind = {}, const DriveLinkTiming &timing = {});
+                   const QString &leftBehind = {}, const DriveLinkTiming &timing = {},
+                   LineStats::Counts *lineStats = nullptr);
 
 // Saves `table`, read from the drive, as paraFileName(chosen) filled into `templateBytes`. When that
 // fails (disk full, the folder gone), the table is saved under `rescueDir` instead, so that the read

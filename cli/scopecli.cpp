@@ -12,6 +12,7 @@
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
 #include "cli/singlecommand.h"
+#include "core/linestats.h"
 #include "core/linktransport.h"
 #include "core/safefile.h"
 #include "core/tfmpublic.h"
@@ -26,6 +27,7 @@ namespace {
 struct Words {
     QStringList plain;
     QList<std::pair<QString, QString>> options;
+    bool stats = false;  // the flag --stats, which takes no value
 };
 
 std::optional<Words> split(const QStringList &args, QString *error) {
@@ -33,6 +35,10 @@ std::optional<Words> split(const QStringList &args, QString *error) {
     for (int i = 0; i < args.size(); ++i) {
         if (!args[i].startsWith(QLatin1String("--"))) {
             w.plain << args[i];
+            continue;
+        }
+        if (args[i] == kStatsFlag) {
+            w.stats = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -408,6 +414,7 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     out << "samples=" << rec.status.size() << " failed=" << acq.failedSamples()
         << " skipped=" << acq.skippedSamples() << " interval_ms=" << o->interval
         << " file=" << written.join(QLatin1Char(',')) << "\n";
+    if (w.stats) out << lineStatsLine(pub.link().lineStats()) << "\n";
     out.flush();
     if (!failure.isEmpty()) return portLost ? kExitPortLost : kExitOther;
     return recording ? kExitPass : kExitSave;

@@ -8,12 +8,13 @@
 
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
+#include "core/linestats.h"
 #include "core/tfmpublic.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"
 
 int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double durationSeconds,
-                   QTextStream &out, QTextStream &err) {
+                   QTextStream &out, QTextStream &err, bool stats) {
     cmdseq::SeqRows rows;
     if (const FileResult read = cmdseq::loadSeqFile(seqFile, rows); !read) {
         err << "velmora-cli: cannot read sequence file: " << read.message << "\n";
@@ -70,6 +71,7 @@ int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double du
     out << "sent=" << s.SendCt.load() << " modbus_errors=" << s.ModErrCt.load()
         << " crc_errors=" << s.CrcErrCt.load() << " timeouts=" << s.TmOutCt.load()
         << " overlaps=" << s.OverlapErrCt.load() << "\n";
+    if (stats) out << lineStatsLine(pub.link().lineStats()) << "\n";
     out.flush();
     if (!lost.isEmpty()) {
         err << "velmora-cli: the sequence was stopped. " << lost << "\n";

@@ -12,6 +12,7 @@ class TfmPublic;
 // `durationSeconds` (positive, finite) have passed or SIGINT, SIGTERM or SIGHUP arrives, then prints
 // "sent=N modbus_errors=N crc_errors=N timeouts=N overlaps=N" on `out` and returns 0. A port lost
 // during the run stops it at once: the summary, then the port's message on `err`, returns 7.
-// Needs a running QCoreApplication on the calling thread.
+// With `stats` the line statistics follow the summary (lineStatsLine). Needs a running
+// QCoreApplication on the calling thread.
 int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double durationSeconds,
-                   QTextStream &out, QTextStream &err);
+                   QTextStream &out, QTextStream &err, bool stats = false);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "core/linestats.h"
 #include "core/modbus.h"
 #include "core/tfmpublic.h"
 #include "tools/cmdsingle_logic.h"
@@ -112,6 +113,7 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
     if (!lost.isEmpty()) {
         out << line << "\n";
         err << "velmora-cli: " << lost << "\n";
+        if (o.stats) out << lineStatsLine(pub.link().lineStats()) << "\n";
         return kExitPortLost;
     }
 
@@ -121,5 +123,6 @@ int runSingleCommand(const CliOptions &o, QTextStream &out, QTextStream &err) {
         err << "velmora-cli: " << incompleteAnswerText(ended, pub.link().answerTimeout()) << "\n";
     for (const cmdsingle::GridRow &r : rows)
         out << r.address << '\t' << r.hex << '\t' << r.dec << '\t' << r.bin << "\n";
+    if (o.stats) out << lineStatsLine(pub.link().lineStats()) << "\n";
     return status;
 }

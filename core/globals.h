@@ -60,6 +60,9 @@ struct TStSwPr {
     SLONG ENPARITY = 0;    // 0 none, 1 odd, 2 even
     SLONG ENDATABITS = 0;  // 0 = 8 bits, 1 = 7 bits
     SLONG ENSTOPBITS = 1;  // 0 = one, 1 = two stop bits
+    // The serial adapter echoes every byte sent (2-wire RS-485 without echo suppression): the link
+    // strips the echo of each request before it looks for the answer.
+    BOOL BLECHO = false;
     SLONG SLTREATERR = 0;
     SLONG SLRETRYTIME = 3;
     BOOL BLMODERREN = false;

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <thread>
 
+#include "core/answersearch.h"
+#include "core/linesilence.h"
 #include "core/linktransport.h"
 #include "core/modbus.h"
 #include "core/threadpriority.h"
@@ -70,6 +73,14 @@ bool LinkSession::stepsAwaitAnswers() const {
     return channel_ && !channel_->transport().lineSilences;
 }
 
+bool LinkSession::lineSilent() const {
+    if (!channel_) return true;
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    return now >= channel_->quietFromNs_.load();
+}
+
 bool isCheckedRequest(std::span<const UBYTE> frame) {
     if (frame.size() != 8) return false;
     const UWORD crc = CrcCalc(5, frame.data());
@@ -84,18 +95,28 @@ std::chrono::steady_clock::duration lateWakeLimit(std::chrono::milliseconds time
 }
 }  // namespace
 
-// Lives on the link thread: the transport, the answer time-out and the receive path.
+// Lives on the link thread: the transport, the answer time-out, the line's silences and the receive
+// path.
 class LinkPort : public QObject {
   public:
     LinkPort(LinkChannel &channel, LinkState &link) : channel_(channel), link_(link) {
         tmCommTmOut_.setSingleShot(true);
         tmCommTmOut_.setTimerType(Qt::PreciseTimer);
         connect(&tmCommTmOut_, &QTimer::timeout, this, &LinkPort::tmCommTmOutTimer);
+        tmSilence_.setSingleShot(true);
+        tmSilence_.setTimerType(Qt::PreciseTimer);
+        connect(&tmSilence_, &QTimer::timeout, this, &LinkPort::sendWhenSilent);
     }
 
     PortError open(const TransportKind &kind, const TStSwPr &s, std::chrono::milliseconds timeout) {
         close();
         tmCommTmOut_.setInterval(timeout);
+        silence_ = frameSilenceOf(s);
+        requestWireTime_ = kind.lineSilences ? characterTimeOf(s, 8) : std::chrono::microseconds::zero();
+        echo_ = kind.fields.lineSettings && s.BLECHO;
+        searchAnswers_ = kind.framing == Framing::Rtu;
+        quietFrom_ = {};
+        publishQuiet();
         transport_.reset();
         transport_ = makeTransport(kind, s, timeout, this);
         transport_->readable = [this] { CommRxDatHandle(); };
@@ -113,42 +134,153 @@ class LinkPort : public QObject {
         channel_.open_ = false;
     }
 
-    // Sends `frame` for `session` under claim `number`; a claim abandoned before its request left is
-    // not sent at all.
+    // Sends `frame` for `session` under claim `number` once the line is silent; a claim abandoned
+    // before its request left is not sent at all.
     void doSend(quint64 number, const std::shared_ptr<SessionSlot> &session, std::array<UBYTE, 8> frame,
                 std::chrono::milliseconds timeout) {
         if (!channel_.current(number)) return;
-        std::copy(frame.begin(), frame.end(), link_.TxBuf.begin());
-        link_.RxCntExpect = expectedAnswerLength(frame);
-        link_.RxdCnt = 0;
-        if (transport_ && transport_->isOpen()) {
-            if (inFlight_) transport_->ended(false);  // overridden: its answer is nobody's now
-            if (const QString why = transport_->prepare(); !why.isEmpty()) lose(why);  // ends at the time-out
+        if (inFlight_) {
+            // Overridden: its answer is nobody's now, and what is left of it is let finish.
+            tmCommTmOut_.stop();
+            inFlight_.reset();
+            if (transport_ && transport_->isOpen()) transport_->ended(false);
         }
-        inFlight_ = Exchange{number, session, frame, transport_ ? transport_->addressed(frame) : frame};
-        sent_ = std::chrono::steady_clock::now();
-        if (frame[0] == kBroadcastStation) {
-            // Nobody answers a broadcast: the exchange ends once the frame is on its way.
-            if (transport_ && transport_->isOpen()) transport_->send(frame);
-            CommRxDatOpe(RX_STA_READY);
-            return;
-        }
-        waitFor_ = timeout > std::chrono::milliseconds::zero() ? timeout : channel_.answerTimeout();
-        watchedAgain_ = false;
-        deadline_ = sent_ + waitFor_;
-        tmCommTmOut_.start(waitFor_);
-        if (transport_ && transport_->isOpen()) transport_->send(frame);
+        const std::chrono::milliseconds waitFor =
+            timeout > std::chrono::milliseconds::zero() ? timeout : channel_.answerTimeout();
+        waiting_ = Waiting{number, session, frame, waitFor, std::chrono::steady_clock::now() + waitFor};
+        sendWhenSilent();
     }
 
   private:
+    // A request whose claim is taken, held until the line has been silent for its silence.
+    struct Waiting {
+        quint64 claim = 0;
+        std::shared_ptr<SessionSlot> session;
+        std::array<UBYTE, 8> frame{};
+        std::chrono::milliseconds waitFor{0};              // its answer time-out
+        std::chrono::steady_clock::time_point giveUpAt{};  // a line that is still not silent then ends it
+        bool held = false;                                 // it has waited (counted once)
+    };
+
+    void sendWhenSilent() {
+        if (!waiting_) return;
+        if (!channel_.current(waiting_->claim)) {  // taken over while it waited: nobody's now
+            waiting_.reset();
+            return;
+        }
+        using namespace std::chrono_literals;
+        while (silence_ > std::chrono::microseconds::zero() && transport_ && transport_->isOpen()) {
+            auto now = std::chrono::steady_clock::now();
+            // Bytes the system holds that the event loop has not handed over yet are arriving now.
+            if (transport_->bytesWaiting()) {
+                quietFrom_ = std::max(quietFrom_, now + silence_);
+                publishQuiet();
+            }
+            if (now >= quietFrom_) break;
+            if (!waiting_->held) {
+                waiting_->held = true;
+                channel_.stats_.countSilenceWait();
+            }
+            if (now >= waiting_->giveUpAt) {
+                giveUp();
+                return;
+            }
+            // The timer for the bulk of a long wait; a short sleep for the last of it, which a timer
+            // of whole milliseconds would overshoot.
+            const auto left = quietFrom_ - now;
+            if (left > 2ms) {
+                tmSilence_.start(std::chrono::duration_cast<std::chrono::milliseconds>(left - 1ms));
+                return;
+            }
+            std::this_thread::sleep_until(quietFrom_);
+        }
+        tmSilence_.stop();
+        transmit(*std::exchange(waiting_, std::nullopt));
+    }
+
+    // The line did not fall silent within the request's answer time-out: the exchange ends
+    // unanswered, and nothing goes out into the bytes still arriving.
+    void giveUp() {
+        const Waiting w = *std::exchange(waiting_, std::nullopt);
+        link_.RxdCnt = 0;
+        inFlight_ =
+            Exchange{w.claim, w.session, w.frame, transport_ ? transport_->addressed(w.frame) : w.frame};
+        sent_ = std::chrono::steady_clock::now();
+        CommRxDatOpe(RX_STA_OT);
+    }
+
+    void transmit(const Waiting &w) {
+        const std::array<UBYTE, 8> &frame = w.frame;
+        std::copy(frame.begin(), frame.end(), link_.TxBuf.begin());
+        link_.RxCntExpect = expectedAnswerLength(frame);
+        link_.RxdCnt = 0;
+        echoLeft_ = echo_ ? int(frame.size()) : 0;
+        const bool open = transport_ && transport_->isOpen();
+        if (open) {
+            if (const QString why = transport_->prepare(); !why.isEmpty()) lose(why);  // ends at the time-out
+        }
+        inFlight_ = Exchange{w.claim, w.session, frame, transport_ ? transport_->addressed(frame) : frame};
+        sent_ = std::chrono::steady_clock::now();
+        if (frame[0] == kBroadcastStation) {
+            // Nobody answers a broadcast: the exchange ends once the frame is on its way.
+            if (transport_ && transport_->isOpen()) write(frame);
+            CommRxDatOpe(RX_STA_READY);
+            return;
+        }
+        waitFor_ = w.waitFor;
+        watchedAgain_ = false;
+        deadline_ = sent_ + waitFor_;
+        tmCommTmOut_.start(waitFor_);
+        if (transport_ && transport_->isOpen()) write(frame);
+    }
+
+    void write(const std::array<UBYTE, 8> &frame) {
+        transport_->send(frame);
+        channel_.stats_.countRequest();
+        // The request itself is on the line until its last character is out; the silence follows it.
+        if (silence_ > std::chrono::microseconds::zero()) {
+            quietFrom_ = std::max(quietFrom_, std::chrono::steady_clock::now() + requestWireTime_ + silence_);
+            publishQuiet();
+        }
+    }
+
+    void publishQuiet() {
+        channel_.quietFromNs_ =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(quietFrom_.time_since_epoch()).count();
+    }
+
     void CommRxDatHandle() {
         AnswerFault decided = AnswerFault::None;
         const QByteArray data = transport_->take(&decided);
+        // Whatever came, for this exchange or for none, the line was not silent until now.
+        if (silence_ > std::chrono::microseconds::zero()) {
+            quietFrom_ = std::max(quietFrom_, std::chrono::steady_clock::now() + silence_);
+            publishQuiet();
+        }
+        if (const quint64 dropped = transport_->takeDropped()) channel_.stats_.countStrayBytes(dropped);
         if (!inFlight_) return;  // line noise between exchanges
+        qsizetype from = 0;
         SLONG cnt = link_.RxdCnt.load();
-        for (char c : data) {
+        // The adapter's echo of the request comes first; it is no part of the answer.
+        for (; echoLeft_ > 0 && from < data.size(); ++from) {
+            const size_t at = inFlight_->request.size() - size_t(echoLeft_--);
+            if (UBYTE(data[from]) == inFlight_->request[at]) continue;
+            // Not the request that was sent: the line or the adapter garbled it, and its answer
+            // cannot be trusted. What the echo brought so far is the exchange's answer.
+            cnt = 0;
+            for (size_t i = 0; i < at; ++i) link_.RxBuf[i] = inFlight_->request[i];
+            for (qsizetype i = from; i < data.size() && cnt + SLONG(at) < SLONG(inFlight_->request.size());
+                 ++i)
+                link_.RxBuf[at + size_t(cnt++)] = UBYTE(data[i]);
+            link_.RxdCnt = SLONG(at) + cnt;
+            echoLeft_ = 0;
+            tmCommTmOut_.stop();
+            CommRxDatOpe(RX_STA_READY, AnswerFault::Echo);
+            return;
+        }
+        for (qsizetype i = from; i < data.size(); ++i) {
             if (cnt >= kRxBufSize) break;  // surplus beyond RxBuf is dropped
-            link_.RxBuf[size_t(cnt++)] = UBYTE(c);
+            link_.RxBuf[size_t(cnt++)] = UBYTE(data[i]);
         }
         link_.RxdCnt = cnt;
         if (decided != AnswerFault::None) {
@@ -156,8 +288,13 @@ class LinkPort : public QObject {
             CommRxDatOpe(RX_STA_READY, decided);
             return;
         }
-        // Judged per report: an answer that overruns its length in one report ends at the time-out.
-        if (answerComplete(inFlight_->addressed, std::span<const UBYTE>(link_.RxBuf.data(), size_t(cnt)))) {
+        const std::span<const UBYTE> received(link_.RxBuf.data(), size_t(cnt));
+        // Judged per report: without the search, an answer that overruns its length in one report
+        // ends at the time-out.
+        const bool complete =
+            searchAnswers_ ? findAnswer(inFlight_->addressed, received).found != AnswerSearch::Found::Nothing
+                           : answerComplete(inFlight_->addressed, received);
+        if (complete) {
             tmCommTmOut_.stop();
             CommRxDatOpe(RX_STA_READY);
         }
@@ -181,28 +318,39 @@ class LinkPort : public QObject {
         CommRxDatOpe(RX_STA_OT);
     }
 
-    // `decided`: what the transport found in the bytes themselves (CommRxDatHandle).
+    // `decided`: what the transport (or the echo) found in the bytes themselves (CommRxDatHandle).
     void CommRxDatOpe(SLONG RX_STA, AnswerFault decided = AnswerFault::None) {
         if (!inFlight_) return;
         const Exchange ended = *inFlight_;
         inFlight_.reset();
         if (transport_) transport_->ended(RX_STA == RX_STA_OT);
-        if (RX_STA != RX_STA_OT && ended.request[0] != kBroadcastStation)
+        const bool broadcast = ended.request[0] == kBroadcastStation;
+        if (RX_STA != RX_STA_OT && !broadcast)
             channel_.noteRoundTrip(std::chrono::steady_clock::now() - sent_);
+        std::span<const UBYTE> bytes(link_.RxBuf.data(), size_t(link_.RxdCnt.load()));
+        if (searchAnswers_ && decided == AnswerFault::None && !broadcast) {
+            // The answer among the bytes; what lies around it is dropped, not held against it.
+            if (const AnswerSearch found = findAnswer(ended.addressed, bytes);
+                found.found != AnswerSearch::Found::Nothing) {
+                channel_.stats_.countStrayBytes(bytes.size() - size_t(found.length));
+                bytes = bytes.subspan(size_t(found.offset), size_t(found.length));
+            }
+        }
+        AnswerCheck check = classifyAnswer(ended.addressed, bytes, RX_STA == RX_STA_OT);
+        if (decided == AnswerFault::Framing)
+            check = AnswerCheck{RX_CHK_OTHER_ERR, decided, -1};
+        else if (decided != AnswerFault::None)
+            check = AnswerCheck{kRxChkWrongAnswer, decided, -1};
+        if (!broadcast) channel_.stats_.countResult(check.cls, check.exceptionCode);
         // Taken over while it was on the line, or its session ended before it did: nobody waits for
         // it, and it frees nothing.
         if (!channel_.current(ended.claim) || !ended.session->WorkFlag.load()) return;
         LinkAnswer answer;
         answer.ended = std::chrono::steady_clock::now();
-        answer.RxBuf = link_.RxBuf;
-        answer.received = link_.RxdCnt.load();
+        std::copy(bytes.begin(), bytes.end(), answer.RxBuf.begin());
+        answer.received = SLONG(bytes.size());
         answer.RxCntExpect = link_.RxCntExpect.load();
         answer.request = ended.addressed;
-        AnswerCheck check = classifyAnswer(ended.addressed, answer.answer(), RX_STA == RX_STA_OT);
-        if (decided == AnswerFault::Framing)
-            check = AnswerCheck{RX_CHK_OTHER_ERR, decided, -1};
-        else if (decided != AnswerFault::None)
-            check = AnswerCheck{kRxChkWrongAnswer, decided, -1};
         answer.fault = check.fault;
         answer.exceptionCode = check.exceptionCode;
         link_.RxdCnt = 0;
@@ -226,14 +374,25 @@ class LinkPort : public QObject {
 
     LinkChannel &channel_;
     LinkState &link_;
-    std::optional<Exchange> inFlight_;  // from the send until the exchange ends
+    std::optional<Waiting> waiting_;    // from the send until the line is silent
+    std::optional<Exchange> inFlight_;  // from the write until the exchange ends
     std::chrono::steady_clock::time_point sent_{};
     std::chrono::milliseconds waitFor_{0};              // the exchange's answer time-out
     std::chrono::steady_clock::time_point deadline_{};  // when its time-out is due
     bool watchedAgain_ = false;                         // the time-out was late once and waits again
-    std::unique_ptr<LinkTransport> transport_;          // created on this thread by open()
-    // A child of this object, so that moveToThread takes it to the link thread.
+    // The line's rules, as last opened.
+    std::chrono::microseconds silence_{0};          // end-of-frame silence; zero: none to keep
+    std::chrono::microseconds requestWireTime_{0};  // an 8-byte request on the line
+    bool echo_ = false;                             // the adapter echoes what is sent
+    bool searchAnswers_ = false;                    // an RTU framing: the answer is found in the bytes
+    int echoLeft_ = 0;                              // bytes of the request's echo still to come
+    // When the line will have been silent long enough for the next request (see the top of the
+    // header): the last byte received or the end of the last request, plus the silence.
+    std::chrono::steady_clock::time_point quietFrom_{};
+    std::unique_ptr<LinkTransport> transport_;  // created on this thread by open()
+    // Children of this object, so that moveToThread takes them to the link thread.
     QTimer tmCommTmOut_{this};
+    QTimer tmSilence_{this};
 };
 
 LinkChannel::LinkChannel(LinkState &state, std::chrono::milliseconds answerTimeout, const QString &threadName,
@@ -272,6 +431,7 @@ PortError LinkChannel::open(const TStSwPr &settings) {
     lastRoundTripUs_ = 0;
     meanRoundTripUs_ = 0;
     roundTrips_ = 0;
+    stats_.reset();
     PortError error;
     QMetaObject::invokeMethod(
         port_, [&] { error = port_->open(kind, settings, timeout); }, Qt::BlockingQueuedConnection);
@@ -301,6 +461,7 @@ void LinkChannel::noteRoundTrip(std::chrono::steady_clock::duration took) {
     const qint64 mean = meanRoundTripUs_.load();
     lastRoundTripUs_ = us;
     meanRoundTripUs_ = roundTrips_.fetch_add(1) == 0 ? us : mean + (us - mean) / 8;
+    stats_.noteRoundTrip(std::chrono::microseconds(us));
 }
 
 LinkSession LinkChannel::activate(UBYTE task, std::optional<UBYTE> station, OwnerRoutine routine,

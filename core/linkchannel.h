@@ -49,11 +49,22 @@
 //    to the link thread, which sets TxBuf, RxCntExpect and RxdCnt, arms the time-out and only then
 //    writes. Set-up and byte counting run on the same thread, so no answer byte is ever counted
 //    against a half set-up request.
-//  - Receiving: bytes that come while no request is in flight are line noise and are dropped. An
-//    exchange ends when the expected count is in, when a complete exception answer is in, or at the
-//    time-out; a broadcast (station 0) ends as soon as it is written. See classifyAnswer. A time-out
-//    that fires well after its deadline (the link thread itself was held up) waits once more, for
-//    the time-out again, before the exchange ends unanswered.
+//  - Silences. On a transport with line silences (the serial line) no request leaves less than the
+//    line's end-of-frame silence (core/linesilence.h) after the last byte received, whatever it was
+//    (an answer, the tail of an answer that came too late, noise), nor after the end of the last
+//    request on the wire, nor while bytes are arriving: the link thread holds the request, its claim
+//    taken, until the line has been silent that long, and drops what came meanwhile. A line that
+//    does not fall silent within the request's answer time-out ends the exchange unanswered,
+//    nothing sent.
+//  - Receiving: bytes that come while no request is in flight are line noise and are dropped. On an
+//    RTU framing the answer is found among the bytes received (core/answersearch.h): stray bytes
+//    before and after it, and frames of other stations, are dropped; with the serial setting Echo
+//    the echo of the request comes first and is stripped (an echo that differs ends the exchange as
+//    a wrong answer). An exchange ends when its answer is in, when a corrupted answer of the right
+//    length is in, or at the time-out, where the bytes received are classified as they came; a
+//    broadcast (station 0) ends as soon as it is written. See classifyAnswer. A time-out that fires
+//    well after its deadline (the link thread itself was held up) waits once more, for the
+//    time-out again, before the exchange ends unanswered.
 //  - A finished exchange is classified on the link thread. The session's routine is then called on
 //    the home thread (queued) with a copy of the answer, and the link becomes idle after it returns.
 //    An owner whose routine is safe off the home thread may ask to be called on the link thread
@@ -75,6 +86,7 @@
 #include <utility>
 
 #include "core/globals.h"
+#include "core/linestats.h"
 #include "core/linktransport.h"
 #include "core/modbus.h"
 #include "core/registers.h"
@@ -205,6 +217,10 @@ class LinkSession {
     // Whether sendStep() waits for the link to be idle (a network) rather than overriding (the serial
     // line), as last opened: a step then stays open until its answer or its time-out.
     bool stepsAwaitAnswers() const;
+    // Whether a request sent now would leave at once: the line has been silent for its end-of-frame
+    // silence (always, on a transport without line silences). A send never depends on it, since the
+    // link holds every request back until then; an owner paced by ticks skips a tick instead.
+    bool lineSilent() const;
 
   private:
     friend class LinkChannel;
@@ -242,6 +258,11 @@ class LinkChannel : public QObject {
         quint64 count = 0;
     };
     RoundTrip roundTrip() const;
+    // What the line did since the link was last opened (core/linestats.h). Any thread.
+    LineStats::Counts lineStats() const { return stats_.counts(); }
+    // An owner asked a request again because the drive answered that it was busy (exception 05 or
+    // 06): counted in lineStats(). Any thread.
+    void countBusyRetry() { stats_.countBusyRetry(); }
     // Closes the port if open; otherwise does nothing. Home thread.
     void close();
     bool isOpen() const { return open_.load(); }
@@ -299,6 +320,10 @@ class LinkChannel : public QObject {
     std::atomic<qint64> lastRoundTripUs_{0};
     std::atomic<qint64> meanRoundTripUs_{0};
     std::atomic<quint64> roundTrips_{0};
+    LineStats stats_;
+    // When the line will have been silent for its end-of-frame silence: steady_clock, in ns since
+    // its epoch. Written by the link thread on each byte it receives and each request it writes.
+    std::atomic<qint64> quietFromNs_{0};
     QThread thread_;
     LinkPort *port_ = nullptr;
     std::atomic<bool> open_{false};

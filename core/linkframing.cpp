@@ -27,6 +27,8 @@ class FramedTransport : public LinkTransport {
     }
     bool isOpen() const override { return stream_->isOpen(); }
     QString prepare() override { return stream_->prepare(); }
+    bool bytesWaiting() const override { return stream_->bytesWaiting(); }
+    quint64 takeDropped() override { return std::exchange(dropped_, 0); }
 
   protected:
     void writeRequest(const QByteArray &wire) {
@@ -40,6 +42,7 @@ class FramedTransport : public LinkTransport {
 
     std::unique_ptr<LinkStream> stream_;
     bool awaiting_ = false;  // a request is out and its exchange has not ended
+    quint64 dropped_ = 0;    // bytes that came for no exchange, since takeDropped()
 };
 
 // An RTU frame carries no transaction id: an answer is told from a late one only by when it comes.
@@ -57,11 +60,16 @@ class RtuFraming : public FramedTransport {
         *fault = AnswerFault::None;
         if (!stream_->datagrams()) {
             const QByteArray data = stream_->read();
-            return awaiting_ ? data : QByteArray();
+            if (awaiting_) return data;
+            dropped_ += quint64(data.size());
+            return {};
         }
         QByteArray out;
         for (QByteArray datagram = stream_->read(); !datagram.isEmpty(); datagram = stream_->read()) {
-            if (!awaiting_ || answered_) continue;
+            if (!awaiting_ || answered_) {
+                dropped_ += quint64(datagram.size());
+                continue;
+            }
             answered_ = true;
             out = datagram;
         }
@@ -89,7 +97,8 @@ class MbapFraming : public FramedTransport {
     }
     void send(const std::array<UBYTE, 8> &frame) override {
         taken_ = false;
-        ++transaction_;
+        // Some gateways refuse transaction id 0, so the count goes on from 1 after 65535.
+        if (++transaction_ == 0) transaction_ = 1;
         const UBYTE unit = addressed(frame)[0];
         const char adu[] = {char(transaction_ >> 8),
                             char(transaction_ & 0xFF),

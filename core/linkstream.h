@@ -29,6 +29,9 @@ class LinkStream {
     // stream, so that a frame keeps its bounds (empty when none is left).
     virtual QByteArray read() = 0;
     virtual bool datagrams() const { return false; }
+    // Whether the system holds bytes for the stream that have not been reported yet (through
+    // `readable`, when the event loop comes to them): before a request, bytes still arriving count.
+    virtual bool bytesWaiting() const { return false; }
     // The exchange of the last write ended.
     virtual void ended() {}
     // Bytes of an exchange that ended unanswered may still be on their way. A stream that can

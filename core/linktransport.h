@@ -125,6 +125,11 @@ class LinkTransport {
     // The exchange ended; `timedOut` when its answer did not come in time. Bytes of it still on the
     // way are dropped from here on.
     virtual void ended(bool timedOut) = 0;
+    // Whether bytes have come that have not been reported yet (LinkStream::bytesWaiting).
+    virtual bool bytesWaiting() const { return false; }
+    // Bytes dropped since the last call because no exchange was open for them (line noise, the tail
+    // of an answer that came too late); counted, then forgotten.
+    virtual quint64 takeDropped() { return 0; }
 
     // Set by the port object: bytes are ready to take(); the link was lost (a sentence).
     std::function<void()> readable;

@@ -14,8 +14,17 @@ UWORD CrcCalc(UBYTE CNT, const UBYTE *P) {
 int expectedAnswerLength(std::span<const UBYTE> request) {
     if (request.size() < 6) return 8;
     if (request[0] == kBroadcastStation) return 0;
-    if (request[1] == 3) return 5 + 2 * ((int(request[4]) << 8) | request[5]);
-    return 8;
+    const int quantity = (int(request[4]) << 8) | request[5];
+    switch (request[1]) {
+        case 1:  // coils and discrete inputs: a bit each, packed eight to a byte
+        case 2:
+            return 5 + (quantity + 7) / 8;
+        case 3:
+        case 4:
+            return 5 + 2 * quantity;
+        default:  // 05, 06, 15 and 16 echo address and value or quantity; others are taken alike
+            return 8;
+    }
 }
 
 void appendCrc(TAByte &frame) {
@@ -103,8 +112,10 @@ AnswerCheck classifyAnswer(std::span<const UBYTE> request, std::span<const UBYTE
     }
     if (!stationMatches(request, answer)) return wrong(AnswerFault::Station);
     if (answer[1] != request[1]) return wrong(AnswerFault::Function);
-    if (request[1] == 3 && int(answer[2]) != expected - 5) return wrong(AnswerFault::ByteCount);
-    if ((request[1] == 5 || request[1] == 6) &&
+    const UBYTE function = request[1];
+    if (function >= 1 && function <= 4 && int(answer[2]) != expected - 5)
+        return wrong(AnswerFault::ByteCount);
+    if ((function == 5 || function == 6 || function == 15 || function == 16) &&
         !std::equal(request.begin() + 2, request.begin() + 6, answer.begin() + 2))
         return wrong(AnswerFault::Echo);
     out.cls = RX_CHK_PASS;

@@ -23,8 +23,9 @@ inline UWORD CrcCalc(UBYTE CNT, const TAByte &P) {
     return CrcCalc(CNT, P.data());
 }
 
-// Length in bytes of the complete answer to an 8-byte request: 5 + 2 × the register count (bytes
-// 4..5, no wrap-around) for function 3, 8 for every other function code, 0 for a broadcast.
+// Length in bytes of the complete answer to an 8-byte request, from the quantity in bytes 4..5 (no
+// wrap-around): 5 + 2 × the register count for functions 3 and 4, 5 + one byte per eight bits for 1
+// and 2, 8 for every other function code (05, 06, 15 and 16 answer with an echo), 0 for a broadcast.
 int expectedAnswerLength(std::span<const UBYTE> request);
 
 // Builds an 8-byte request from its first six bytes, appending the CRC low byte first.

@@ -1,6 +1,10 @@
 // The serial port as a stream, and the transport on it: RTU frames on the line.
 #include <QSerialPort>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 #include "core/linkstream.h"
 #include "core/linktransport.h"
 #include "core/portlock.h"
@@ -59,6 +63,15 @@ class SerialStream : public LinkStream {
         serial_.flush();
     }
     QByteArray read() override { return serial_.readAll(); }
+    bool bytesWaiting() const override {
+        if (serial_.bytesAvailable() > 0) return true;
+#ifdef Q_OS_UNIX
+        pollfd p{int(serial_.handle()), POLLIN, 0};
+        return serial_.isOpen() && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+#else
+        return false;
+#endif
+    }
 
   private:
     TStSwPr settings_;

@@ -9,12 +9,13 @@
 namespace {
 using Special = SettingKey::Special;
 
-const std::array<SettingKey, 24> kKeys{{
+const std::array<SettingKey, 25> kKeys{{
     {"COMMUNICATION", "ComPort", "ComPort", &TStSwPr::STRCOMPORT},
     {"COMMUNICATION", "BaudRate", "BaudRate", &TStSwPr::ENBAUDRATE, BDRT_4800, BDRT_115200},
     {"COMMUNICATION", "Parity", "Parity", &TStSwPr::ENPARITY, 0, 2},
     {"COMMUNICATION", "DataBits", "Databits", &TStSwPr::ENDATABITS, 0, 1},
     {"COMMUNICATION", "StopBits", "Stopbits", &TStSwPr::ENSTOPBITS, 0, 1},
+    {"COMMUNICATION", "Echo", "Echo", &TStSwPr::BLECHO},
     {"COMMAND SINGLE", "TreatErr", "TreatErr", &TStSwPr::SLTREATERR, 0, 1},
     {"COMMAND SINGLE", "RetryTime", "RetryTime", &TStSwPr::SLRETRYTIME, cfg::kRetryTimeMin,
      cfg::kRetryTimeMax},

@@ -59,6 +59,10 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
     {"Port.Lost", "Port lost"},
     {"Port.Simulated", "simulated drive"},
     {"Port.ParaMagLink", "Parameters Manage: %1"},
+    {"LineStats.Counts",
+     "Line: %1 requests, %2 answers, %3 time-outs, %4 CRC errors, %5 exceptions, %6 wrong answers, %7 busy "
+     "retries, %8 stray bytes dropped, %9 waits for the line's silence"},
+    {"LineStats.RoundTrip", "Round trip: median %1 ms, 99th percentile %2 ms"},
     {"CmdSingle.Opened", "Com Port Oppened."},
     {"CmdSingle.OpenError", "Com Port Open Error!"},
     {"CmdSingle.Lost", "Com Port Lost: %1"},

@@ -63,6 +63,10 @@ enum class Tx : int {
     PortLost,
     SimulatedDrive,
     ParaMagLink,  // %1 the parameter window's link text
+    // The line statistics in the port's tooltip (main window, Scope, Command Single, Command Sequence).
+    LineStatsCounts,     // %1 requests, %2 answers, %3 time-outs, %4 CRC errors, %5 exceptions,
+                         // %6 wrong answers, %7 busy retries, %8 stray bytes, %9 silence waits
+    LineStatsRoundTrip,  // %1 median round trip, %2 99th percentile, in ms
     // Command Single, Command Sequence, the Scope's port line and the Option dialog's refusals (the
     // texts of the shell and the command tools).
     CmdSingleOpened,
@@ -294,7 +298,7 @@ enum class Tx : int {
     FsIniNul,
     FsIniBinary,
     FsIniNotParsed,  // %1 the path
-    FsIniNoMemory,  // %1 the path
+    FsIniNoMemory,   // %1 the path
     Count
 };
 

@@ -255,6 +255,7 @@ bool DriveLink::askAgainWhenBusy(int code) {
     if (left.count() <= 0) return false;
     const std::chrono::milliseconds pause = std::min(busyPause_, left);
     busyTimer_.start(pause);
+    channel_->countBusyRetry();
     emit busyRetry(code, int(pause.count()),
                    mode_ == Mode::Identify ? QString() : formatPrNo(GroupIdx, FuncIdx));
     return true;

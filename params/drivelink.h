@@ -91,6 +91,8 @@ class DriveLink : public QObject {
     bool connected() const { return connected_; }
     bool busy() const { return mode_ != Mode::Idle; }
     const DriveIdentity &identity() const { return ident_; }
+    // What this link's line did since it was last connected (core/linestats.h). Any thread.
+    LineStats::Counts lineStats() const { return channel_->lineStats(); }
     const DriveLinkTiming &timing() const { return timing_; }
     // The station the requests go to, from the settings of the last connect.
     UBYTE station() const { return UBYTE(settings_.SLPARASTATION); }

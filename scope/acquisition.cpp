@@ -438,8 +438,10 @@ void ScopeAcquisition::WorkTick(qint64 n, Clock::time_point due, LinkClaim first
     const TAByte frame =
         buildRequest(reg::STATION_SCOPE, reg::FN_READ_HOLDING, AddrMapHd.load(), reg::MAP_COUNT);
     ++outstanding_;  // before the send: its answer may be processed before the send returns
-    LinkClaim claim = first ? std::move(first) : session_.tryClaim();
-    // A busy link, or a port gone in between (the claim is then given back).
+    // A tick that finds the line not yet silent after the last exchange is skipped like one that
+    // finds the link busy: sent anyway, it would wait for the silence and be late.
+    LinkClaim claim = first ? std::move(first) : session_.lineSilent() ? session_.tryClaim() : LinkClaim();
+    // A busy or not yet silent link, or a port gone in between (the claim is then given back).
     const bool sent = claim.send(frame, runTimeout_) == SendError::None;
     if (!sent) {
         --outstanding_;

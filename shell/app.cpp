@@ -47,6 +47,7 @@ App::App(Globals &g, const AppOptions &options, QObject *parent) : QObject(paren
     // portLost comes from the link thread: status_ as context makes it queued to this thread.
     connect(&fmPublic_->link(), &LinkChannel::openChanged, status_.get(), &MainStatus::openChanged);
     connect(&fmPublic_->link(), &LinkChannel::portLost, status_.get(), &MainStatus::portLost);
+    status_->setLineStats([link = &fmPublic_->link()] { return link->lineStats(); });
     fmMain_ = create<TfmMain>(g_, *language_);
     g_.DataDir = appDirs().dataDir;
     language_->setBaseDir(g_.DataDir);

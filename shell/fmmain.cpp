@@ -196,6 +196,8 @@ void TfmMain::buildStatusBar() {
 }
 
 void TfmMain::setStatus(const MainStatus &status) {
+    status_ = &status;
+    staPort->installEventFilter(this);
     connect(&status, &MainStatus::changed, this, [this, &status] { showStatus(status); });
     showStatus(status);
 }
@@ -262,6 +264,9 @@ void TfmMain::toolHidden() {
 }
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *event) {
+    // The line statistics change with every exchange: the tip is made as it is shown.
+    if (watched == staPort && event->type() == QEvent::ToolTip && status_)
+        staPort->setToolTip(status_->portTip());
     if (openTool_ && watched == openTool_) {
         // Closed or hidden by the program, not minimised: the main window is free again.
         if (event->type() == QEvent::Hide && !event->spontaneous()) {

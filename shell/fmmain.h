@@ -110,6 +110,7 @@ class TfmMain : public QMainWindow {
     void buildToolBar();
     void buildStatusBar();
     void showStatus(const MainStatus &status);
+    const MainStatus *status_ = nullptr;  // from setStatus(); its port tip is asked for on hover
     void FormShow();
     void prcMnSetLangClick(QAction *item);
     static void showModal(QDialog *w);

@@ -112,7 +112,7 @@ TfmOption::TfmOption(Globals &g, QWidget *parent) : QDialog(parent), g_(g) {
     connect(btnCancel, &QPushButton::clicked, this, &TfmOption::btnCancelClick);
     // One page is shown: its tab takes no focus, and Tab starts at the link choice.
     pgOption->tabBar()->setFocusPolicy(Qt::NoFocus);
-    linkFields->orderTabs({cbbComPort, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits},
+    linkFields->orderTabs({cbbComPort, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits, ckbEcho},
                           {spedParaStation, btnOk, btnCancel});
 
     FormCreate();
@@ -133,6 +133,10 @@ QWidget *TfmOption::buildCommPage() {
     cbbStopbits = choice("cbbStopbits", {QStringLiteral("1"), QStringLiteral("2")}, gbSerial);
     form->addRow(namedLabel(QStringLiteral("lblComPort"), QStringLiteral("Com Port:"), gbSerial), cbbComPort);
     addLineSettingRows(form, cbbBaudRate, cbbParity, cbbDatabits, cbbStopbits);
+    // A serial setting like the four above: enabled with them by the transport the link choice takes.
+    ckbEcho = new QCheckBox(QStringLiteral("&Echo"), gbSerial);
+    ckbEcho->setObjectName(QStringLiteral("ckbEcho"));
+    form->addRow(QString(), ckbEcho);
     linkFields = new LinkFields(gbSerial, page);
     spedParaStation = new StationSpinBox(page);
     spedParaStation->setObjectName(QStringLiteral("spedParaStation"));
@@ -226,6 +230,7 @@ OptionFields TfmOption::fields() const {
     f.s.ENPARITY = cbbParity->currentIndex();
     f.s.ENDATABITS = cbbDatabits->currentIndex();
     f.s.ENSTOPBITS = cbbStopbits->currentIndex();
+    f.s.BLECHO = ckbEcho->isChecked();
     linkFields->readLink(f.s);
     f.s.SLPARASTATION = spedParaStation->value();
     f.s.SLTREATERR = cbbTreatErr->currentIndex();
@@ -247,6 +252,7 @@ void TfmOption::showFields(const OptionFields &f) {
     cbbParity->setCurrentIndex(f.s.ENPARITY);
     cbbDatabits->setCurrentIndex(f.s.ENDATABITS);
     cbbStopbits->setCurrentIndex(f.s.ENSTOPBITS);
+    ckbEcho->setChecked(f.s.BLECHO);
     linkFields->showLink(f.s);
     spedParaStation->setValue(f.s.SLPARASTATION);
     cbbTreatErr->setCurrentIndex(f.s.SLTREATERR);

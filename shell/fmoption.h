@@ -66,6 +66,7 @@ class TfmOption : public QDialog {
     ComPortComboBox *cbbComPort;
     StationSpinBox *spedParaStation;  // the drive's station of Parameters Manage, any transport
     QComboBox *cbbBaudRate, *cbbParity, *cbbDatabits, *cbbStopbits;
+    QCheckBox *ckbEcho;  // the adapter echoes what is sent (BLECHO)
     QComboBox *cbbTreatErr;
     QSpinBox *spedRetryTime;
     QCheckBox *cbbModErrEn, *cbbCrcErrEn, *cbbNoResErrEn;

@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include "core/globals.h"
 #include "core/langtables.h"
+#include "core/linestats.h"
 #include "core/portsettings.h"
 
 class MainStatus : public QObject {
@@ -50,6 +53,10 @@ class MainStatus : public QObject {
     QString driveLinkText() const;
     // Why the port was lost (device and the system's words); empty unless lost.
     QString lostReason() const { return lostReason_; }
+    // Where the shared link's line statistics come from (LinkChannel::lineStats); none: no tip.
+    void setLineStats(std::function<LineStats::Counts()> source) { lineStats_ = std::move(source); }
+    // The port panel's tooltip: the line statistics as they are now (ask it when it is shown).
+    QString portTip() const { return lineStats_ ? lineStatsTip(lineStats_(), texts_) : QString(); }
 
   signals:
     // Any of the texts changed.
@@ -62,6 +69,7 @@ class MainStatus : public QObject {
     QString lostReason_;
     QString driveLink_;
     const LangTables *texts_ = nullptr;
+    std::function<LineStats::Counts()> lineStats_;
 
     QString text(Tx id) const { return uiText(texts_, id); }
 };

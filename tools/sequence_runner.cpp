@@ -170,5 +170,7 @@ std::optional<SequenceRunner::Clock::time_point> SequenceRunner::WorkStep(const 
         if (events_.timing) events_.timing(int(idx), due, sentAt);
     }
     g_.seq.CmdIdxLast = idx;
+    // Counted from the hand-off at the due time, not from when the link writes the frame: a send the
+    // link holds back for the line's silence does not push the cycle back.
     return SearchForNextCmd(plan, Clock::now());
 }

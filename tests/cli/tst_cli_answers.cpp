@@ -21,7 +21,7 @@ namespace {
 
 enum class Bad {
     Half,            // the first three bytes of the answer
-    Overlong,        // the answer and three bytes more
+    Overlong,        // the answer and three bytes more, which are dropped
     Flood,           // a stream of bytes far longer than any answer
     Junk,            // four bytes that are no frame at all
     BadCrc,          // the answer with its CRC inverted
@@ -199,8 +199,8 @@ class TestCliAnswers : public QObject {
         // read: the log line of Command Single, and why on standard error where the line has no ending.
         const QString incomplete = QStringLiteral("no whole answer came within 100 ms");
         row("read, half answer", "read", false, Bad::Half, kExitOther, incomplete + ": 3 bytes came");
-        row("read, overlong", "read", false, Bad::Overlong, kExitOther,
-            "longer than the request asks for: 10 bytes");
+        // The bytes after a whole answer are dropped, not held against it.
+        row("read, overlong", "read", false, Bad::Overlong, kExitPass, {}, "2111H\t");
         row("read, flood", "read", false, Bad::Flood, kExitOther, "256 or more bytes came");
         row("read, junk", "read", false, Bad::Junk, kExitOther, incomplete + ": 4 bytes came");
         row("read, bad crc", "read", false, Bad::BadCrc, kExitCrc, {}, " (CRC Error)");
@@ -225,7 +225,7 @@ class TestCliAnswers : public QObject {
         const QString identifying = QStringLiteral(" during identification");
         const QString notWhole = QStringLiteral("No whole answer came from the drive") + identifying;
         row("read-all, half answer", "read-all", false, Bad::Half, kExitOther, notWhole);
-        row("read-all, overlong", "read-all", false, Bad::Overlong, kExitOther, notWhole);
+        row("read-all, overlong", "read-all", false, Bad::Overlong, kExitPass, {}, "read 5 parameters");
         row("read-all, flood", "read-all", false, Bad::Flood, kExitOther, notWhole);
         row("read-all, junk", "read-all", false, Bad::Junk, kExitOther, notWhole);
         row("read-all, bad crc", "read-all", false, Bad::BadCrc, kExitCrc, "corrupted" + identifying);

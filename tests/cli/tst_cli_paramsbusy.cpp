@@ -53,10 +53,12 @@ class TestCliParamsBusy : public QObject {
         QVERIFY(drive.start());
         for (int i = 0; i < 4; ++i) drive.setFaultOnRequest(request + i, sim::Fault::Exception, 6);
         const clitest::Run r =
-            run({"read-all", "--fast", "--out", out("busy.xml"), "--template", kTemplate}, drive);
+            run({"read-all", "--fast", "--stats", "--out", out("busy.xml"), "--template", kTemplate}, drive);
         QVERIFY2(r.code == kExitPass, qPrintable(r.err));
         QVERIFY2(r.err.contains(request == 1 ? "identification: drive busy" : "]: drive busy"),
                  qPrintable(r.err));
+        // Each busy answer asked again once, and counted by the link.
+        QVERIFY2(r.out.contains(" busy_retries=4 "), qPrintable(r.out));
     }
 
     // Still busy when the link stops waiting: the exception it is, with its exit status.

@@ -40,7 +40,8 @@ class TestCliSim : public QObject {
                                    << " (Modbus Error) 02 Illegal data address";
         QTest::newRow("unknown register")
             << int(sim::Fault::None) << "7FFF" << 5 << " (Modbus Error) 02 Illegal data address";
-        QTest::newRow("extra bytes") << int(sim::Fault::ExtraBytes) << "2111" << 6 << ".........";
+        // Bytes after the answer are dropped, not held against it.
+        QTest::newRow("extra bytes") << int(sim::Fault::ExtraBytes) << "2111" << 0 << "";
     }
     void resultClasses() {
         QFETCH(int, fault);
@@ -53,6 +54,33 @@ class TestCliSim : public QObject {
         const QString line = r.out.split(u'\n').value(0);
         if (!ending.isEmpty()) QVERIFY2(line.endsWith(ending), qPrintable(line));
         if (code == 0) QVERIFY(r.out.contains(QStringLiteral("2111H\t0010H\t16\t0000 0000 0001 0000 ")));
+    }
+
+    // --stats, a flag without a value: the line's statistics as the last line of the output.
+    void statsPrinted_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("counts");  // what the line holds
+        QTest::newRow("read") << QStringList{"read", "--addr", "2111"} << "requests=1 answers=1 timeouts=0 ";
+        QTest::newRow("write") << QStringList{"write", "--para", "100", "--value-hex", "1388"}
+                               << "requests=1 answers=1 timeouts=0 ";
+        QTest::newRow("params read-all")
+            << QStringList{"params", "read-all", "--out", "all.xml"} << " timeouts=0 ";
+    }
+    void statsPrinted() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, counts);
+        args << "--port" << drive_.slavePath();
+        const Run plain = run(args);
+        QCOMPARE(plain.code, 0);
+        QVERIFY2(!plain.out.contains(QStringLiteral("requests=")), qPrintable(plain.out));
+        const Run r = run(args << "--stats");
+        QCOMPARE(r.code, 0);
+        const QString last = r.out.trimmed().split(u'\n').constLast();
+        QVERIFY2(last.startsWith(QStringLiteral("requests=")) && last.contains(counts), qPrintable(r.out));
+        QVERIFY2(QRegularExpression(QStringLiteral(" rtt_p50_ms=[0-9.]+ rtt_p99_ms=[0-9.]+$"))
+                     .match(last)
+                     .hasMatch(),
+                 qPrintable(last));
     }
 
     void writeOutsideLimitsIsRefused() {
@@ -76,6 +104,8 @@ class TestCliSim : public QObject {
         QTest::newRow("hex value 5 digits")
             << QStringList{"write", "--addr", "0", "--value-hex", "10000"} << "invalid value";
         QTest::newRow("baud") << QStringList{"read", "--addr", "0", "--baud", "300"} << "--baud";
+        QTest::newRow("echo") << QStringList{"read", "--addr", "0", "--echo", "yes"}
+                              << "--echo must be on or off";
         QTest::newRow("id 0") << QStringList{"read", "--addr", "0", "--id", "0"} << "--id";
         QTest::newRow("write --count")
             << QStringList{"write", "--addr", "0", "--value", "1", "--count", "2"} << "--count is for read";

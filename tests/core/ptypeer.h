@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -44,6 +46,13 @@ class PtyPeer {
             const ssize_t got = ::read(master_, buf, size_t(std::min<qsizetype>(n - out.size(), sizeof buf)));
             if (got > 0) out.append(buf, got);
         }
+        return out;
+    }
+    // As read(), and when the first of the bytes came (the monotonic clock, as the link keeps it).
+    QByteArray readStamped(int n, std::chrono::steady_clock::time_point *firstAt, int timeoutMs = 2000) {
+        QByteArray out = read(1, timeoutMs);
+        *firstAt = std::chrono::steady_clock::now();
+        if (!out.isEmpty() && n > 1) out += read(n - 1, timeoutMs);
         return out;
     }
     void write(const QByteArray &bytes) { (void)!::write(master_, bytes.constData(), size_t(bytes.size())); }

@@ -241,11 +241,14 @@ class TestLink : public QObject {
         QCOMPARE(calls_[1].answer.RxBuf[3], UBYTE(0x12));
     }
 
-    void overlongAnswerEndsAsOtherError() {
+    // The bytes after a whole answer are no part of it: the answer passes, and they are dropped.
+    void overlongAnswerPassesWithoutItsTail() {
         sendRead(1);
         peer_->write(frame({1, 3, 2, 0x12, 0x34}) + QByteArray("\x55\x66", 2));
         QTRY_COMPARE(calls_.size(), size_t(1));
-        QCOMPARE(calls_[0].cls, RX_CHK_OTHER_ERR);
+        QCOMPARE(calls_[0].cls, RX_CHK_PASS);
+        QCOMPARE(calls_[0].answer.received, 7);
+        QTRY_COMPARE(pub_->link().lineStats().strayBytes, quint64(2));
     }
 
     void readOf100RegistersPasses() {

@@ -39,6 +39,13 @@ class TestModbus : public QObject {
         QTest::newRow("write") << QByteArray::fromHex("010600000001") << 8;
         QTest::newRow("other function") << QByteArray::fromHex("011000000001") << 8;
         QTest::newRow("broadcast write: no answer") << QByteArray::fromHex("000600000001") << 0;
+        // What a Command Sequence row of each standard function code waits for.
+        QTest::newRow("01 read 10 coils: 2 data bytes") << QByteArray::fromHex("01010000000a") << 7;
+        QTest::newRow("01 read 8 coils: 1 data byte") << QByteArray::fromHex("010100000008") << 6;
+        QTest::newRow("02 read 17 inputs: 3 data bytes") << QByteArray::fromHex("010200000011") << 8;
+        QTest::newRow("04 read 3 input registers") << QByteArray::fromHex("010400000003") << 11;
+        QTest::newRow("05 write coil: echo") << QByteArray::fromHex("01050000ff00") << 8;
+        QTest::newRow("0F write coils: address and quantity") << QByteArray::fromHex("010f0000000a") << 8;
     }
     void expectedLength() {
         QFETCH(QByteArray, request);
@@ -75,6 +82,15 @@ class TestModbus : public QObject {
         QTest::newRow("wrong byte count") << read1 << bytesOf(withCrc({1, 3, 4, 0x12, 0x34})) << false
                                           << int(kRxChkWrongAnswer) << int(AnswerFault::ByteCount) << true;
         QTest::newRow("write echoed") << write1 << write1 << false << int(RX_CHK_PASS) << none << true;
+        const QByteArray input2 = bytesOf(buildRequest(1, 4, 0x0000, 2));
+        QTest::newRow("input registers")
+            << input2 << bytesOf(withCrc({1, 4, 4, 0, 1, 0, 2})) << false << int(RX_CHK_PASS) << none << true;
+        QTest::newRow("input registers, wrong byte count")
+            << bytesOf(buildRequest(1, 4, 0x0000, 3)) << bytesOf(withCrc({1, 4, 4, 0, 1, 0, 2, 0, 3}))
+            << false << int(kRxChkWrongAnswer) << int(AnswerFault::ByteCount) << true;
+        QTest::newRow("coils") << bytesOf(buildRequest(1, 1, 0x0000, 10))
+                               << bytesOf(withCrc({1, 1, 2, 0xFF, 3})) << false << int(RX_CHK_PASS) << none
+                               << true;
         QTest::newRow("write, other value echoed")
             << write1 << bytesOf(buildRequest(1, 6, 0x0100, 0x1389)) << false << int(kRxChkWrongAnswer)
             << int(AnswerFault::Echo) << true;

@@ -358,9 +358,9 @@ void TestDriveLink::answerShapes_data() {
     QTest::addColumn<bool>("timesOut");
     // Pieces of one answer complete it when their total reaches the expected length.
     QTest::newRow("split answer") << sim::Fault::Split << false;
-    // Extra bytes past the expected length never complete it: the exchange ends at the time-out,
-    // and the request is asked for again.
-    QTest::newRow("extra bytes") << sim::Fault::ExtraBytes << true;
+    // Extra bytes past the answer are dropped: the answer completes the exchange, nothing is asked
+    // again.
+    QTest::newRow("extra bytes") << sim::Fault::ExtraBytes << false;
 }
 
 void TestDriveLink::answerShapes() {
@@ -420,8 +420,8 @@ void TestDriveLink::faultInTheMiddle_data() {
         << sim::Fault::Garbage << 2 << DriveLink::Failure::None << "" << false;
     QTest::newRow("bad crc three times")
         << sim::Fault::BadCrc << 3 << DriveLink::Failure::Corrupted << "corrupted" << false;
-    QTest::newRow("extra bytes three times")
-        << sim::Fault::ExtraBytes << 3 << DriveLink::Failure::Incomplete << "No whole answer" << false;
+    QTest::newRow("extra bytes three times, dropped")
+        << sim::Fault::ExtraBytes << 3 << DriveLink::Failure::None << "" << false;
     QTest::newRow("exception, by name")
         << sim::Fault::Exception << 1 << DriveLink::Failure::Exception << exceptionText(2) << false;
     QTest::newRow("no answer") << sim::Fault::NoAnswer << 1 << DriveLink::Failure::NoAnswer << "No answer"

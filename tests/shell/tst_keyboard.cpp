@@ -113,8 +113,9 @@ void TstKeyboard::optionTabStartsAtTheLinkChoice_data() {
     QTest::addColumn<QStringList>("order");
     // The drive's station, below both boxes, is the link's whichever transport it takes.
     QTest::newRow("serial port") << 0
-                                 << QStringList{"cbbComPort",  "cbbBaudRate",     "cbbParity", "cbbDatabits",
-                                                "cbbStopbits", "spedParaStation", "btnOk",     "btnCancel"};
+                                 << QStringList{"cbbComPort",  "cbbBaudRate", "cbbParity",       "cbbDatabits",
+                                                "cbbStopbits", "ckbEcho",     "spedParaStation", "btnOk",
+                                                "btnCancel"};
     QTest::newRow("network") << 1 << QStringList{"edNetHost",       "spedNetUnit",    "spedNetPort",
                                                  "cbbNetProtocol",  "spedNetTimeout", "spedNetParaTimeout",
                                                  "spedParaStation", "btnOk",          "btnCancel"};

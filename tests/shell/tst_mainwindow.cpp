@@ -45,6 +45,7 @@ class TstMainWindow : public QObject {
     void toolWindowMinimisesWithMain();
     void closingMainAsksTheOpenToolWindow();
     void statusBarSaysWhoHoldsThePort();
+    void portTipShowsTheLineStatistics();
     void fixedColoursReadInADarkPalette();
     void commandToolTextsFollowTheLanguage();
 
@@ -241,6 +242,30 @@ void TstMainWindow::statusBarSaysWhoHoldsThePort() {
     QVERIFY(staParaLink->isHidden());
     QVERIFY(!staLink->isHidden());
     QCOMPARE(staLink->text(), uiText(nullptr, Tx::PortClosed));
+}
+
+// Hovering the port panel shows the shared link's line statistics as they are at that moment.
+void TstMainWindow::portTipShowsTheLineStatistics() {
+    Globals g;
+    LangTables tables;
+    LanguageService language(QString(), tables);
+    TfmMain main(g, language);
+    MainStatus status;
+    LineStats::Counts counts;
+    counts.requests = 12;
+    counts.strayBytes = 3;
+    status.setLineStats([&counts] { return counts; });
+    main.setStatus(status);
+    auto *staPort = main.findChild<QLabel *>(QStringLiteral("staPort"));
+    QVERIFY(staPort);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), staPort->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(staPort, &hover);
+    QVERIFY2(staPort->toolTip().contains(QStringLiteral("12 requests")), qPrintable(staPort->toolTip()));
+    counts.requests = 13;
+    QCoreApplication::sendEvent(staPort, &hover);
+    QVERIFY2(staPort->toolTip().contains(QStringLiteral("13 requests")) &&
+                 staPort->toolTip().contains(QStringLiteral("3 stray bytes")),
+             qPrintable(staPort->toolTip()));
 }
 
 // In a dark desktop palette the lost port's red panel and the About link under the mouse keep text

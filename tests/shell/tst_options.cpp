@@ -42,6 +42,7 @@ class TstOptions : public QObject {
     void outOfRangeCodesShowDefaults();
     void okWritesEveryKeyAndReloads();
     void writtenSpellingsReadBack();
+    void echoSavedAndShown();
     void cancelKeepsFileAndSettings();
     void nonAsciiDirectoryRoundTrips();
     void missingDirectoryRefusesOk();
@@ -200,6 +201,21 @@ void TstOptions::writtenSpellingsReadBack() {
     const TStSwPr s = loadSettings(cfg(), g_.CurDir);
     QCOMPARE(s.ENDATABITS, 1);
     QCOMPARE(s.ENSTOPBITS, 0);
+}
+
+// The serial box's Echo: saved to config.ini, shown again, and disabled with the serial fields.
+void TstOptions::echoSavedAndShown() {
+    TfmOption option(g_);
+    option.freeSpace = [](const QString &) { return qint64(-1); };
+    QVERIFY(!option.ckbEcho->isChecked());
+    option.ckbEcho->setChecked(true);
+    option.btnOkClick();
+    QVERIFY(readFile(cfg()).contains("\nEcho=1\n"));
+    QVERIFY(loadSettings(cfg(), g_.CurDir).BLECHO);
+    TfmOption again(g_);
+    QVERIFY(again.ckbEcho->isChecked());
+    again.linkFields->rdgpLink->setItemIndex(1);  // a network has no serial settings
+    QVERIFY(!again.ckbEcho->isEnabledTo(&again));
 }
 
 void TstOptions::cancelKeepsFileAndSettings() {
