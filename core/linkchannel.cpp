@@ -188,7 +188,8 @@ class LinkPort : public QObject {
         inFlight_.reset();
         if (transport_) transport_->ended(RX_STA == RX_STA_OT);
         if (RX_STA != RX_STA_OT && ended.request[0] != kBroadcastStation)
-            channel_.noteRoundTrip(std::chrono::steady_clock::now() - sent_);
+            channel_.noteRoundTrip(std::chrono::steady_clock::now() - sent_,
+                                   int(ended.request.size()) + link_.RxdCnt.load());
         // Taken over while it was on the line, or its session ended before it did: nobody waits for
         // it, and it frees nothing.
         if (!channel_.current(ended.claim) || !ended.session->WorkFlag.load()) return;
@@ -272,9 +273,17 @@ PortError LinkChannel::open(const TStSwPr &settings) {
     lastRoundTripUs_ = 0;
     meanRoundTripUs_ = 0;
     roundTrips_ = 0;
+    exchangeTimes_.clear();
     PortError error;
     QMetaObject::invokeMethod(
         port_, [&] { error = port_->open(kind, settings, timeout); }, Qt::BlockingQueuedConnection);
+    {
+        // After the open, which asked for low-latency mode: a driver that takes it may lower the timer.
+        std::optional<UsbSerialAdapter> adapter;
+        if (error.ok() && kind.fields.device) adapter = usbSerialAdapter(settings.STRCOMPORT);
+        std::lock_guard lock(descriptionMutex_);
+        usbAdapter_ = std::move(adapter);
+    }
     emit openChanged(isOpen());
     return error;
 }
@@ -296,8 +305,14 @@ LinkChannel::RoundTrip LinkChannel::roundTrip() const {
             std::chrono::microseconds(meanRoundTripUs_.load()), roundTrips_.load()};
 }
 
-void LinkChannel::noteRoundTrip(std::chrono::steady_clock::duration took) {
+std::optional<UsbSerialAdapter> LinkChannel::usbAdapter() const {
+    std::lock_guard lock(descriptionMutex_);
+    return usbAdapter_;
+}
+
+void LinkChannel::noteRoundTrip(std::chrono::steady_clock::duration took, int bytes) {
     const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    exchangeTimes_.note(std::chrono::microseconds(us), bytes);
     const qint64 mean = meanRoundTripUs_.load();
     lastRoundTripUs_ = us;
     meanRoundTripUs_ = roundTrips_.fetch_add(1) == 0 ? us : mean + (us - mean) / 8;

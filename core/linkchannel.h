@@ -74,10 +74,12 @@
 #include <span>
 #include <utility>
 
+#include "core/exchangetimes.h"
 #include "core/globals.h"
 #include "core/linktransport.h"
 #include "core/modbus.h"
 #include "core/registers.h"
+#include "core/usbserial.h"
 
 class LinkPort;
 
@@ -242,6 +244,12 @@ class LinkChannel : public QObject {
         quint64 count = 0;
     };
     RoundTrip roundTrip() const;
+    // The last answered exchanges since open(), with the bytes each put on the wire: the drive's
+    // answer time beside the wire time. Any thread; updated by the link thread.
+    const ExchangeTimes &exchangeTimes() const { return exchangeTimes_; }
+    // The USB adapter of the serial port as last opened, where it has a latency timer; read after the
+    // port asked for low-latency mode. Any thread.
+    std::optional<UsbSerialAdapter> usbAdapter() const;
     // Closes the port if open; otherwise does nothing. Home thread.
     void close();
     bool isOpen() const { return open_.load(); }
@@ -286,8 +294,8 @@ class LinkChannel : public QObject {
     // Link thread: an exchange of claim `number` has been classified; calls the routine of `session`,
     // then releases the claim.
     void dispatch(quint64 number, const Session &session, SLONG cls, const LinkAnswer &answer);
-    // Link thread: one answered exchange took `took`.
-    void noteRoundTrip(std::chrono::steady_clock::duration took);
+    // Link thread: one answered exchange of `bytes` on the wire (request and answer) took `took`.
+    void noteRoundTrip(std::chrono::steady_clock::duration took, int bytes);
 
     LinkState &state_;
     const std::chrono::milliseconds serialTimeout_;
@@ -299,6 +307,8 @@ class LinkChannel : public QObject {
     std::atomic<qint64> lastRoundTripUs_{0};
     std::atomic<qint64> meanRoundTripUs_{0};
     std::atomic<quint64> roundTrips_{0};
+    ExchangeTimes exchangeTimes_;
+    std::optional<UsbSerialAdapter> usbAdapter_;  // guarded by descriptionMutex_
     QThread thread_;
     LinkPort *port_ = nullptr;
     std::atomic<bool> open_{false};

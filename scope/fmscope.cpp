@@ -365,6 +365,11 @@ QWidget *TfmScope::buildSidePanel() {
     lblFastest = namedLabel(QStringLiteral("lblFastest"), QString(), side);
     lblFastest->setWordWrap(true);
     lay->addWidget(lblFastest);
+    lblAdapterLatency = namedLabel(QStringLiteral("lblAdapterLatency"), QString(), side);
+    lblAdapterLatency->setWordWrap(true);
+    lblAdapterLatency->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the rule is to be copied
+    lblAdapterLatency->hide();
+    lay->addWidget(lblAdapterLatency);
 
     grpStatus = new QGroupBox(QStringLiteral("Status"), side);
     grpStatus->setObjectName(QStringLiteral("grpStatus"));
@@ -519,6 +524,9 @@ void TfmScope::offerIntervals() {
     if (!acq_->intervalAllowed(intervalOfList()) && fastestAllowed >= 0 && !LoadDatFlag_)
         cbbInterval->setCurrentIndex(fastestAllowed);
     lblFastest->setText(acq_->fastestIntervalText(texts_));
+    const QString advice = acq_->adapterLatencyAdvice(texts_);
+    lblAdapterLatency->setText(advice);
+    lblAdapterLatency->setVisible(!advice.isEmpty());
 }
 
 void TfmScope::commitGridEdit() {

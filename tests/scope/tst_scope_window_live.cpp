@@ -258,6 +258,25 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QCOMPARE(w_->cbbStatus->currentIndex(), 14);
     }
 
+    // A drive that answers 7 ms after each request at 115200: once Connect has measured it, 10 ms is
+    // greyed out, a selection of 10 ms falls back to 20 ms, and the note says why. No USB adapter on a
+    // pseudo-terminal: no advice on one.
+    void slowDriveGreysOutTenMs() {
+        link_.sim->setPacing(true, sim::LineOptions{115200, 'N', 8, 1}, 7000);
+        auto *model = qobject_cast<QStandardItemModel *>(w_->cbbInterval->model());
+        QVERIFY(model && model->item(itemOfInterval(10))->isEnabled());
+        w_->cbbInterval->setCurrentIndex(itemOfInterval(10));
+        QVERIFY(connectDrive());
+        QVERIFY(!model->item(itemOfInterval(10))->isEnabled());
+        QVERIFY(model->item(itemOfInterval(20))->isEnabled());
+        QCOMPARE(w_->cbbInterval->currentText(), intervalText(20));
+        auto *note = w_->findChild<QLabel *>(QStringLiteral("lblFastest"));
+        QVERIFY(note);
+        QVERIFY2(note->text().contains(QStringLiteral("the drive answers")), qPrintable(note->text()));
+        auto *adapter = w_->findChild<QLabel *>(QStringLiteral("lblAdapterLatency"));
+        QVERIFY(adapter && adapter->isHidden());
+    }
+
     // A drive that does not answer: the window says where it is connecting, and gives up after the
     // connect limit with a message that names the port; nothing more is sent. On the program's own
     // tick and 10 s limit.
