@@ -280,7 +280,7 @@ PortError LinkChannel::open(const TStSwPr &settings) {
     {
         // After the open, which asked for low-latency mode: a driver that takes it may lower the timer.
         std::optional<UsbSerialAdapter> adapter;
-        if (error.ok() && kind.fields.device) adapter = usbSerialAdapter(settings.STRCOMPORT);
+        if (error.ok() && kind.fields.device) adapter = usbSerialAdapter(settings.STRCOMPORT, sysfsRoot_);
         std::lock_guard lock(descriptionMutex_);
         usbAdapter_ = std::move(adapter);
     }

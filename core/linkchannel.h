@@ -250,6 +250,8 @@ class LinkChannel : public QObject {
     // The USB adapter of the serial port as last opened, where it has a latency timer; read after the
     // port asked for low-latency mode. Any thread.
     std::optional<UsbSerialAdapter> usbAdapter() const;
+    // Where open() reads the adapter's sysfs entries ("/sys"); for tests, before open(). Home thread.
+    void setSysfsRoot(const QString &root) { sysfsRoot_ = root; }
     // Closes the port if open; otherwise does nothing. Home thread.
     void close();
     bool isOpen() const { return open_.load(); }
@@ -309,6 +311,7 @@ class LinkChannel : public QObject {
     std::atomic<quint64> roundTrips_{0};
     ExchangeTimes exchangeTimes_;
     std::optional<UsbSerialAdapter> usbAdapter_;  // guarded by descriptionMutex_
+    QString sysfsRoot_ = QStringLiteral("/sys");
     QThread thread_;
     LinkPort *port_ = nullptr;
     std::atomic<bool> open_{false};

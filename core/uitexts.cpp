@@ -147,6 +147,7 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
      "The USB adapter %1 holds received bytes up to %2 ms before it hands them on (its latency timer). To "
      "lower it to 1 ms, put this rule in a file of /etc/udev/rules.d (for example 99-usb-serial.rules) and "
      "plug the adapter in again:"},
+    {"Scope.AdapterLowerIt", "How to lower the USB adapter's latency timer"},
     {"Scope.RecordBusy",
      "The recording files of the last run in %1 are still being written: the disk does not answer. Run again "
      "once it does."},

@@ -133,6 +133,7 @@ enum class Tx : int {
     ScopeTooFastForDrive,    // %1 interval, %2 line, %3 ms it answers in, %4 ms of a poll, %5 fastest
     ScopeTooFastForAdapter,  // %1 interval, %2 line, %3 ms it holds, %4 ms of a poll, %5 fastest
     ScopeAdapterLatency,     // %1 device, %2 ms; the udev rule follows on a line of its own
+    ScopeAdapterLowerIt,     // the window's link to ScopeAdapterLatency
     // Scope: recording files and recovery.
     ScopeRecordBusy,      // %1 folder
     ScopeRecordNoFolder,  // %1 folder
@@ -299,7 +300,7 @@ enum class Tx : int {
     FsIniNul,
     FsIniBinary,
     FsIniNotParsed,  // %1 the path
-    FsIniNoMemory,  // %1 the path
+    FsIniNoMemory,   // %1 the path
     Count
 };
 

@@ -67,7 +67,7 @@ class TfmScope : public QDialog {
     QList<QFrame *> StaLampList;  // spRunSta, spStopSta, spFwdSta, spRevSta, spErrSta, spWarnSta
     QLabel *lblSampleFaults;      // failed and skipped samples of the run
     QLabel *lblFastest;           // the fastest interval the link allows
-    QLabel *lblAdapterLatency;    // how to lower a USB adapter's latency timer; hidden without one
+    QLabel *lblAdapterLatency;  // a link to how a USB adapter's latency timer is lowered; hidden without one
     QLabel *lblCurCh, *lblCurFunc, *lblCurVal, *lblCurTime;
     QList<QFrame *> CurList;  // pnVerLine, pnPrdLine1, pnPrdLine2, pnPPLine1, pnPPLine2
     QStatusBar *staBar;
