@@ -194,6 +194,17 @@ struct RecordOptions {
     QString out, csv, dir = ScopeRecorder::defaultDir();
 };
 
+// Why the serial line of `port` cannot carry `intervalMs` whatever the drive, before anything is
+// opened; the drive's answer time and the adapter count once Connect has measured them
+// (ScopeAcquisition::btnRunClick). A network link's serial settings do not apply: its round trips
+// decide, measured at Connect.
+QString lineRefusal(UWORD intervalMs, const TStSwPr &port) {
+    if (!transportOf(port).lineSilences) return {};
+    LinkPace pace;
+    pace.line = lineFrameOf(port);
+    return intervalRefusal(intervalMs, pace);
+}
+
 std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults, QString *error) {
     RecordOptions o;
     o.port = defaults;
@@ -263,9 +274,7 @@ std::optional<RecordOptions> parseRecord(const Words &w, const TStSwPr &defaults
         *error = QStringLiteral("give --duration SECONDS");
     else if (o.out.isEmpty())
         *error = QStringLiteral("give --out FILE.dat");
-    else if (const QString why =
-                 intervalRefusal(o.interval, lineFrameOf(o.port), exchangeTimeOf(lineFrameOf(o.port)));
-             !why.isEmpty())
+    else if (const QString why = lineRefusal(o.interval, o.port); !why.isEmpty())
         *error = why;
     else
         return o;
@@ -346,6 +355,9 @@ int runRecord(const Words &w, const TStSwPr &defaults, QTextStream &out, QTextSt
     if (run.result == ScopeAcquisition::RunStart::UnsavedRun)
         return fail(err, run.message + QLatin1Char(' ') + recoverHint(o->dir), kExitUsage);
     if (run.result == ScopeAcquisition::RunStart::FilesFailed) return fail(err, run.message, kExitUsage);
+    // Too fast for the drive's measured answer time or the link's round trips: refused as an interval
+    // too fast for the line is, before Connect.
+    if (run.result == ScopeAcquisition::RunStart::IntervalTooFast) return fail(err, run.message, kExitUsage);
     if (run.result != ScopeAcquisition::RunStart::Started) return fail(err, run.message);
     QString failure;
     bool runPhase = false;

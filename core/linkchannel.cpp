@@ -326,7 +326,8 @@ class LinkPort : public QObject {
         if (transport_) transport_->ended(RX_STA == RX_STA_OT);
         const bool broadcast = ended.request[0] == kBroadcastStation;
         if (RX_STA != RX_STA_OT && !broadcast)
-            channel_.noteRoundTrip(std::chrono::steady_clock::now() - sent_);
+            channel_.noteRoundTrip(std::chrono::steady_clock::now() - sent_,
+                                   int(ended.request.size()) + link_.RxdCnt.load());
         std::span<const UBYTE> bytes(link_.RxBuf.data(), size_t(link_.RxdCnt.load()));
         if (searchAnswers_ && decided == AnswerFault::None && !broadcast) {
             // The answer among the bytes; what lies around it is dropped, not held against it.
@@ -432,9 +433,17 @@ PortError LinkChannel::open(const TStSwPr &settings) {
     meanRoundTripUs_ = 0;
     roundTrips_ = 0;
     stats_.reset();
+    exchangeTimes_.clear();
     PortError error;
     QMetaObject::invokeMethod(
         port_, [&] { error = port_->open(kind, settings, timeout); }, Qt::BlockingQueuedConnection);
+    {
+        // After the open, which asked for low-latency mode: a driver that takes it may lower the timer.
+        std::optional<UsbSerialAdapter> adapter;
+        if (error.ok() && kind.fields.device) adapter = usbSerialAdapter(settings.STRCOMPORT, sysfsRoot_);
+        std::lock_guard lock(descriptionMutex_);
+        usbAdapter_ = std::move(adapter);
+    }
     emit openChanged(isOpen());
     return error;
 }
@@ -456,8 +465,14 @@ LinkChannel::RoundTrip LinkChannel::roundTrip() const {
             std::chrono::microseconds(meanRoundTripUs_.load()), roundTrips_.load()};
 }
 
-void LinkChannel::noteRoundTrip(std::chrono::steady_clock::duration took) {
+std::optional<UsbSerialAdapter> LinkChannel::usbAdapter() const {
+    std::lock_guard lock(descriptionMutex_);
+    return usbAdapter_;
+}
+
+void LinkChannel::noteRoundTrip(std::chrono::steady_clock::duration took, int bytes) {
     const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    exchangeTimes_.note(std::chrono::microseconds(us), bytes);
     const qint64 mean = meanRoundTripUs_.load();
     lastRoundTripUs_ = us;
     meanRoundTripUs_ = roundTrips_.fetch_add(1) == 0 ? us : mean + (us - mean) / 8;

@@ -85,11 +85,13 @@
 #include <span>
 #include <utility>
 
+#include "core/exchangetimes.h"
 #include "core/globals.h"
 #include "core/linestats.h"
 #include "core/linktransport.h"
 #include "core/modbus.h"
 #include "core/registers.h"
+#include "core/usbserial.h"
 
 class LinkPort;
 
@@ -263,6 +265,14 @@ class LinkChannel : public QObject {
     // An owner asked a request again because the drive answered that it was busy (exception 05 or
     // 06): counted in lineStats(). Any thread.
     void countBusyRetry() { stats_.countBusyRetry(); }
+    // The last answered exchanges since open(), with the bytes each put on the wire: the drive's
+    // answer time beside the wire time. Any thread; updated by the link thread.
+    const ExchangeTimes &exchangeTimes() const { return exchangeTimes_; }
+    // The USB adapter of the serial port as last opened, where it has a latency timer; read after the
+    // port asked for low-latency mode. Any thread.
+    std::optional<UsbSerialAdapter> usbAdapter() const;
+    // Where open() reads the adapter's sysfs entries ("/sys"); for tests, before open(). Home thread.
+    void setSysfsRoot(const QString &root) { sysfsRoot_ = root; }
     // Closes the port if open; otherwise does nothing. Home thread.
     void close();
     bool isOpen() const { return open_.load(); }
@@ -307,8 +317,8 @@ class LinkChannel : public QObject {
     // Link thread: an exchange of claim `number` has been classified; calls the routine of `session`,
     // then releases the claim.
     void dispatch(quint64 number, const Session &session, SLONG cls, const LinkAnswer &answer);
-    // Link thread: one answered exchange took `took`.
-    void noteRoundTrip(std::chrono::steady_clock::duration took);
+    // Link thread: one answered exchange of `bytes` on the wire (request and answer) took `took`.
+    void noteRoundTrip(std::chrono::steady_clock::duration took, int bytes);
 
     LinkState &state_;
     const std::chrono::milliseconds serialTimeout_;
@@ -324,6 +334,9 @@ class LinkChannel : public QObject {
     // When the line will have been silent for its end-of-frame silence: steady_clock, in ns since
     // its epoch. Written by the link thread on each byte it receives and each request it writes.
     std::atomic<qint64> quietFromNs_{0};
+    ExchangeTimes exchangeTimes_;
+    std::optional<UsbSerialAdapter> usbAdapter_;  // guarded by descriptionMutex_
+    QString sysfsRoot_ = QStringLiteral("/sys");
     QThread thread_;
     LinkPort *port_ = nullptr;
     std::atomic<bool> open_{false};

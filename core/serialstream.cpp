@@ -9,6 +9,7 @@
 #include "core/linktransport.h"
 #include "core/portlock.h"
 #include "core/portsettings.h"
+#include "core/usbserial.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ class SerialStream : public LinkStream {
             return e;
         }
         serial_.clear();
+        // A USB adapter's driver then hands each answer on as it comes instead of holding it back;
+        // a driver without the mode (a pseudo-terminal) is used as it is.
+        requestLowLatency(qintptr(serial_.handle()));
         return {};
     }
     void close() override {

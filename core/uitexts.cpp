@@ -133,6 +133,25 @@ constexpr std::array<UiTextEntry, size_t(Tx::Count)> kCatalogue = {{
     {"Scope.PortNotOpen", "The port %1 is no longer open."},
     {"Scope.RunStoppedBecause", "The run was stopped. %1"},
     {"Scope.ConnectStoppedBecause", "Connect stopped. %1"},
+    {"Scope.FastestDrive",
+     "Fastest on %1 for this drive: %2 (one poll takes %3 ms on the line, and the drive answers %4 ms after "
+     "each request)"},
+    {"Scope.FastestAdapter",
+     "Fastest on %1 through this USB adapter: %2 (one poll takes %3 ms on the line, and the adapter holds "
+     "each answer up to %4 ms)"},
+    {"Scope.FastestUnmeasured", "Fastest on %1: found at Connect, from the round trips of its answers"},
+    {"Scope.TooFastForDrive",
+     "%1 is too fast for this drive on %2: it answers %3 ms after each request, and one poll takes %4 ms on "
+     "the line besides; the fastest interval it can keep is %5."},
+    {"Scope.TooFastForAdapter",
+     "%1 is too fast for the USB adapter on %2: it holds each answer up to %3 ms (its latency timer), and "
+     "one "
+     "poll takes %4 ms on the line besides; the fastest interval it can keep is %5."},
+    {"Scope.AdapterLatency",
+     "The USB adapter %1 holds received bytes up to %2 ms before it hands them on (its latency timer). To "
+     "lower it to 1 ms, put this rule in a file of /etc/udev/rules.d (for example 99-usb-serial.rules) and "
+     "plug the adapter in again:"},
+    {"Scope.AdapterLowerIt", "How to lower the USB adapter's latency timer"},
     {"Scope.RecordBusy",
      "The recording files of the last run in %1 are still being written: the disk does not answer. Run again "
      "once it does."},

@@ -130,6 +130,14 @@ enum class Tx : int {
     ScopePortNotOpen,            // %1 port
     ScopeRunStoppedBecause,      // %1 why
     ScopeConnectStoppedBecause,  // %1 why
+    // Scope: the intervals a drive and a USB adapter can keep.
+    ScopeFastestDrive,       // %1 line, %2 interval, %3 ms of one poll, %4 ms the drive answers in
+    ScopeFastestAdapter,     // %1 line, %2 interval, %3 ms of one poll, %4 ms the adapter holds
+    ScopeFastestUnmeasured,  // %1 link address
+    ScopeTooFastForDrive,    // %1 interval, %2 line, %3 ms it answers in, %4 ms of a poll, %5 fastest
+    ScopeTooFastForAdapter,  // %1 interval, %2 line, %3 ms it holds, %4 ms of a poll, %5 fastest
+    ScopeAdapterLatency,     // %1 device, %2 ms; the udev rule follows on a line of its own
+    ScopeAdapterLowerIt,     // the window's link to ScopeAdapterLatency
     // Scope: recording files and recovery.
     ScopeRecordBusy,      // %1 folder
     ScopeRecordNoFolder,  // %1 folder

@@ -97,22 +97,34 @@ LineFrame ScopeAcquisition::lineFrame() const {
     return lineFrameOf(g_.StSwPr);
 }
 
-std::chrono::microseconds ScopeAcquisition::exchangeTime() const {
-    // A serial line: its wire time. A network link: its measured round trip, once it has one.
-    std::optional<std::chrono::microseconds> measured;
-    if (!pub_.link().transport().lineSilences) {
-        const LinkChannel::RoundTrip trip = pub_.link().roundTrip();
-        if (trip.count > 0) measured = trip.mean;
+LinkPace ScopeAcquisition::linkPace() const {
+    const LinkChannel &link = pub_.link();
+    LinkPace pace;
+    pace.link = describeLink(g_.StSwPr);
+    if (!transportOf(g_.StSwPr).lineSilences) {
+        pace.roundTrip = link.exchangeTimes().median();
+        return pace;
     }
-    return exchangeTimeOf(lineFrame(), measured);
+    pace.line = lineFrame();
+    pace.answerTime = link.exchangeTimes().median(characterTimeOf(*pace.line));
+    if (const std::optional<UsbSerialAdapter> adapter = link.usbAdapter()) {
+        pace.adapterLatency = adapter->latencyTimer;
+        pace.adapterDevice = adapter->device;
+        pace.adapterDriver = adapter->driver;
+    }
+    return pace;
 }
 
 bool ScopeAcquisition::intervalAllowed(UWORD intervalMs) const {
-    return ::intervalAllowed(intervalMs, exchangeTime());
+    return ::intervalAllowed(intervalMs, linkPace());
 }
 
 QString ScopeAcquisition::fastestIntervalText(const LangTables *texts) const {
-    return ::fastestIntervalText(lineFrame(), exchangeTime(), texts);
+    return ::fastestIntervalText(linkPace(), texts);
+}
+
+QString ScopeAcquisition::adapterLatencyAdvice(const LangTables *texts) const {
+    return ::adapterLatencyAdvice(linkPace(), texts);
 }
 
 void ScopeAcquisition::stopConnect() {
@@ -331,7 +343,7 @@ ScopeAcquisition::RunOutcome ScopeAcquisition::runRefusal(const TChSet &cs, UWOR
                                                 .arg(cs.UBSTAIDXARY[size_t(k)])
                                                 .arg(UwChnsNumMax)};
     }
-    if (const QString why = intervalRefusal(intervalMs, lineFrame(), exchangeTime(), texts_); !why.isEmpty())
+    if (const QString why = intervalRefusal(intervalMs, linkPace(), texts_); !why.isEmpty())
         return {RunStart::IntervalTooFast, why};
     return {};
 }

@@ -90,18 +90,23 @@ class ScopeAcquisition : public QObject {
     // The port and its line settings, as the user set them: "/dev/ttyUSB0 at 9600 baud, 8N2"; a
     // network link by its address ("tcp://192.168.1.20:502").
     QString portDescription() const;
-    // The character frame of the port settings, and the time one run poll takes on it (scopepace.h).
+    // The character frame of the port settings.
     LineFrame lineFrame() const;
-    std::chrono::microseconds exchangeTime() const;
-    // Intervals of kScopeIntervals the line allows, and the text shown beside the list.
+    // The pace of the link for the interval rule (scopepace.h): on a serial line its settings, the
+    // drive's answer time as the link measured it (at Connect, and during a run) and the USB
+    // adapter's latency timer; on a network the measured round trip.
+    LinkPace linkPace() const;
+    // Intervals of kScopeIntervals the link allows, and the text shown beside the list.
     bool intervalAllowed(UWORD intervalMs) const;
     // In the language of `texts` (English when null).
     QString fastestIntervalText(const LangTables *texts = nullptr) const;
+    // How to lower the USB adapter's latency timer where it holds answers back, else empty.
+    QString adapterLatencyAdvice(const LangTables *texts = nullptr) const;
     // The language of the refusals and failure texts (English until set); the caller keeps them alive.
     void setTexts(const LangTables *texts) { texts_ = texts; }
     // btnRunClick with the channel set read from the grid and the interval (one of kScopeIntervals).
     // Refused when a channel names a variable above UwChnsNumMax, the interval is faster than the
-    // line allows (intervalRefusal, scopepace.h), the recording files cannot be created or they hold
+    // link allows (intervalRefusal, scopepace.h), the recording files cannot be created or they hold
     // a run that was never saved; the acquisition then stays connected.
     RunOutcome btnRunClick(const TChSet &cs, UWORD intervalMs);
     // Why btnRunClick(cs, intervalMs) would be refused before it touches the recording files, or

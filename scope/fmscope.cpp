@@ -365,6 +365,14 @@ QWidget *TfmScope::buildSidePanel() {
     lblFastest = namedLabel(QStringLiteral("lblFastest"), QString(), side);
     lblFastest->setWordWrap(true);
     lay->addWidget(lblFastest);
+    // The advice and its udev rule are too long for the side panel: a link shows them in a message.
+    lblAdapterLatency = namedLabel(QStringLiteral("lblAdapterLatency"), QString(), side);
+    lblAdapterLatency->setWordWrap(true);
+    lblAdapterLatency->setTextFormat(Qt::RichText);
+    lblAdapterLatency->hide();
+    connect(lblAdapterLatency, &QLabel::linkActivated, this,
+            [this] { showMessage(acq_->adapterLatencyAdvice(texts_)); });
+    lay->addWidget(lblAdapterLatency);
 
     grpStatus = new QGroupBox(QStringLiteral("Status"), side);
     grpStatus->setObjectName(QStringLiteral("grpStatus"));
@@ -519,6 +527,10 @@ void TfmScope::offerIntervals() {
     if (!acq_->intervalAllowed(intervalOfList()) && fastestAllowed >= 0 && !LoadDatFlag_)
         cbbInterval->setCurrentIndex(fastestAllowed);
     lblFastest->setText(acq_->fastestIntervalText(texts_));
+    const bool adapterHolds = !acq_->adapterLatencyAdvice(texts_).isEmpty();
+    lblAdapterLatency->setText(
+        QStringLiteral("<a href=\"#advice\">%1</a>").arg(text(Tx::ScopeAdapterLowerIt).toHtmlEscaped()));
+    lblAdapterLatency->setVisible(adapterHolds);
 }
 
 void TfmScope::commitGridEdit() {

@@ -66,7 +66,8 @@ class TfmScope : public QDialog {
     QGroupBox *grpStatus, *grpCursor;
     QList<QFrame *> StaLampList;  // spRunSta, spStopSta, spFwdSta, spRevSta, spErrSta, spWarnSta
     QLabel *lblSampleFaults;      // failed and skipped samples of the run
-    QLabel *lblFastest;           // the fastest interval the line allows
+    QLabel *lblFastest;           // the fastest interval the link allows
+    QLabel *lblAdapterLatency;  // a link to how a USB adapter's latency timer is lowered; hidden without one
     QLabel *lblCurCh, *lblCurFunc, *lblCurVal, *lblCurTime;
     QList<QFrame *> CurList;  // pnVerLine, pnPrdLine1, pnPrdLine2, pnPPLine1, pnPPLine2
     QStatusBar *staBar;
@@ -159,7 +160,8 @@ class TfmScope : public QDialog {
     void gridCellSelected(int row, int column);
     void cbbStatusChange(int i);
     UWORD intervalOfList() const;
-    // Enables the intervals the port's line settings allow and says which is the fastest.
+    // Enables the intervals the link allows (its line settings and what it measured of the drive)
+    // and says which is the fastest and why.
     void offerIntervals();
     void commitGridEdit();  // ends an open gain edit so that its rule applies first
 

@@ -196,6 +196,7 @@ void TfmScope::onConnected() {
     for (int k = 0; k < kScopeChannels; ++k)
         setGridRow(k, cs.BLCHENARY[size_t(k)], cs.UBSTAIDXARY[size_t(k)]);
     showLatestValues();
+    offerIntervals();  // the drive's answer time is measured now
 }
 
 void TfmScope::btnRunClick() {
@@ -319,6 +320,7 @@ void TfmScope::onRunStopped() {
     StaLampUpd();
     shownRevision_ = 0;
     onSamples();
+    offerIntervals();  // as the run measured the drive
 }
 
 // ---- files ----

@@ -132,6 +132,24 @@ class TstCliNetwork : public QObject {
         QVERIFY(int(rec->status.size()) >= 5 * seconds);
     }
 
+    // Over a network the round trips measured at Connect decide the fastest interval, not the serial
+    // settings of config.ini (9600 8N2 by default, where a line carries nothing under 100 ms).
+    void scopeAtTenMs_data() { addProtocolRows(true); }
+    void scopeAtTenMs() {
+        QFETCH(sim::NetProtocol, protocol);
+        NetDrive net(protocol);
+        QVERIFY(net.listen());
+        const QString out = QStringLiteral("fast-%1.dat").arg(scheme(protocol));
+        const clitest::Run r = run({"scope", "record", "--port", net.url(), "--vars", "0", "--interval",
+                                    "10ms", "--duration", "1", "--out", out});
+        QVERIFY2(r.code == kExitPass, qPrintable(r.err));
+        QString error;
+        const auto rec = loadDat(path(out), &error);
+        QVERIFY2(rec, qPrintable(error));
+        QCOMPARE(rec->interval, UWORD(10));
+        QVERIFY(rec->status.size() >= 50);
+    }
+
     // The far end goes away during a long job (the gateway switched off): the job stops with exit 7
     // and a sentence that names the link, as for an unplugged adapter.
     void closedMidRun_data() {

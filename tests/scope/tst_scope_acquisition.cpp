@@ -298,6 +298,71 @@ class TstScopeAcquisition : public QObject {
         QVERIFY(rig.acq->intervalAllowed(100) && !rig.acq->intervalAllowed(50));
     }
 
+    // A drive that answers 7 ms after each request, at 115200 8N1: the line alone would carry 10 ms,
+    // the drive's answer time as Connect measured it does not. The note and the refusal say so, and
+    // at the fastest interval offered every answer passes.
+    void slowDriveIsNotOfferedTenMs() {
+        ScopeRig rig;
+        QVERIFY(rig.start());
+        rig.sim().setPacing(true, sim::LineOptions{115200, 'N', 8, 1}, 7000);
+        QVERIFY(rig.acq->FormActivate().ok());
+        QVERIFY(rig.acq->intervalAllowed(10));  // nothing measured yet
+        QVERIFY(rig.connect());
+        const std::optional<std::chrono::microseconds> answer = rig.acq->linkPace().answerTime;
+        QVERIFY(answer && *answer >= std::chrono::microseconds(6000));
+        QVERIFY(!rig.acq->intervalAllowed(10) && rig.acq->intervalAllowed(20));
+        const QString note = rig.acq->fastestIntervalText();
+        QVERIFY2(
+            note.contains(QStringLiteral(": 20ms")) && note.contains(QStringLiteral("the drive answers")),
+            qPrintable(note));
+        const auto refused = rig.acq->btnRunClick(TChSet::defaults(), 10);
+        QCOMPARE(refused.result, ScopeAcquisition::RunStart::IntervalTooFast);
+        QVERIFY2(refused.message.contains(QStringLiteral("too fast for this drive on 115200 8N1")) &&
+                     refused.message.contains(QStringLiteral("it can keep is 20ms")),
+                 qPrintable(refused.message));
+        QVERIFY(rig.run(TChSet::defaults(), 20));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.acq->store().statusCount() >= 50, kRunStartWaitMs);
+        rig.acq->btnStopClick();
+        QCOMPARE(rig.acq->failedSamples(), quint64(0));
+    }
+
+    // A network link's intervals follow its measured round trips, whatever the serial settings say
+    // (9600 8N2 here, which carries nothing faster than 100 ms on a line): a prompt gateway is offered
+    // 10 ms, one whose line behind it answers in some 90 ms (4800 baud and a 60 ms turnaround) 100 ms.
+    void networkIntervalsFollowTheRoundTrip_data() {
+        QTest::addColumn<int>("turnaroundUs");  // -1: unpaced
+        QTest::addColumn<int>("fastest");
+        QTest::newRow("prompt") << -1 << 10;
+        QTest::newRow("slow line behind the gateway") << 60000 << 100;
+    }
+    void networkIntervalsFollowTheRoundTrip() {
+        QFETCH(int, turnaroundUs);
+        QFETCH(int, fastest);
+        ScopeRig rig;
+        QVERIFY(rig.start(SimLinkKind::ModbusTcp));
+        rig.link.g->StSwPr.ENBAUDRATE = BDRT_9600;
+        rig.link.g->StSwPr.ENSTOPBITS = 1;  // 2
+        if (turnaroundUs >= 0) rig.sim().setPacing(true, sim::LineOptions{4800, 'N', 8, 1}, turnaroundUs);
+        QVERIFY(rig.acq->FormActivate().ok());
+        QVERIFY2(rig.acq->fastestIntervalText().contains(QStringLiteral("found at Connect")),
+                 qPrintable(rig.acq->fastestIntervalText()));
+        QVERIFY(rig.connect());
+        QCOMPARE(fastestIntervalFor(rig.acq->linkPace()), UWORD(fastest));
+        const QString note = rig.acq->fastestIntervalText();
+        QVERIFY2(note.contains(rig.link.address()) && !note.contains(QStringLiteral("9600")),
+                 qPrintable(note));
+        if (fastest == 10) {
+            QVERIFY(rig.run(TChSet::defaults(), 10));
+            rig.acq->btnStopClick();
+            return;
+        }
+        const auto refused = rig.acq->btnRunClick(TChSet::defaults(), 50);
+        QCOMPARE(refused.result, ScopeAcquisition::RunStart::IntervalTooFast);
+        QVERIFY2(
+            refused.message.contains(rig.link.address()) && refused.message.contains(QStringLiteral("100ms")),
+            qPrintable(refused.message));
+    }
+
     void runWithoutRecordingFilesStaysConnected() {
         ScopeRig rig;
         QVERIFY(rig.start());

@@ -96,6 +96,25 @@ class TstScopeCli : public QObject {
         QVERIFY(!QFile::exists(path(QStringLiteral("slow.dat"))));
     }
 
+    // A drive that answers 7 ms after each request: the line allows 10 ms, the drive's answer time as
+    // Connect measured it does not; the refusal names it and the interval the drive can keep, and
+    // nothing is recorded.
+    void tenMsRefusedForASlowDrive() {
+        sim::DriveSim slow;
+        QString error;
+        QVERIFY2(slow.start(&error), qPrintable(error));
+        slow.setPacing(true, sim::LineOptions{115200, 'N', 8, 1}, 7000);
+        const Run r = run({"scope", "record", "--port", slow.slavePath(), "--baud", "115200", "--parity",
+                           "none", "--stop-bits", "1", "--vars", "0", "--interval", "10ms", "--duration", "1",
+                           "--out", "slowdrive.dat"});
+        QCOMPARE(r.code, int(kExitUsage));
+        QVERIFY2(
+            r.err.contains(QStringLiteral("10ms is too fast for this drive on 115200 8N1: it answers")) &&
+                r.err.contains(QStringLiteral("20ms")),
+            qPrintable(r.err));
+        QVERIFY(!QFile::exists(path(QStringLiteral("slowdrive.dat"))));
+    }
+
     // A recording saved in parts exports as one CSV, found from its first part or named part by part.
     void exportOfParts() {
         DatRecording rec;

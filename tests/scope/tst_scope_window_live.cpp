@@ -1,6 +1,7 @@
 // The Scope window, offscreen, with real widgets, against the drive simulator on a pseudo-terminal:
 // connect (and its limit), the variable list, runs and their readings, the way into and out of the
 // file view, and a port lost or a full disk during a run.
+#include "core/usbserial.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/fullvolume.h"
 #include "tests/scope/scopewindowrig.h"
@@ -256,6 +257,51 @@ class TstScopeWindowLive : public ScopeWindowRig {
         w_->cbbStatus->setCurrentIndex(8);
         QTest::keyClick(w_->cbbStatus, Qt::Key_Down);
         QCOMPARE(w_->cbbStatus->currentIndex(), 14);
+    }
+
+    // A drive that answers 7 ms after each request at 115200: once Connect has measured it, 10 ms is
+    // greyed out, a selection of 10 ms falls back to 20 ms, and the note says why. No USB adapter on a
+    // pseudo-terminal: no advice on one.
+    void slowDriveGreysOutTenMs() {
+        link_.sim->setPacing(true, sim::LineOptions{115200, 'N', 8, 1}, 7000);
+        auto *model = qobject_cast<QStandardItemModel *>(w_->cbbInterval->model());
+        QVERIFY(model && model->item(itemOfInterval(10))->isEnabled());
+        w_->cbbInterval->setCurrentIndex(itemOfInterval(10));
+        QVERIFY(connectDrive());
+        QVERIFY(!model->item(itemOfInterval(10))->isEnabled());
+        QVERIFY(model->item(itemOfInterval(20))->isEnabled());
+        QCOMPARE(w_->cbbInterval->currentText(), intervalText(20));
+        auto *note = w_->findChild<QLabel *>(QStringLiteral("lblFastest"));
+        QVERIFY(note);
+        QVERIFY2(note->text().contains(QStringLiteral("the drive answers")), qPrintable(note->text()));
+        auto *adapter = w_->findChild<QLabel *>(QStringLiteral("lblAdapterLatency"));
+        QVERIFY(adapter && adapter->isHidden());
+    }
+
+    // The port behind a USB adapter whose latency timer stays at 16 ms (a made-up sysfs entry for the
+    // simulator's pseudo-terminal): 10 and 20 ms are greyed out, the note names the adapter, and its
+    // link shows how to lower the timer, with the udev rule.
+    void adapterLatencyIsShownWithItsRule() {
+        QTemporaryDir sys;
+        const QString device = QFileInfo(QFileInfo(link_.sim->slavePath()).canonicalFilePath()).fileName();
+        const QString folder = sys.filePath(QStringLiteral("bus/usb-serial/devices/") + device);
+        QVERIFY(QDir().mkpath(folder));
+        QFile timer(folder + QStringLiteral("/latency_timer"));
+        QVERIFY(timer.open(QIODevice::WriteOnly) && timer.write("16\n") == 3);
+        timer.close();
+        link_.pub->link().setSysfsRoot(sys.path());
+        auto *advice = w_->findChild<QLabel *>(QStringLiteral("lblAdapterLatency"));
+        QVERIFY(advice && advice->isHidden());
+        QVERIFY(connectDrive());
+        QVERIFY(advice->isVisible());
+        auto *model = qobject_cast<QStandardItemModel *>(w_->cbbInterval->model());
+        QVERIFY(!model->item(itemOfInterval(20))->isEnabled() &&
+                model->item(itemOfInterval(50))->isEnabled());
+        auto *note = w_->findChild<QLabel *>(QStringLiteral("lblFastest"));
+        QVERIFY2(note->text().contains(QStringLiteral("USB adapter")), qPrintable(note->text()));
+        emit advice->linkActivated(QStringLiteral("#advice"));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.first().contains(latencyUdevRule(QString())), qPrintable(messages_.first()));
     }
 
     // A drive that does not answer: the window says where it is connecting, and gives up after the
