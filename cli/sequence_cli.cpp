@@ -8,7 +8,7 @@
 
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
-#include "core/tfmpublic.h"
+#include "link/tfmpublic.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"
 

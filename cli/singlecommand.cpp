@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 #include "tools/cmdsingle_logic.h"
 
 int exitCodeOf(SLONG RX_CHK_RS) {

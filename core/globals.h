@@ -154,6 +154,9 @@ extern const std::array<UWORD, 64> STAATTR;
 
 BOOL I2B(SLONG INT_IN);
 QString IntToBinStr(UWORD WD_IN);
+// `text` read as a hexadecimal number of 1 to `maxDigits` ASCII hex digits (no sign, no prefix, no
+// spaces); false for anything else. maxDigits at most 8.
+bool parseHexDigits(QStringView text, int maxDigits, uint *out);
 
 // The items of a comma list such as STRLIST_CBB_PARITY, trimmed.
 QStringList commaListItems(const QString &list);

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/fixedpoint.h"
-#include "core/modbus.h"
-#include "core/portsettings.h"
-#include "core/registers.h"
+#include "link/fixedpoint.h"
+#include "link/modbus.h"
+#include "link/portsettings.h"
+#include "link/registers.h"
 #include "params/driveident.h"
 #include "params/drivetable.h"
 #include "params/paravalue.h"

@@ -26,8 +26,8 @@
 #include <memory>
 
 #include "core/globals.h"
-#include "core/linkchannel.h"
-#include "core/uitexts.h"
+#include "link/linkchannel.h"
+#include "texts/uitexts.h"
 #include "params/drivelinktiming.h"
 #include "params/paratable.h"
 

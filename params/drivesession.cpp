@@ -1,6 +1,6 @@
 #include "params/drivesession.h"
 
-#include "core/linktransport.h"
+#include "link/linktransport.h"
 #include "params/driveident.h"
 #include "params/parafile_reader.h"
 

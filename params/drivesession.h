@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "params/drivelink.h"
 #include "params/paramag_logic.h"
 #include "params/paravalue.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "core/langtables.h"
-#include "core/safefile.h"
+#include "texts/langtables.h"
+#include "files/safefile.h"
 #include "params/drivelinktiming.h"
 #include "params/parafilenames.h"
 #include "params/paramag_logic.h"

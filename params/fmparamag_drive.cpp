@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "core/settings.h"
-#include "core/tfmpublic.h"
+#include "link/settings.h"
+#include "link/tfmpublic.h"
 #include "params/choicedialogs.h"
 #include "params/drivesession.h"
 #include "params/fmparamag.h"

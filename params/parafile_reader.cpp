@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "params/driveident.h"
 #include "params/xmltree.h"
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "params/xmltree.h"
 
 namespace {

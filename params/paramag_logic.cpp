@@ -1,6 +1,6 @@
 #include "params/paramag_logic.h"
 
-#include "core/fixedpoint.h"
+#include "link/fixedpoint.h"
 
 namespace {
 

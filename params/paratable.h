@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/registers.h"
+#include "link/registers.h"
 #include "core/types.h"
 
 // Table index of the routines that act on "a table".

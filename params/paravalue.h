@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/fixedpoint.h"
-#include "core/reason.h"
+#include "link/fixedpoint.h"
+#include "texts/reason.h"
 #include "params/paratable.h"
 
 // The row's format (core/fixedpoint.h): decimals from PR_DOT, sign from bit 7 of PR_ATT2; nullopt

@@ -2,10 +2,10 @@
 
 #include <QMetaObject>
 
-#include "core/modbus.h"
-#include "core/portsettings.h"
-#include "core/tfmpublic.h"
-#include "core/uitexts.h"
+#include "link/modbus.h"
+#include "link/portsettings.h"
+#include "link/tfmpublic.h"
+#include "texts/uitexts.h"
 
 namespace {
 

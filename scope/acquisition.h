@@ -26,9 +26,9 @@
 #include <optional>
 
 #include "core/globals.h"
-#include "core/linkchannel.h"
-#include "core/pacedworker.h"
-#include "core/registers.h"
+#include "link/linkchannel.h"
+#include "link/pacedworker.h"
+#include "link/registers.h"
 #include "scope/recorder.h"
 #include "scope/samplestore.h"
 #include "scope/scopepace.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/registers.h"
-#include "core/safefile.h"
-#include "core/uitexts.h"
+#include "link/registers.h"
+#include "files/safefile.h"
+#include "texts/uitexts.h"
 
 namespace {
 

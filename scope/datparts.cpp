@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/uitexts.h"
+#include "texts/uitexts.h"
 
 namespace {
 

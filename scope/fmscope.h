@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "core/globals.h"
-#include "core/langtables.h"
-#include "core/safefile.h"
+#include "texts/langtables.h"
+#include "files/safefile.h"
 #include "scope/cursors.h"
 #include "scope/samplestore.h"
 #include "scope/scopeformat.h"

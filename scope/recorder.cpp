@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "core/registers.h"
-#include "core/safefile.h"
-#include "core/uitexts.h"
+#include "link/registers.h"
+#include "files/safefile.h"
+#include "texts/uitexts.h"
 #include "scope/datfile.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/appdirs.h"
-#include "core/safefile.h"
+#include "files/appdirs.h"
+#include "files/safefile.h"
 #include "scope/datfile.h"
 #include "scope/datparts.h"
 #include "scope/recordwriter.h"

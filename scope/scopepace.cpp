@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/globals.h"
-#include "core/portsettings.h"
+#include "link/portsettings.h"
 
 namespace {
 

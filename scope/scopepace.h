@@ -14,7 +14,7 @@
 #include <chrono>
 #include <optional>
 
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "core/types.h"
 
 struct TStSwPr;

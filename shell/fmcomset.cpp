@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "core/globals.h"
-#include "core/portsettings.h"
-#include "core/settings.h"
-#include "core/uitexts.h"
+#include "link/portsettings.h"
+#include "link/settings.h"
+#include "texts/uitexts.h"
 #include "shell/comportcombo.h"
 #include "shell/linkfields.h"
 #include "shell/optionlogic.h"

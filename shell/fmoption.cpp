@@ -16,10 +16,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/inifile.h"
-#include "core/portsettings.h"
-#include "core/settings.h"
-#include "core/uitexts.h"
+#include "files/inifile.h"
+#include "link/portsettings.h"
+#include "link/settings.h"
+#include "texts/uitexts.h"
 #include "shell/comportcombo.h"
 #include "shell/linkfields.h"
 #include "shell/shellsettings.h"

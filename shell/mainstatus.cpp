@@ -1,6 +1,6 @@
 #include "shell/mainstatus.h"
 
-#include "core/linktransport.h"
+#include "link/linktransport.h"
 
 void MainStatus::setSettings(const TStSwPr &s) {
     const QString text = linkStatusText(s);

@@ -7,8 +7,8 @@
 #include <QString>
 
 #include "core/globals.h"
-#include "core/langtables.h"
-#include "core/portsettings.h"
+#include "texts/langtables.h"
+#include "link/portsettings.h"
 
 class MainStatus : public QObject {
     Q_OBJECT

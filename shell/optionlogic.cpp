@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QStorageInfo>
 
-#include "core/inifile.h"
-#include "core/langtables.h"
-#include "core/linktransport.h"
-#include "core/settings.h"
+#include "files/inifile.h"
+#include "texts/langtables.h"
+#include "link/linktransport.h"
+#include "link/settings.h"
 
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;

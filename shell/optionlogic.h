@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/globals.h"
-#include "core/safefile.h"
+#include "files/safefile.h"
 
 struct LangTables;
 

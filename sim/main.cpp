@@ -2,7 +2,7 @@
 #include "sim/drivesim.h"
 #include "sim/netfront.h"
 
-#include "core/appdirs.h"
+#include "files/appdirs.h"
 #include "core/version.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/tfmpublic.h"
+#include "link/tfmpublic.h"
 
 CmdSequenceController::CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent)
     : QObject(parent), g_(g), runner_(g, pub) {

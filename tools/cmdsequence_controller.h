@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "core/globals.h"
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"
 

@@ -1,7 +1,7 @@
 #include "tools/cmdsingle_controller.h"
 
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 
 CmdSingleController::CmdSingleController(TfmPublic &pub, QObject *parent) : QObject(parent), pub_(pub) {
     connect(&pub_.link(), &LinkChannel::portLost, this, &CmdSingleController::onPortLost);

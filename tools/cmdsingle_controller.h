@@ -7,7 +7,7 @@
 #include <QVector>
 
 #include "core/globals.h"
-#include "core/linkchannel.h"
+#include "link/linkchannel.h"
 #include "tools/cmdsingle_logic.h"
 
 class TfmPublic;

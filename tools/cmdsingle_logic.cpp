@@ -1,7 +1,7 @@
 #include "tools/cmdsingle_logic.h"
 
-#include "core/modbus.h"
-#include "core/uitexts.h"
+#include "link/modbus.h"
+#include "texts/uitexts.h"
 
 namespace cmdsingle {
 

@@ -20,7 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "tools/cmdsequence_controller.h"
 #include "widgets/dialogparts.h"
 #include "widgets/fixedcolours.h"

@@ -19,7 +19,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "tools/cmdsingle_controller.h"
 #include "widgets/widgetnames.h"
 

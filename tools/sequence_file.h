@@ -6,7 +6,7 @@
 #include <span>
 
 #include "core/globals.h"
-#include "core/safefile.h"
+#include "files/safefile.h"
 
 namespace cmdseq {
 

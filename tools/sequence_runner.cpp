@@ -1,7 +1,7 @@
 #include "tools/sequence_runner.h"
 
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 #include "tools/cmdsingle_logic.h"
 
 // Forwards the link's portLost (emitted on the link thread) to the runner's event for as long as the

@@ -16,8 +16,8 @@
 #include <mutex>
 
 #include "core/globals.h"
-#include "core/linkchannel.h"
-#include "core/pacedworker.h"
+#include "link/linkchannel.h"
+#include "link/pacedworker.h"
 #include "tools/sequence_file.h"
 
 class TfmPublic;

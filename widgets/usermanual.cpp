@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "core/langtables.h"
-#include "core/uitexts.h"
+#include "texts/langtables.h"
+#include "texts/uitexts.h"
 
 const QString &userManualName() {
     static const QString name = QStringLiteral("Velmora使用说明书.html");

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/tfmpublic.h"
+#include "link/tfmpublic.h"
 #include "sim/drivesim.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/ptypeer.h"
 

@@ -2,11 +2,11 @@
 // same parts are worded in the chosen language from the shipped language file.
 #include <QtTest>
 
-#include "core/inifile.h"
-#include "core/langtables.h"
-#include "core/languagefile.h"
-#include "core/reason.h"
-#include "core/safefile.h"
+#include "files/inifile.h"
+#include "texts/langtables.h"
+#include "files/languagefile.h"
+#include "texts/reason.h"
+#include "files/safefile.h"
 
 Q_DECLARE_METATYPE(Reason)
 

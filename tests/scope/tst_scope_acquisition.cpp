@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "core/registers.h"
+#include "link/registers.h"
 #include "scope/acquisition.h"
 #include "tests/common/quicktiming.h"
 #include "tests/common/quietwait.h"

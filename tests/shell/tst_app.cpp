@@ -16,11 +16,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "core/inifile.h"
-#include "core/languagefile.h"
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
-#include "core/uitexts.h"
+#include "files/inifile.h"
+#include "files/languagefile.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
+#include "texts/uitexts.h"
 #include "params/choicedialogs.h"
 #include "params/fmparamag.h"
 #include "params/paragridview.h"

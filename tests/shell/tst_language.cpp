@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "core/languagefile.h"
+#include "files/languagefile.h"
 #include "tests/shell/shelltestfiles.h"
 #include "widgets/dialogparts.h"
 #include "widgets/languageservice.h"

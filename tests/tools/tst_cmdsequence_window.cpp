@@ -11,7 +11,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 
-#include "core/uitexts.h"
+#include "texts/uitexts.h"
 #include "tests/common/palettes.h"
 #include "tests/common/quietwait.h"
 #include "tests/tools/simlink.h"

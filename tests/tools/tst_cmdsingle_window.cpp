@@ -13,8 +13,8 @@
 #include <QTextBlock>
 
 #include "../core/ptypeer.h"
-#include "core/modbus.h"
-#include "core/uitexts.h"
+#include "link/modbus.h"
+#include "texts/uitexts.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsingle_controller.h"
 #include "tools/fmcmdsingle.h"
