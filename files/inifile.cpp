@@ -8,19 +8,20 @@
 #include <optional>
 
 #include "core/globals.h"
+#include "files/filetexts.h"
 
 namespace {
 // Why `bytes` cannot be the 8-bit text of an INI file, or nothing when it can. The program writes these
 // files in an 8-bit code page; UTF-16 (every other byte zero) or binary content would be parsed as
 // garbage and then overwritten, so such a file is treated as unreadable instead.
-std::optional<Tx> notTextReason(const QByteArray &bytes) {
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return Tx::FsIniUtf16;
+std::optional<FilesTx> notTextReason(const QByteArray &bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return FilesTx::FsIniUtf16;
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (u == 0) return Tx::FsIniNul;
+        if (u == 0) return FilesTx::FsIniNul;
         // Tab, line feed, vertical tab, form feed, carriage return and the DOS end-of-file mark are
         // what text editors leave in text; any other control byte means binary content.
-        if (u < 0x20 && !(u >= 0x09 && u <= 0x0D) && u != 0x1A) return Tx::FsIniBinary;
+        if (u < 0x20 && !(u >= 0x09 && u <= 0x0D) && u != 0x1A) return FilesTx::FsIniBinary;
     }
     return std::nullopt;
 }
@@ -35,15 +36,15 @@ IniFile::IniFile(QString path) : path_(std::move(path)), d_(std::make_unique<Imp
     FileData file = readRegularFile(path_, kMaxIniFileBytes);
     read_ = file.result;
     if (!read_) return;
-    if (const std::optional<Tx> why = notTextReason(file.bytes)) {
+    if (const std::optional<FilesTx> why = notTextReason(file.bytes)) {
         read_ = FileResult::failure(FileError::NotText,
-                                    Reason(Tx::FsIniNotText, {QDir::toNativeSeparators(path_), *why}));
+                                    Reason(FilesTx::FsIniNotText, {QDir::toNativeSeparators(path_), *why}));
         return;
     }
     loaded_ = d_->ini.LoadData(file.bytes.constData(), size_t(file.bytes.size())) >= 0;
     if (!loaded_)
         read_ = FileResult::failure(FileError::NotText,
-                                    Reason(Tx::FsIniNotParsed, {QDir::toNativeSeparators(path_)}));
+                                    Reason(FilesTx::FsIniNotParsed, {QDir::toNativeSeparators(path_)}));
 }
 
 IniFile::~IniFile() = default;
@@ -133,7 +134,7 @@ FileResult IniFile::save() {
     std::string out;
     if (d_->ini.Save(out, false) < 0)
         return FileResult::failure(FileError::WriteFailed,
-                                   Reason(Tx::FsIniNoMemory, {QDir::toNativeSeparators(path_)}));
+                                   Reason(FilesTx::FsIniNoMemory, {QDir::toNativeSeparators(path_)}));
     QString keptAs;
     if (unreadable()) {
         if (FileResult kept = keepAside(path_, &keptAs); !kept) return kept;
@@ -143,7 +144,7 @@ FileResult IniFile::save() {
     loaded_ = true;
     read_ = {};
     if (!keptAs.isEmpty())
-        written = FileResult::note(
-            Reason(Tx::FsKeptAside, {QDir::toNativeSeparators(path_), QDir::toNativeSeparators(keptAs)}));
+        written = FileResult::note(Reason(
+            FilesTx::FsKeptAside, {QDir::toNativeSeparators(path_), QDir::toNativeSeparators(keptAs)}));
     return written;
 }

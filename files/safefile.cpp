@@ -1,5 +1,7 @@
 #include "files/safefile.h"
 
+#include "files/filetexts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,34 +30,34 @@ Reason sizeText(qint64 bytes) {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
         return Reason::literal(QStringLiteral("%1 MiB").arg(bytes >> 20));
     if (bytes >= 1024 && bytes % 1024 == 0) return Reason::literal(QStringLiteral("%1 KiB").arg(bytes >> 10));
-    return Reason(Tx::FsBytes, {bytes});
+    return Reason(FilesTx::FsBytes, {bytes});
 }
 
-FileResult notRegular(const QString &path, Tx kind) {
-    return FileResult::failure(FileError::NotRegular, Reason(Tx::FsNotRegularRead, {shown(path), kind}));
+FileResult notRegular(const QString &path, FilesTx kind) {
+    return FileResult::failure(FileError::NotRegular, Reason(FilesTx::FsNotRegularRead, {shown(path), kind}));
 }
 
 FileResult tooLarge(const QString &path, qint64 size, qint64 maxBytes) {
-    return FileResult::failure(FileError::TooLarge,
-                               Reason(Tx::FsTooLarge, {shown(path), sizeText(size), sizeText(maxBytes)}));
+    return FileResult::failure(
+        FileError::TooLarge, Reason(FilesTx::FsTooLarge, {shown(path), sizeText(size), sizeText(maxBytes)}));
 }
 
 FileResult readFailed(const QString &path, const QString &why) {
-    return FileResult::failure(FileError::ReadFailed, Reason(Tx::FsCannotRead, {shown(path), why}));
+    return FileResult::failure(FileError::ReadFailed, Reason(FilesTx::FsCannotRead, {shown(path), why}));
 }
 
 FileResult missing(const QString &path) {
-    return FileResult::failure(FileError::Missing, Reason(Tx::FsMissing, {shown(path)}));
+    return FileResult::failure(FileError::Missing, Reason(FilesTx::FsMissing, {shown(path)}));
 }
 
 #ifdef Q_OS_UNIX
-Tx kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return Tx::FsKindFolder;
-    if (S_ISFIFO(mode)) return Tx::FsKindFifo;
-    if (S_ISCHR(mode)) return Tx::FsKindCharDevice;
-    if (S_ISBLK(mode)) return Tx::FsKindBlockDevice;
-    if (S_ISSOCK(mode)) return Tx::FsKindSocket;
-    return Tx::FsKindOther;
+FilesTx kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return FilesTx::FsKindFolder;
+    if (S_ISFIFO(mode)) return FilesTx::FsKindFifo;
+    if (S_ISCHR(mode)) return FilesTx::FsKindCharDevice;
+    if (S_ISBLK(mode)) return FilesTx::FsKindBlockDevice;
+    if (S_ISSOCK(mode)) return FilesTx::FsKindSocket;
+    return FilesTx::FsKindOther;
 }
 
 QString systemText(int err) {
@@ -64,7 +66,7 @@ QString systemText(int err) {
 
 // The system's reason for `err`, in the catalogue's words where it has them.
 Reason::Arg systemReason(int err) {
-    if (err == ENOSPC) return Tx::FsDiskFull;
+    if (err == ENOSPC) return FilesTx::FsDiskFull;
     return systemText(err);
 }
 
@@ -77,7 +79,7 @@ FileResult linkNotRead(const QString &path) {
     if (!S_ISREG(st.st_mode)) return notRegular(path, kindOf(st.st_mode));
     return FileResult::failure(
         FileError::NotRegular,
-        Reason(Tx::FsLinkNotRead, {shown(path), shown(QFileInfo(path).symLinkTarget())}));
+        Reason(FilesTx::FsLinkNotRead, {shown(path), shown(QFileInfo(path).symLinkTarget())}));
 }
 
 // Opens without blocking (a FIFO with no writer would block a plain open for ever) and checks the
@@ -146,10 +148,10 @@ FileResult checkRegularFile(const QString &path, qint64 maxBytes, FileLinks link
 #else
     const QFileInfo info(path);
     if (links == FileLinks::Refuse && info.isSymLink())
-        return FileResult::failure(FileError::NotRegular,
-                                   Reason(Tx::FsLinkNotRead, {shown(path), shown(info.symLinkTarget())}));
+        return FileResult::failure(FileError::NotRegular, Reason(FilesTx::FsLinkNotRead,
+                                                                 {shown(path), shown(info.symLinkTarget())}));
     if (!info.exists()) return missing(path);
-    if (!info.isFile()) return notRegular(path, info.isDir() ? Tx::FsKindFolder : Tx::FsKindOther);
+    if (!info.isFile()) return notRegular(path, info.isDir() ? FilesTx::FsKindFolder : FilesTx::FsKindOther);
     if (info.size() > maxBytes) return tooLarge(path, info.size(), maxBytes);
     if (!info.isReadable()) return readFailed(path, QStringLiteral("permission denied"));
     return {};
@@ -163,7 +165,7 @@ FileData readRegularFile(const QString &path, qint64 maxBytes, FileLinks links) 
         QFile res(path);
         if (!res.open(QIODevice::ReadOnly)) {
             out.result =
-                FileResult::failure(FileError::Missing, Reason(Tx::FsNamed, {path, res.errorString()}));
+                FileResult::failure(FileError::Missing, Reason(FilesTx::FsNamed, {path, res.errorString()}));
             return out;
         }
         out.bytes = res.read(maxBytes + 1);
@@ -280,16 +282,17 @@ namespace {
 FileResult writeFailed(const QString &path, const Reason::Arg &why, bool existed) {
     return FileResult::failure(
         FileError::WriteFailed,
-        Reason(Tx::FsCannotWrite, {shown(path), why, existed ? Tx::FsOldUnchanged : Tx::FsNothingWritten}));
+        Reason(FilesTx::FsCannotWrite,
+               {shown(path), why, existed ? FilesTx::FsOldUnchanged : FilesTx::FsNothingWritten}));
 }
 
 // Why a file cannot be created in `folder`, from the errno of the attempt.
 Reason folderRefusal(int err, const QString &folder) {
-    if (err == EROFS) return Reason(Tx::FsFolderReadOnly, {shown(folder)});
-    if (err == EACCES || err == EPERM) return Reason(Tx::FsFolderNoPermission, {shown(folder)});
-    if (err == ENOENT) return Reason(Tx::FsFolderMissing, {shown(folder)});
-    if (err == ENOTDIR) return Reason(Tx::FsNotAFolder, {shown(folder)});
-    if (err == ENOSPC) return Reason(Tx::FsDiskFull);
+    if (err == EROFS) return Reason(FilesTx::FsFolderReadOnly, {shown(folder)});
+    if (err == EACCES || err == EPERM) return Reason(FilesTx::FsFolderNoPermission, {shown(folder)});
+    if (err == ENOENT) return Reason(FilesTx::FsFolderMissing, {shown(folder)});
+    if (err == ENOTDIR) return Reason(FilesTx::FsNotAFolder, {shown(folder)});
+    if (err == ENOSPC) return Reason(FilesTx::FsDiskFull);
     return Reason::literal(systemText(err));
 }
 
@@ -314,9 +317,9 @@ FileResult checkOutput(const QString &path, MissingFolder folder, FileLinks link
             if (folder == MissingFolder::Refuse) return writeFailed(path, folderRefusal(ENOENT, dir), false);
             if (!QDir().mkpath(dir))
                 return FileResult::failure(FileError::WriteFailed,
-                                           Reason(Tx::FsFolderNotCreated, {shown(path)}));
+                                           Reason(FilesTx::FsFolderNotCreated, {shown(path)}));
         } else if (!S_ISDIR(ds.st_mode)) {
-            return writeFailed(path, Reason(Tx::FsNotAFolder, {shown(dir)}), false);
+            return writeFailed(path, Reason(FilesTx::FsNotAFolder, {shown(dir)}), false);
         }
         target->file = path;
         return {};
@@ -325,7 +328,7 @@ FileResult checkOutput(const QString &path, MissingFolder folder, FileLinks link
         if (::stat(name.constData(), &st) != 0) {
             if (errno == ENOENT)
                 return writeFailed(
-                    path, Reason(Tx::FsLinkToNothing, {shown(QFileInfo(path).symLinkTarget())}), false);
+                    path, Reason(FilesTx::FsLinkToNothing, {shown(QFileInfo(path).symLinkTarget())}), false);
             return writeFailed(path, systemReason(errno), false);
         }
         if (S_ISREG(st.st_mode)) {
@@ -333,14 +336,14 @@ FileResult checkOutput(const QString &path, MissingFolder folder, FileLinks link
             // What is not a regular file is refused below as such, link or not.
             if (links == FileLinks::Refuse)
                 return FileResult::failure(FileError::NotRegular,
-                                           Reason(Tx::FsLinkKept, {shown(path), shown(target->file)}));
+                                           Reason(FilesTx::FsLinkKept, {shown(path), shown(target->file)}));
         }
     } else if (S_ISREG(st.st_mode)) {
         target->file = path;
     }
     if (!S_ISREG(st.st_mode))
         return FileResult::failure(FileError::NotRegular,
-                                   Reason(Tx::FsNotRegularKept, {shown(path), kindOf(st.st_mode)}));
+                                   Reason(FilesTx::FsNotRegularKept, {shown(path), kindOf(st.st_mode)}));
     target->existed = true;
     target->mode = st.st_mode & 07777;
     return {};
@@ -436,7 +439,7 @@ FileResult checkOutputFile(const QString &path, FileLinks links) {
     if (fd < 0) {
         // The folder is there (checked above): ENOENT here is a file system that makes no files.
         const Reason why =
-            errno == ENOENT ? Reason(Tx::FsFolderNoNewFiles, {shown(dir)}) : folderRefusal(errno, dir);
+            errno == ENOENT ? Reason(FilesTx::FsFolderNoNewFiles, {shown(dir)}) : folderRefusal(errno, dir);
         return writeFailed(path, why, target.existed);
     }
     ::close(fd);
@@ -445,14 +448,16 @@ FileResult checkOutputFile(const QString &path, FileLinks links) {
 #else
     const QFileInfo info(path);
     if (links == FileLinks::Refuse && info.isSymLink())
-        return FileResult::failure(FileError::NotRegular, Reason(Tx::FsNotRegularKeptPlain, {shown(path)}));
+        return FileResult::failure(FileError::NotRegular,
+                                   Reason(FilesTx::FsNotRegularKeptPlain, {shown(path)}));
     if (info.exists() && !info.isFile())
-        return FileResult::failure(FileError::NotRegular, Reason(Tx::FsNotRegularKeptPlain, {shown(path)}));
+        return FileResult::failure(FileError::NotRegular,
+                                   Reason(FilesTx::FsNotRegularKeptPlain, {shown(path)}));
     if (!info.absoluteDir().exists())
         return FileResult::failure(
             FileError::WriteFailed,
-            Reason(Tx::FsCannotWritePlain,
-                   {shown(path), Reason(Tx::FsFolderMissing, {shown(info.absolutePath())})}));
+            Reason(FilesTx::FsCannotWritePlain,
+                   {shown(path), Reason(FilesTx::FsFolderMissing, {shown(info.absolutePath())})}));
     return {};
 #endif
 }
@@ -479,7 +484,7 @@ FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevi
     if (notProduced) {
         ::close(fd);
         ::unlink(QFile::encodeName(tmp).constData());
-        return writeFailed(path, Tx::FsContentNotWritten, target.existed);
+        return writeFailed(path, FilesTx::FsContentNotWritten, target.existed);
     }
     // The old file's permissions, exactly (the creation mode passed through the umask).
     if (err == 0 && target.existed && ::fchmod(fd, target.mode) != 0) err = errno;
@@ -505,25 +510,28 @@ FileResult writeFileSafely(const QString &path, const std::function<bool(QIODevi
     }
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
-        return FileResult::failure(FileError::WriteFailed, Reason(Tx::FsFolderNotCreated, {shown(path)}));
+        return FileResult::failure(FileError::WriteFailed,
+                                   Reason(FilesTx::FsFolderNotCreated, {shown(path)}));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return FileResult::failure(FileError::WriteFailed,
-                                   Reason(Tx::FsCannotWritePlain, {shown(path), file.errorString()}));
+                                   Reason(FilesTx::FsCannotWritePlain, {shown(path), file.errorString()}));
     const bool produced = produce(file);
     // QSaveFile remembers a failed write and then refuses to commit; flush() surfaces a failure of the
     // last buffered block before commit so that its message is the device's own.
     if (!produced || !file.flush() || file.error() != QFileDevice::NoError) {
-        const Reason::Arg why = file.error() != QFileDevice::NoError ? Reason::Arg(file.errorString())
-                                                                     : Reason::Arg(Tx::FsContentNotWritten);
+        const Reason::Arg why = file.error() != QFileDevice::NoError
+                                    ? Reason::Arg(file.errorString())
+                                    : Reason::Arg(FilesTx::FsContentNotWritten);
         file.cancelWriting();
-        return FileResult::failure(FileError::WriteFailed,
-                                   Reason(Tx::FsCannotWrite, {shown(path), why, Tx::FsOldUnchanged}));
+        return FileResult::failure(
+            FileError::WriteFailed,
+            Reason(FilesTx::FsCannotWrite, {shown(path), why, FilesTx::FsOldUnchanged}));
     }
     if (!file.commit())
         return FileResult::failure(
             FileError::CommitFailed,
-            Reason(Tx::FsCannotWrite, {shown(path), file.errorString(), Tx::FsOldUnchanged}));
+            Reason(FilesTx::FsCannotWrite, {shown(path), file.errorString(), FilesTx::FsOldUnchanged}));
     return {};
 #endif
 }
@@ -573,7 +581,7 @@ FileResult openStreamFile(const QString &path, QFile &file) {
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return FileResult::failure(FileError::WriteFailed,
-                                   Reason(Tx::FsCannotWritePlain, {shown(path), file.errorString()}));
+                                   Reason(FilesTx::FsCannotWritePlain, {shown(path), file.errorString()}));
     return {};
 #endif
 }
@@ -583,8 +591,9 @@ FileResult createStreamFile(const QString &path, QFile &file) {
     if (!file.resize(0)) {
         const QString why = file.errorString();
         file.close();
-        return FileResult::failure(FileError::WriteFailed,
-                                   Reason(Tx::FsCannotWrite, {shown(path), why, Tx::FsOldUnchanged}));
+        return FileResult::failure(
+            FileError::WriteFailed,
+            Reason(FilesTx::FsCannotWrite, {shown(path), why, FilesTx::FsOldUnchanged}));
     }
     return {};
 }
@@ -630,7 +639,7 @@ FileResult keepAside(const QString &path, QString *keptAs) {
         target = path + QStringLiteral(".unreadable.%1").arg(n);
     if (!QFile::rename(path, target))
         return FileResult::failure(FileError::WriteFailed,
-                                   Reason(Tx::FsKeepAsideFailed, {shown(path), shown(target)}));
+                                   Reason(FilesTx::FsKeepAsideFailed, {shown(path), shown(target)}));
     if (keptAs) *keptAs = target;
     return {};
 }

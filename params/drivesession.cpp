@@ -3,6 +3,7 @@
 #include "link/linktransport.h"
 #include "params/driveident.h"
 #include "params/parafile_reader.h"
+#include "params/paramstexts.h"
 
 DriveSession::DriveSession(ParaMagLogic &logic, DriveLinkTiming timing, QObject *parent)
     : QObject(parent), logic_(logic), link_(timing) {
@@ -61,7 +62,7 @@ void DriveSession::onIdentified(const DriveIdentity &identity) {
     logic_.setDriveConnected(true);
     if (otherDrive) logic_.clearDriveTable();
     emit changed();
-    if (otherDrive) emit message(text(Tx::OtherDriveCleared));
+    if (otherDrive) emit message(text(ParamsTx::OtherDriveCleared));
 }
 
 void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
@@ -75,7 +76,7 @@ void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
     else
         emit writeEnded(ok);
     // Last: its handler may open a modal box or close the window.
-    if (!ok) emit message(op == Op::Read ? text + u' ' + this->text(Tx::DriveTableKept) : text);
+    if (!ok) emit message(op == Op::Read ? text + u' ' + this->text(ParamsTx::DriveTableKept) : text);
 }
 
 std::vector<int> DriveSession::writeRows(UBYTE src) const {
@@ -98,12 +99,12 @@ std::vector<WriteProblem> DriveSession::writeProblems(UBYTE src) const {
 }
 
 QString DriveSession::startWrite(UBYTE src) {
-    if (op_ != Op::None || link_.busy()) return text(Tx::LinkBusy);
-    if (!link_.connected()) return text(Tx::DriveNotConnected);
-    if (!logic_.readFlag(src)) return text(Tx::WriteTableNotLoaded);
+    if (op_ != Op::None || link_.busy()) return text(ParamsTx::LinkBusy);
+    if (!link_.connected()) return text(ParamsTx::DriveNotConnected);
+    if (!logic_.readFlag(src)) return text(ParamsTx::WriteTableNotLoaded);
     const ParaTable &t = *logic_.tables().table(src);
     if (const QString refusal = link_.writeRefusal(t, tableName(src)); !refusal.isEmpty()) return refusal;
-    if (!link_.writeTable(t)) return text(Tx::LinkBusy);
+    if (!link_.writeTable(t)) return text(ParamsTx::LinkBusy);
     op_ = Op::Write;
     emit changed();  // the status says it writes
     return {};
@@ -137,11 +138,11 @@ QString DriveSession::progressLabel(const QString &prNo, UBYTE langId) {
 }
 
 QString DriveSession::statusText() const {
-    if (!link_.isOpen()) return text(Tx::LinkNotConnected);
-    if (!identified_) return text(Tx::LinkConnecting).arg(lineText_);
+    if (!link_.isOpen()) return text(ParamsTx::LinkNotConnected);
+    if (!identified_) return text(ParamsTx::LinkConnecting).arg(lineText_);
     const DriveIdentity &id = link_.identity();
-    const Tx state = op_ == Op::Read    ? Tx::LinkReading
-                     : op_ == Op::Write ? Tx::LinkWriting
-                                        : Tx::LinkConnected;
+    const ParamsTx state = op_ == Op::Read    ? ParamsTx::LinkReading
+                           : op_ == Op::Write ? ParamsTx::LinkWriting
+                                              : ParamsTx::LinkConnected;
     return text(state).arg(lineText_, driveModelText(id.DriveType, id.DriveModel));
 }

@@ -85,7 +85,10 @@ class DriveSession : public QObject {
 
   private:
     enum class Op { None, Read, Write };
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
     void onIdentified(const DriveIdentity &identity);
     void onFinished(DriveLink::Failure failure, const QString &text);
 

@@ -173,7 +173,10 @@ class TfmParaMag : public QDialog {
     // The key sequence that clicks `button`, empty when none does (its tooltip names it).
     QKeySequence buttonKeys(const QPushButton *button) const;
     QString msgText(int i) const;
-    QString text(Tx id) const { return tables_.text(id); }
+    template <TextId E>
+    QString text(E id) const {
+        return tables_.text(id);
+    }
     QString lastFind_;
     // Find the next row matching `query` after the current one (from the top for a new query).
     void findFrom(const QString &query);

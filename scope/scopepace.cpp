@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "link/portsettings.h"
+#include "scope/scopetexts.h"
 
 namespace {
 
@@ -64,14 +65,14 @@ QString msText(microseconds t) {
 }  // namespace
 
 QString fastestIntervalText(const LineFrame &line, microseconds exchange, const LangTables *texts) {
-    return uiText(texts, Tx::ScopeFastest)
+    return uiText(texts, ScopeTx::ScopeFastest)
         .arg(line.text(), intervalText(fastestIntervalFor(exchange)), msText(exchange));
 }
 
 QString intervalRefusal(UWORD intervalMs, const LineFrame &line, microseconds exchange,
                         const LangTables *texts) {
     if (intervalAllowed(intervalMs, exchange)) return {};
-    return uiText(texts, Tx::ScopeIntervalTooFast)
+    return uiText(texts, ScopeTx::ScopeIntervalTooFast)
         .arg(intervalText(intervalMs), line.text(), msText(exchange),
              intervalText(fastestIntervalFor(exchange)));
 }

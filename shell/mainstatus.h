@@ -63,5 +63,9 @@ class MainStatus : public QObject {
     QString driveLink_;
     const LangTables *texts_ = nullptr;
 
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
 };

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "texts/uitexts.h"
+#include "texts/catalogue.h"
 
 // The two code text tables of the language file and its section "Texts". Reading beyond the end of a
 // table gives the empty string.
@@ -16,5 +16,8 @@ struct LangTables {
 
     QString constStr(int i) const { return (i >= 0 && i < ConstStr.size()) ? ConstStr.at(i) : QString(); }
     QString msg(int i) const { return (i >= 0 && i < Msg.size()) ? Msg.at(i) : QString(); }
-    QString text(Tx id) const;
+    template <TextId E>
+    QString text(E id) const {
+        return uiText(this, id);
+    }
 };

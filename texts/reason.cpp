@@ -4,13 +4,13 @@ QString Reason::Arg::worded(const LangTables *texts) const {
     return sub_ ? sub_->worded(texts) : text_;
 }
 
-Reason::Reason(Tx id, std::initializer_list<Arg> args) {
-    parts_.push_back(Part{id, {}, std::vector<Arg>(args)});
+Reason::Reason(const UiTextEntry &entry, std::initializer_list<Arg> args) {
+    parts_.push_back(Part{&entry, {}, std::vector<Arg>(args)});
 }
 
 Reason Reason::literal(QString text) {
     Reason r;
-    r.parts_.push_back(Part{std::nullopt, std::move(text), {}});
+    r.parts_.push_back(Part{nullptr, std::move(text), {}});
     return r;
 }
 
@@ -22,12 +22,12 @@ Reason &Reason::operator+=(const Reason &next) {
 QString Reason::worded(const LangTables *texts) const {
     QString out;
     for (const Part &p : parts_) {
-        if (!p.id) {
+        if (!p.entry) {
             out += p.literal;
             continue;
         }
         // One pass over the text: what an argument brings in (a path holding "%2") is not filled again.
-        const QString text = uiText(texts, *p.id);
+        const QString text = uiText(texts, *p.entry);
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text.at(i);
             if (c == u'%' && i + 1 < text.size() && text.at(i + 1).isDigit()) {

@@ -1,29 +1,31 @@
 #pragma once
-// A message kept as catalogue texts (core/uitexts.h) and the literal texts they name (paths,
-// numbers, the system's own error strings), so that one result is worded in English for the command
-// line and in the chosen language in a window. worded(nullptr) is the English text.
+// A message kept as catalogue texts (texts/catalogue.h, of any subsystem's catalogue) and the literal
+// texts they name (paths, numbers, the system's own error strings), so that one result is worded in
+// English for the command line and in the chosen language in a window. worded(nullptr) is the English
+// text.
 #include <QString>
 
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "texts/uitexts.h"
+#include "texts/catalogue.h"
 
 struct LangTables;
 
 class Reason {
   public:
     // What fills one placeholder: a literal text, or a reason worded in the same language. Implicit,
-    // so that a reason is written Reason(Tx::..., {path, count, Tx::...}).
+    // so that a reason is written Reason(FilesTx::..., {path, count, FilesTx::...}).
     class Arg {
       public:
         Arg(QString text) : text_(std::move(text)) {}
         Arg(const char *) = delete;  // a text in the code is a catalogue text or a QString on purpose
         Arg(int number) : text_(QString::number(number)) {}
         Arg(qint64 number) : text_(QString::number(number)) {}
-        Arg(Tx id) : sub_(std::make_shared<const Reason>(id)) {}
+        Arg(const UiTextEntry &entry) : sub_(std::make_shared<const Reason>(entry)) {}
+        template <TextId E>
+        Arg(E id) : Arg(textEntry(id)) {}
         Arg(Reason sub) : sub_(std::make_shared<const Reason>(std::move(sub))) {}
         QString worded(const LangTables *texts) const;
 
@@ -33,8 +35,11 @@ class Reason {
     };
 
     Reason() = default;
-    // Text `id` of the catalogue, its %1, %2 ... filled by `args` in order.
-    Reason(Tx id, std::initializer_list<Arg> args = {});
+    // The catalogue text `entry` (or `id` of a subsystem's catalogue), its %1, %2 ... filled by `args`
+    // in order.
+    Reason(const UiTextEntry &entry, std::initializer_list<Arg> args = {});
+    template <TextId E>
+    Reason(E id, std::initializer_list<Arg> args = {}) : Reason(textEntry(id), args) {}
     // A text that stays as it is in every language.
     static Reason literal(QString text);
 
@@ -45,7 +50,7 @@ class Reason {
 
   private:
     struct Part {
-        std::optional<Tx> id;  // none: `literal` as it stands
+        const UiTextEntry *entry = nullptr;  // none: `literal` as it stands
         QString literal;
         std::vector<Arg> args;
     };

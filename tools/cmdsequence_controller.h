@@ -81,7 +81,10 @@ class CmdSequenceController : public QObject {
     void setSta(const QString &text, StaColor color);
     // The check's text of a code for a row that failed it.
     QString reasonOf(UBYTE code) const;
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
     void onSent(const QString &historyLine);
     void onSkipped(const QString &historyLine);
     void onAnswered(SLONG RX_CHK_RS, const QString &receiveText);

@@ -21,7 +21,6 @@
 #include "link/registers.h"
 #include "link/settings.h"
 #include "link/tfmpublic.h"
-#include "texts/uitexts.h"
 #include "parafixture.h"
 #include "paramagfixture.h"
 #include "params/choicedialogs.h"

@@ -11,12 +11,12 @@
 #include <QStatusBar>
 #include <QTableWidget>
 
-#include "texts/uitexts.h"
 #include "tests/common/palettes.h"
 #include "tests/common/quietwait.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsequence_controller.h"
 #include "tools/fmcmdsequence.h"
+#include "tools/toolstexts.h"
 
 class TestCmdSequenceWindow : public QObject {
     Q_OBJECT
@@ -186,7 +186,7 @@ class TestCmdSequenceWindow : public QObject {
         QCOMPARE(asked, 1);
         QVERIFY(QFile::exists(path));
         QCOMPARE(w_->staPanel0->text(),
-                 uiText(nullptr, Tx::SeqSaved).arg(QStringLiteral("2"), QDir::toNativeSeparators(path)));
+                 uiText(nullptr, ToolsTx::SeqSaved).arg(QStringLiteral("2"), QDir::toNativeSeparators(path)));
         // A long path does not widen the window.
         const int width = w_->width();
         const QString deep = dir_.filePath(QString(120, u'd') + QStringLiteral(".seq"));

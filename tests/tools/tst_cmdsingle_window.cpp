@@ -14,10 +14,10 @@
 
 #include "../core/ptypeer.h"
 #include "link/modbus.h"
-#include "texts/uitexts.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsingle_controller.h"
 #include "tools/fmcmdsingle.h"
+#include "tools/toolstexts.h"
 
 Q_DECLARE_METATYPE(sim::Fault)
 
@@ -289,7 +289,7 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY(!value.isEmpty());
         link_.sim->setFault(fault, 1, 2);
         clickAndWait(w_->btnRead);
-        const QString notRead = uiText(nullptr, Tx::CmdSingleNotRead);
+        const QString notRead = uiText(nullptr, ToolsTx::CmdSingleNotRead);
         for (int r = 0; r < 2; ++r) {
             QCOMPARE(w_->strgdValue->item(r, 0)->text(),
                      QStringLiteral("%1H").arg(r, 4, 10, QLatin1Char('0')));

@@ -1,0 +1,71 @@
+#include "scope/scopetexts.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<UiTextEntry, size_t(ScopeTx::Count)> kTexts = {{
+    {"Scope.PortLine", "%1 at %2 baud, %3"},
+    {"Scope.Connecting", "Connecting to %1 ..."},
+    {"Scope.Connected", "Connected to %1."},
+    {"Scope.ConnectStopped", "Connect stopped."},
+    {"Scope.NoAnswer", "No answer on %1."},
+    {"Scope.PortGone", "Connect stopped: the port is gone."},
+    {"Scope.SamplesKept", "The samples recorded so far can be saved."},
+    {"Scope.FilesNotWritten", "Recording files not written: %1"},
+    {"Scope.ShowingFile", "Showing the file %1."},
+    {"Scope.NothingToExport", "The chart holds no samples to export."},
+    {"Scope.NoPicture", "The chart picture could not be made."},
+    {"Scope.SampleFaults", "Failed: %1  Skipped: %2"},
+    {"Scope.Fastest", "Fastest on %1: %2 (one poll takes %3 ms)"},
+    {"Scope.LegendLine", "Channel %1: %2, %3"},
+    {"Scope.Gain", "gain %1"},
+    {"Scope.GainVaries", "gain varies"},
+    {"Scope.ConnectFirst", "Connect to the drive first."},
+    {"Scope.IndexTooHigh", "Channel %1 names monitor variable %2; this drive offers 0 to %3."},
+    {"Scope.IntervalTooFast",
+     "%1 is too fast for %2: one poll takes %3 ms and needs half as much again as margin; the fastest "
+     "interval on this line is %4."},
+    {"Scope.NoAnswerDetail",
+     "The drive does not answer at station 1 on %1. Connect stopped after %2 s: check the cable, that the "
+     "drive is powered, and the port settings."},
+    {"Scope.NoAnswerNetwork",
+     "The drive does not answer at station 1 on %1. Connect stopped after %2 s: check the device server or "
+     "gateway, its line to the drive, that the drive is powered, and the network settings."},
+    {"Scope.PortNotOpen", "The port %1 is no longer open."},
+    {"Scope.RunStoppedBecause", "The run was stopped. %1"},
+    {"Scope.ConnectStoppedBecause", "Connect stopped. %1"},
+    {"Scope.RecordBusy",
+     "The recording files of the last run in %1 are still being written: the disk does not answer. Run again "
+     "once it does."},
+    {"Scope.RecordNoFolder", "Cannot create the recording folder %1."},
+    {"Scope.RecordingIncomplete",
+     "The recording files are incomplete; every sample of the run is kept here and can be saved."},
+    {"Scope.RecoverAsk",
+     "A scope run was interrupted before it was stopped. Save what it recorded as a data file?"},
+    {"Scope.OlderLeftOut", "The interrupted run recorded %1 samples; the most recent %2 were recovered."},
+    {"Scope.PartsSaved",
+     "The recording holds %1 samples; a data file holds at most %2, so it was saved as %3 consecutive "
+     "parts:"},
+    {"Scope.UnsavedNewRun",
+     "The samples of the last run have not been saved; a new run replaces them. Save them first?"},
+    {"Scope.UnsavedClose",
+     "The samples of the last run have not been saved; closing the Scope drops them. Save them first?"},
+    {"Scope.SavedAs", "Saved as %1."},
+    {"Scope.SavedInParts", "Saved in %1 parts; the first is %2."},
+    {"Scope.RescuedAs", "The interrupted run was saved as %1."},
+    {"Scope.RescuedInParts", "The interrupted run was saved in %1 parts; the first is %2."},
+    {"Dat.TooShort", "The file is too short for a scope data file (%1 bytes, the header alone takes 48)."},
+    {"Dat.BadVariable", "Channel %1 names monitor variable %2; the drive has 0 to 63."},
+    {"Dat.ZeroInterval", "The file gives a sampling interval of 0 ms."},
+    {"Dat.ShorterThanHeader", "The file is shorter than its header announces (%1 bytes of %2)."},
+    {"Scope.RecordUnsaved",
+     "The recording folder %1 holds %2 samples of a run that was cut short and never saved; a new run "
+     "would replace them. Save them first."},
+}};
+
+}  // namespace
+
+std::span<const UiTextEntry> textCatalogue(ScopeTx) {
+    return kTexts;
+}
