@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "link/fixedpoint.h"
+#include "link/linetiming.h"
 #include "link/modbus.h"
 #include "link/portsettings.h"
 #include "link/registers.h"
@@ -17,11 +18,6 @@ namespace {
 std::chrono::milliseconds until(std::chrono::steady_clock::time_point due) {
     const auto left = due - std::chrono::steady_clock::now();
     return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
-}
-
-int baudOf(TSimpleBaudRate b) {
-    static constexpr int kBauds[] = {4800, 9600, 19200, 38400, 57600, 115200};
-    return kBauds[qBound(0, int(b), 5)];
 }
 
 }  // namespace
@@ -146,11 +142,7 @@ std::chrono::microseconds DriveLink::pause() const {
     if (!fast_) return timing_.requestDelay;
     // A network link has no line silence to keep: the gateway or device server keeps it.
     if (!channel_->transport().lineSilences) return std::chrono::microseconds(0);
-    // Modbus inter-frame silence: 3.5 character times, at least 1.75 ms.
-    const int bits =
-        1 + (settings_.ENDATABITS ? 7 : 8) + (settings_.ENPARITY ? 1 : 0) + (settings_.ENSTOPBITS ? 2 : 1);
-    const double us = std::max(1750.0, 3.5 * bits * 1e6 / baudOf(settings_.ENBAUDRATE));
-    return std::chrono::microseconds(qint64(std::ceil(us)));
+    return requestPause(lineFrameOf(settings_));
 }
 
 void DriveLink::sendRead(UWORD address, UBYTE words) {

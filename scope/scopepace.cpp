@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/globals.h"
-#include "link/portsettings.h"
 #include "scope/scopetexts.h"
 
 namespace {
@@ -11,36 +10,13 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// Above this rate the end-of-frame silence is fixed instead of 3.5 characters.
-constexpr qint32 kFixedSilenceAbove = 19200;
-constexpr microseconds kFixedSilence{1750};
 constexpr microseconds kLongestSpinAhead{2000};
 constexpr milliseconds kSlowAnswerTimeout{100};
 
-microseconds characterTime(const LineFrame &line, double characters) {
-    const qint32 baud = std::max<qint32>(line.baud, 1);
-    return microseconds(qint64(characters * line.characterBits() * 1e6 / baud + 0.5));
-}
-
 }  // namespace
 
-QString LineFrame::text() const {
-    return QStringLiteral("%1 %2%3%4").arg(baud).arg(dataBits).arg(QLatin1Char(parity)).arg(stopBits);
-}
-
-LineFrame lineFrameOf(const TStSwPr &s) {
-    LineFrame f;
-    f.baud = baudRateOf(s.ENBAUDRATE);
-    f.dataBits = int(dataBitsOf(s.ENDATABITS));
-    const QSerialPort::Parity parity = parityOf(s.ENPARITY);
-    f.parity = parity == QSerialPort::OddParity ? 'O' : parity == QSerialPort::EvenParity ? 'E' : 'N';
-    f.stopBits = int(stopBitsOf(s.ENSTOPBITS));
-    return f;
-}
-
 microseconds exchangeTimeOf(const LineFrame &line) {
-    const microseconds silence = line.baud > kFixedSilenceAbove ? kFixedSilence : characterTime(line, 3.5);
-    return characterTime(line, kScopeRequestBytes + kScopeAnswerBytes) + 2 * silence;
+    return exchangeWireTime(line, kScopeRequestBytes, kScopeAnswerBytes);
 }
 
 microseconds exchangeTimeOf(const LineFrame &line, std::optional<microseconds> networkRoundTrip) {
