@@ -66,7 +66,7 @@ int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double du
     if (lost.isEmpty()) loop.exec();
     runner.stop(true);
 
-    const SequenceState &s = g.seq;
+    const SequenceState &s = runner.state();
     out << "sent=" << s.SendCt.load() << " modbus_errors=" << s.ModErrCt.load()
         << " crc_errors=" << s.CrcErrCt.load() << " timeouts=" << s.TmOutCt.load()
         << " overlaps=" << s.OverlapErrCt.load() << "\n";

@@ -7,7 +7,7 @@
 #include "texts/catalogue.h"
 
 enum class FilesTx : int {
-    // The file system's messages (core/safefile, core/inifile); the Kind* words fill %2 of NotRegular*.
+    // The file system's messages (files/safefile, files/inifile); the Kind* words fill %2 of NotRegular*.
     FsMissing,              // %1 the file
     FsNotRegularRead,       // %1 the path, %2 FileSys.Kind*
     FsNotRegularKept,       // %1 the path, %2 FileSys.Kind*

@@ -33,7 +33,7 @@
 // a step goes out only while the link is idle. Nothing else marks the link idle.
 //
 // Transport. open() chooses it from the settings through the transport table: the serial port, or a
-// network transport (core/linktransport.h); everything above the transport is the same for all of
+// network transport (link/linktransport.h); everything above the transport is the same for all of
 // them. Where the transport's answer time-outs are settings (a network's), an exchange waits for the
 // setting the channel was told (setNetworkTimeoutSetting), as a network's round trip has nothing to
 // do with a line's character times; else for the time-out the channel was made with.
@@ -75,6 +75,7 @@
 #include <utility>
 
 #include "core/globals.h"
+#include "link/linkstate.h"
 #include "link/linktransport.h"
 #include "link/modbus.h"
 #include "link/registers.h"

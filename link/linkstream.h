@@ -1,7 +1,7 @@
 #pragma once
-// The streams a transport's frames travel on: the serial port (core/serialstream.cpp), a TCP
-// connection (core/tcpstream.cpp) and UDP datagrams (core/udpstream.cpp). A stream moves bytes and
-// keeps its connection; what the bytes mean is the framing's (core/linkframing.h). Each file also
+// The streams a transport's frames travel on: the serial port (link/serialstream.cpp), a TCP
+// connection (link/tcpstream.cpp) and UDP datagrams (link/udpstream.cpp). A stream moves bytes and
+// keeps its connection; what the bytes mean is the framing's (link/linkframing.h). Each file also
 // holds the descriptions of the transports that run on its stream. Link thread only.
 #include <QByteArray>
 #include <QString>

@@ -10,7 +10,7 @@
 
 #include "link/portsettings.h"
 
-// Each transport's description lives beside its stream (core/linkstream.h).
+// Each transport's description lives beside its stream (link/linkstream.h).
 extern const TransportKind kSerialPort;
 extern const TransportKind kModbusTcp;
 extern const TransportKind kRtuOverTcp;

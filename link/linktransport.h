@@ -5,11 +5,11 @@
 // link can do asks its description, never which one it is: the URL parser, the settings, the port
 // dialogs, the CLI, the Scope and the drive link.
 //
-// A transport is a stream (the serial port, a TCP connection, UDP datagrams: core/linkstream.h)
+// A transport is a stream (the serial port, a TCP connection, UDP datagrams: link/linkstream.h)
 // under a framing (RTU frames with their CRC, or the MBAP header of Modbus TCP without:
-// core/linkframing.h). The link above sees RTU frames only: a transport wraps each request for its
+// link/linkframing.h). The link above sees RTU frames only: a transport wraps each request for its
 // wire and hands back each answer as the RTU frame the drive sent, so answer checks and
-// classification stay one code path (core/modbus.h). A transport lives on the link thread; the
+// classification stay one code path (link/modbus.h). A transport lives on the link thread; the
 // table is constant and any thread may read it.
 #include <QByteArray>
 #include <QObject>

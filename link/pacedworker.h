@@ -4,7 +4,7 @@
 // (never "sleep N ms after whatever came before"), so waking late does not shift later due times.
 //
 // Threads. start()/stop() are called from one controlling thread. The step runs on the worker
-// thread, which asks for a real-time priority and the timing core (core/threadpriority.h); the step
+// thread, which asks for a real-time priority and the timing core (link/threadpriority.h); the step
 // must not wait for the controlling thread.
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "link/tfmpublic.h"
 
 TfmPublic::TfmPublic(Globals &g, QObject *parent)
-    : QObject(parent), g_(g), link_(g.link, kAnswerTimeout, QStringLiteral("link")) {}
+    : QObject(parent), g_(g), link_(state_, kAnswerTimeout, QStringLiteral("link")) {}
 
 TfmPublic::~TfmPublic() = default;
 

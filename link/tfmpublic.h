@@ -1,7 +1,7 @@
 #pragma once
 // TfmPublic: the one serial port that Command Single, Command Sequence and the Scope share (a
-// LinkChannel over Globals::link with the 100 ms answer time-out), opened from StSwPr. Thread rules:
-// see core/linkchannel.h; OpenComPort/CloseComPort are called on the UI (or the CLI's main) thread.
+// LinkChannel over its own LinkState with the 100 ms answer time-out), opened from StSwPr. Thread rules:
+// see link/linkchannel.h; OpenComPort/CloseComPort are called on the UI (or the CLI's main) thread.
 #include <QObject>
 
 #include <chrono>
@@ -25,9 +25,12 @@ class TfmPublic : public QObject {
 
     // The shared link: each owner activates its session here.
     LinkChannel &link() { return link_; }
+    // What the link holds of the exchange in flight, read-only (tests and benches watch it).
+    const LinkState &linkState() const { return state_; }
     Globals &globals() { return g_; }
 
   private:
     Globals &g_;
+    LinkState state_;
     LinkChannel link_;
 };

@@ -119,7 +119,7 @@ void CmdSequenceController::btnClrCmdClick() {
 
 QString CmdSequenceController::saveError() {
     int failedRow = -1;
-    const UBYTE code = cmdseq::AllCmdVrf(rows_, g_.seq, &failedRow);
+    const UBYTE code = cmdseq::AllCmdVrf(rows_, runner_.state(), &failedRow);
     emit rowsChanged();
     if (code == cmdseq::kNoneChosen) return text(ToolsTx::SeqSaveNoneChosen);
     if (code != cmdseq::kCmdOk) return text(ToolsTx::SeqSaveRowError).arg(failedRow + 1).arg(reasonOf(code));
@@ -143,7 +143,7 @@ FileResult CmdSequenceController::loadFrom(const QString &path) {
 void CmdSequenceController::FormClose() {
     if (!sequenceOn_) return;
     btnStopClick();
-    SequenceRunner::resetCounters(g_.seq);
+    SequenceRunner::resetCounters(runner_.state());
     emit countersChanged();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/globals.h"
 #include "files/safefile.h"
+#include "tools/sequence_state.h"
 
 namespace cmdseq {
 
