@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "link/driveid.h"
 #include "link/fixedpoint.h"
 #include "link/linetiming.h"
 #include "link/modbus.h"
@@ -335,21 +336,23 @@ void DriveLink::handleIdentify(const LinkAnswer &a) {
     const UWORD reg0 = a.word(0);
     switch (schedule_) {
         case 0:
-            ident_.GpsNum = UBYTE(reg0 & 0xFF);
+            ident_.GpsNum = driveid::groupCountByte(reg0);
             if (ident_.GpsNum > kMaxGroups) {
                 stop(Failure::Limit, text(ParamsTx::LinkTooManyGroups).arg(ident_.GpsNum).arg(kMaxGroups));
                 return;
             }
             schedule_ = 1;
             break;
-        case 1:
-            ident_.DriveType = a.RxBuf[3];
-            ident_.DriveModel = a.RxBuf[4];
+        case 1: {
+            const driveid::DriveTypeWord type = driveid::driveTypeOf(reg0);
+            ident_.DriveType = type.type;
+            ident_.DriveModel = type.model;
             GroupIdx = 0;
             schedule_ = ident_.GpsNum > 0 ? 2 : 3;
             break;
+        }
         case 2:
-            ident_.FuncNum[size_t(GroupIdx)] = UBYTE(reg0 & 0xFF);
+            ident_.FuncNum[size_t(GroupIdx)] = driveid::groupLastIndexByte(reg0);
             if (++GroupIdx >= ident_.GpsNum) schedule_ = 3;
             break;
         case 3:

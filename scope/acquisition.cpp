@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include "link/driveid.h"
 #include "link/modbus.h"
 #include "link/portsettings.h"
 #include "link/tfmpublic.h"
@@ -236,9 +237,9 @@ void ScopeAcquisition::ScopeResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) 
 }
 
 UWORD ScopeAcquisition::VerCtrl(UWORD type, UWORD build1, UWORD build2) {
-    const int hi = type >> 8, top = type >> 12;
+    const int hi = driveid::driveTypeOf(type).type, top = hi >> 4;
     if (hi == 1 || hi == 2 || top == 3) {
-        const quint32 b = quint32(build1) << 16 | build2;
+        const quint32 b = driveid::buildNumberOf(build1, build2);
         return b > 0x11061500u ? 63 : 56;
     }
     return 56;
