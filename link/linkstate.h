@@ -26,7 +26,7 @@ class CommIdleWord {
     std::atomic<quint64> word_{kBusy};
 };
 
-// State of one Modbus link, the link's own (see core/linkchannel.h): owners reach the link through
+// State of one Modbus link, the link's own (see link/linkchannel.h): owners reach the link through
 // their sessions, never through this. RxBuf and TxBuf are written only on the link thread; everything
 // another thread may read is atomic.
 struct LinkState {
