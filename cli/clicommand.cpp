@@ -9,9 +9,9 @@
 #include "cli/scopecli.h"
 #include "cli/sequence_cli.h"
 #include "cli/singlecommand.h"
-#include "core/appdirs.h"
-#include "core/settings.h"
-#include "core/tfmpublic.h"
+#include "files/appdirs.h"
+#include "link/settings.h"
+#include "link/tfmpublic.h"
 #include "core/version.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <array>
 
 #include <cmath>
-#include "core/inifile.h"
-#include "core/linktransport.h"
-#include "core/portsettings.h"
-#include "core/settings.h"
+#include "files/inifile.h"
+#include "link/linktransport.h"
+#include "link/portsettings.h"
+#include "link/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTextStream>
 
 #include "core/globals.h"
-#include "core/linestats.h"
+#include "link/linestats.h"
 #include "params/drivelinktiming.h"
 #include "params/paratable.h"
 

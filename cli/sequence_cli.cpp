@@ -8,8 +8,8 @@
 
 #include "cli/exitcodes.h"
 #include "cli/signalwatch.h"
-#include "core/linestats.h"
-#include "core/tfmpublic.h"
+#include "link/linestats.h"
+#include "link/tfmpublic.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"
 
@@ -67,7 +67,7 @@ int runSequenceCli(Globals &g, TfmPublic &pub, const QString &seqFile, double du
     if (lost.isEmpty()) loop.exec();
     runner.stop(true);
 
-    const SequenceState &s = g.seq;
+    const SequenceState &s = runner.state();
     out << "sent=" << s.SendCt.load() << " modbus_errors=" << s.ModErrCt.load()
         << " crc_errors=" << s.CrcErrCt.load() << " timeouts=" << s.TmOutCt.load()
         << " overlaps=" << s.OverlapErrCt.load() << "\n";

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "core/linestats.h"
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/linestats.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 #include "tools/cmdsingle_logic.h"
 
 int exitCodeOf(SLONG RX_CHK_RS) {

@@ -6,7 +6,7 @@
 #   share/doc/velmora/                copyright, changelog
 #   share/man/man1/                   a manual page for each program
 #   share/lintian/overrides/velmora   why lintian's one note on the hardening does not apply
-# The programs find share/velmora from their own folder (core/appdirs.h), so the tree can be installed
+# The programs find share/velmora from their own folder (files/appdirs.h), so the tree can be installed
 # or unpacked under any prefix.
 
 set(VELMORA_DATA_DIR ${CMAKE_INSTALL_DATADIR}/velmora)

@@ -153,3 +153,20 @@ QStringList commaListItems(const QString &list) {
     for (QString &s : items) s = s.trimmed();
     return items;
 }
+
+bool parseHexDigits(QStringView text, int maxDigits, uint *out) {
+    if (text.isEmpty() || text.size() > std::min(maxDigits, 8)) return false;
+    uint v = 0;
+    for (QChar c : text) {
+        const int d = c.unicode() < 0x80 ? QChar::fromLatin1(char(c.unicode())).digitValue() : -1;
+        const char l = char(c.unicode() | 0x20);
+        if (d >= 0 && d <= 9)
+            v = v * 16 + uint(d);
+        else if (c.unicode() < 0x80 && l >= 'a' && l <= 'f')
+            v = v * 16 + uint(l - 'a' + 10);
+        else
+            return false;
+    }
+    *out = v;
+    return true;
+}

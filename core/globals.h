@@ -1,10 +1,10 @@
 #pragma once
-// Shared declarations: settings record, link state, sequence counters, constant text tables.
+// Shared declarations: settings record, result and owner constants, the program-wide state, constant
+// text tables.
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <atomic>
 
 #include "core/types.h"
 
@@ -76,7 +76,7 @@ struct TStSwPr {
     BOOL BLFASTREAD = false;      // Parameters Manage: read at the line's minimum silence
     SLONG SLPARASTATION = 255;    // Parameters Manage: the drive's station, 1..247, or 255 (any drive)
     // The link: the serial port above, or a network (a serial device server or a Modbus TCP gateway).
-    // ENLINK and ENNETPROTOCOL choose a transport of the table (core/linktransport.h).
+    // ENLINK and ENNETPROTOCOL choose a transport of the table (link/linktransport.h).
     SLONG ENLINK = 0;                  // 0 serial port, 1 network
     QString STRNETHOST = QStringLiteral("127.0.0.1");
     SLONG SLNETPORT = 502;
@@ -86,56 +86,12 @@ struct TStSwPr {
     SLONG SLNETPARATIMEOUT = 1000;  // network: answer time-out of the parameter link, ms
 };
 
-class LinkChannel;
-
-// CommIdleFlag: true while no request is in flight. Besides the flag the word numbers the claims of
-// the link, so that the end of an exchange frees the link only for the claim it was sent under: an
-// exchange that was taken over can never free the claim of the owner that took over. Read it from
-// any thread; only LinkChannel changes it (core/linkchannel.h).
-class CommIdleWord {
-  public:
-    static constexpr quint64 kBusy = 1;  // low bit: busy; the bits above it: the number of the claim
-
-    BOOL load() const { return (word_.load() & kBusy) == 0; }
-    operator BOOL() const { return load(); }
-
-  private:
-    friend class LinkChannel;
-    // Busy at start: nothing is sent before an owner has opened the port and taken the link.
-    std::atomic<quint64> word_{kBusy};
-};
-
-// State of one Modbus link, the link's own (see core/linkchannel.h): owners reach the link through
-// their sessions, never through this. RxBuf and TxBuf are written only on the link thread; everything
-// another thread may read is atomic.
-struct LinkState {
-    std::array<UBYTE, kRxBufSize> RxBuf{};
-    std::array<UBYTE, kTxBufSize> TxBuf{};
-    std::atomic<SLONG> RxdCnt{0};
-    std::atomic<int> RxCntExpect{0};  // bytes; 0 for a broadcast, which no drive answers
-    CommIdleWord CommIdleFlag;
-};
-
-// Command Sequence frames and counters, shared between its worker and the UI thread.
-struct SequenceState {
-    std::array<std::array<UBYTE, 8>, CMD_NUMS> TxCmdAry{};
-    std::atomic<UBYTE> CmdIdx{0};
-    std::atomic<UBYTE> CmdIdxLast{0};
-    std::atomic<ULONG> SendCt{0};
-    std::atomic<ULONG> ModErrCt{0};
-    std::atomic<ULONG> CrcErrCt{0};
-    std::atomic<ULONG> OverlapErrCt{0};
-    std::atomic<ULONG> TmOutCt{0};
-};
-
 // The process-wide state of the program, one instance for the whole run, handed to every window.
 struct Globals {
     TStSwPr StSwPr;
-    LinkState link;
-    SequenceState seq;
     QString CurDir;
     // Folder of the shipped files the user does not edit (language files, template, manual): the
-    // installed share/velmora, else the same as CurDir (see core/appdirs.h). Empty: the current
+    // installed share/velmora, else the same as CurDir (see files/appdirs.h). Empty: the current
     // directory.
     QString DataDir;
     UBYTE UbLangId = 0;  // 0 Chinese, 1 English
@@ -158,6 +114,9 @@ extern const std::array<UWORD, 64> STAATTR;
 
 BOOL I2B(SLONG INT_IN);
 QString IntToBinStr(UWORD WD_IN);
+// `text` read as a hexadecimal number of 1 to `maxDigits` ASCII hex digits (no sign, no prefix, no
+// spaces); false for anything else. maxDigits at most 8.
+bool parseHexDigits(QStringView text, int maxDigits, uint *out);
 
 // The items of a comma list such as STRLIST_CBB_PARITY, trimmed.
 QStringList commaListItems(const QString &list);

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
-#include "core/fixedpoint.h"
-#include "core/modbus.h"
-#include "core/portsettings.h"
-#include "core/registers.h"
+#include "link/driveid.h"
+#include "link/fixedpoint.h"
+#include "link/linetiming.h"
+#include "link/modbus.h"
+#include "link/portsettings.h"
+#include "link/registers.h"
 #include "params/driveident.h"
 #include "params/drivetable.h"
+#include "params/paramstexts.h"
 #include "params/paravalue.h"
 
 namespace {
@@ -16,11 +19,6 @@ namespace {
 std::chrono::milliseconds until(std::chrono::steady_clock::time_point due) {
     const auto left = due - std::chrono::steady_clock::now();
     return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
-}
-
-int baudOf(TSimpleBaudRate b) {
-    static constexpr int kBauds[] = {4800, 9600, 19200, 38400, 57600, 115200};
-    return kBauds[qBound(0, int(b), 5)];
 }
 
 }  // namespace
@@ -41,7 +39,7 @@ bool DriveIdentity::matches(const ParaTable &table) const {
 
 QString DriveIdentity::mismatch(const ParaTable &t, const QString &name, const LangTables *texts) const {
     if (t.DriveType != DriveType || t.DriveModel != DriveModel)
-        return uiText(texts, Tx::IdentOtherModel)
+        return uiText(texts, ParamsTx::IdentOtherModel)
             .arg(name, driveModelText(t.DriveType, t.DriveModel))
             .arg(t.DriveType)
             .arg(t.DriveModel)
@@ -49,10 +47,10 @@ QString DriveIdentity::mismatch(const ParaTable &t, const QString &name, const L
             .arg(DriveType)
             .arg(DriveModel);
     if (t.GpsNum != GpsNum)
-        return uiText(texts, Tx::IdentOtherGroupCount).arg(name).arg(t.GpsNum).arg(GpsNum);
+        return uiText(texts, ParamsTx::IdentOtherGroupCount).arg(name).arg(t.GpsNum).arg(GpsNum);
     for (int g = 0; g < GpsNum && g < kMaxGroups; ++g)
         if (t.FuncNum[size_t(g)] != FuncNum[size_t(g)])
-            return uiText(texts, Tx::IdentOtherGroupSize)
+            return uiText(texts, ParamsTx::IdentOtherGroupSize)
                 .arg(name)
                 .arg(g)
                 .arg(t.FuncNum[size_t(g)] + 1)
@@ -133,7 +131,7 @@ void DriveLink::disconnectDrive() {
     const bool ended = m == Mode::Read || m == Mode::Write;
     QString why;
     if (ended) {
-        why = text(Tx::LinkDisconnectedAt).arg(at);
+        why = text(ParamsTx::LinkDisconnectedAt).arg(at);
         if (m == Mode::Write) why += u' ' + endWrite(inFlight_);
     }
     inFlight_ = false;
@@ -152,11 +150,7 @@ std::chrono::microseconds DriveLink::pause() const {
     if (!fast_) return timing_.requestDelay;
     // A network link has no line silence to keep: the gateway or device server keeps it.
     if (!channel_->transport().lineSilences) return std::chrono::microseconds(0);
-    // Modbus inter-frame silence: 3.5 character times, at least 1.75 ms.
-    const int bits =
-        1 + (settings_.ENDATABITS ? 7 : 8) + (settings_.ENPARITY ? 1 : 0) + (settings_.ENSTOPBITS ? 2 : 1);
-    const double us = std::max(1750.0, 3.5 * bits * 1e6 / baudOf(settings_.ENBAUDRATE));
-    return std::chrono::microseconds(qint64(std::ceil(us)));
+    return requestPause(lineFrameOf(settings_));
 }
 
 void DriveLink::sendRead(UWORD address, UBYTE words) {
@@ -181,13 +175,13 @@ void DriveLink::resend() {
             inFlight_ = true;
             return;
         case SendError::NotOpen:
-            stop(Failure::PortLost, text(Tx::LinkPortClosed));
+            stop(Failure::PortLost, text(ParamsTx::LinkPortClosed));
             return;
         case SendError::Busy:
         case SendError::BadFrame:
             // Neither happens while requests go one at a time and are built here; if one did, the
             // operation ends with its reason rather than waiting for an answer that never comes.
-            stop(Failure::NoAnswer, text(Tx::LinkNotSent).arg(where()));
+            stop(Failure::NoAnswer, text(ParamsTx::LinkNotSent).arg(where()));
             return;
     }
 }
@@ -195,12 +189,13 @@ void DriveLink::resend() {
 void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
     if (mode_ == Mode::Idle) return;
     if (cls == RX_CHK_NULL) {
-        stop(Failure::NoAnswer, text(Tx::LinkNoAnswer).arg(where()));
+        stop(Failure::NoAnswer, text(ParamsTx::LinkNoAnswer).arg(where()));
         return;
     }
     if (answer.exceptionCode >= 0) {
         if (askAgainWhenBusy(answer.exceptionCode)) return;
-        stop(Failure::Exception, text(Tx::LinkException).arg(where(), exceptionText(answer.exceptionCode)));
+        stop(Failure::Exception,
+             text(ParamsTx::LinkException).arg(where(), exceptionText(answer.exceptionCode)));
         return;
     }
     // A passing answer has the right station, function, byte count (reads) or echo (writes).
@@ -216,13 +211,13 @@ void DriveLink::onAnswer(SLONG cls, const LinkAnswer &answer) {
             return;
         }
         if (cls == RX_CHK_CRC_ERR)
-            stop(Failure::Corrupted, text(Tx::LinkCorrupted).arg(where()));
+            stop(Failure::Corrupted, text(ParamsTx::LinkCorrupted).arg(where()));
         else if (cls == kRxChkWrongAnswer)
             stop(Failure::WrongAnswer,
-                 text(Tx::LinkWrongAnswer)
+                 text(ParamsTx::LinkWrongAnswer)
                      .arg(where(), wrongAnswerText(answer.fault, answer.request, answer.answer())));
         else
-            stop(Failure::Incomplete, text(Tx::LinkIncomplete).arg(where()));
+            stop(Failure::Incomplete, text(ParamsTx::LinkIncomplete).arg(where()));
         return;
     }
     inFlight_ = false;
@@ -278,7 +273,7 @@ void DriveLink::handleAnswer(const LinkAnswer &answer) {
             break;
         case Mode::Write:
             if (cancel_) {
-                stop(Failure::Cancelled, text(Tx::LinkWriteCancelled));
+                stop(Failure::Cancelled, text(ParamsTx::LinkWriteCancelled));
                 return;
             }
             if (!advanceWrite(false)) {
@@ -295,10 +290,10 @@ void DriveLink::handleAnswer(const LinkAnswer &answer) {
 QString DriveLink::where() const {
     switch (mode_) {
         case Mode::Identify:
-            return text(Tx::LinkDuringIdent);
+            return text(ParamsTx::LinkDuringIdent);
         case Mode::Read:
         case Mode::Write:
-            return text(Tx::LinkAtParameter).arg(formatPrNo(GroupIdx, FuncIdx));
+            return text(ParamsTx::LinkAtParameter).arg(formatPrNo(GroupIdx, FuncIdx));
         case Mode::Idle:
             break;
     }
@@ -329,7 +324,7 @@ void DriveLink::stop(Failure failure, const QString &message) {
     // A sentence ends with a full stop of its language.
     if (!full.isEmpty() && !full.endsWith(u'.') && !full.endsWith(u'。')) full += u'.';
     if (m == Mode::Read)
-        full += u' ' + text(Tx::LinkReadCount).arg(done_).arg(total_);
+        full += u' ' + text(ParamsTx::LinkReadCount).arg(done_).arg(total_);
     else if (m == Mode::Write)
         full += u' ' + endWrite(uncertain);
     deliver([this, failure, full, done = done_] { emit finished(failure, full, done); });
@@ -339,10 +334,11 @@ QString DriveLink::endWrite(bool inFlightUncertain) {
     report_.written = done_;
     report_.uncertain = inFlightUncertain ? formatPrNo(GroupIdx, FuncIdx) : QString();
     report_.notSent = std::max(0, total_ - done_ - (inFlightUncertain ? 1 : 0));
-    QString out = text(Tx::LinkWriteCount).arg(done_).arg(total_);
-    if (inFlightUncertain) out += text(Tx::LinkMayBeWritten).arg(report_.uncertain);
-    out += report_.notSent == 1 ? text(Tx::LinkOneNotSent) : text(Tx::LinkNotSentCount).arg(report_.notSent);
-    if (done_ > 0 || inFlightUncertain) out += u' ' + text(Tx::LinkReadAgain);
+    QString out = text(ParamsTx::LinkWriteCount).arg(done_).arg(total_);
+    if (inFlightUncertain) out += text(ParamsTx::LinkMayBeWritten).arg(report_.uncertain);
+    out += report_.notSent == 1 ? text(ParamsTx::LinkOneNotSent)
+                                : text(ParamsTx::LinkNotSentCount).arg(report_.notSent);
+    if (done_ > 0 || inFlightUncertain) out += u' ' + text(ParamsTx::LinkReadAgain);
     return out;
 }
 
@@ -371,28 +367,31 @@ void DriveLink::handleIdentify(const LinkAnswer &a) {
     const UWORD reg0 = a.word(0);
     switch (schedule_) {
         case 0:
-            ident_.GpsNum = UBYTE(reg0 & 0xFF);
+            ident_.GpsNum = driveid::groupCountByte(reg0);
             if (ident_.GpsNum > kMaxGroups) {
-                stop(Failure::Limit, text(Tx::LinkTooManyGroups).arg(ident_.GpsNum).arg(kMaxGroups));
+                stop(Failure::Limit, text(ParamsTx::LinkTooManyGroups).arg(ident_.GpsNum).arg(kMaxGroups));
                 return;
             }
             schedule_ = 1;
             break;
-        case 1:
-            ident_.DriveType = a.RxBuf[3];
-            ident_.DriveModel = a.RxBuf[4];
+        case 1: {
+            const driveid::DriveTypeWord type = driveid::driveTypeOf(reg0);
+            ident_.DriveType = type.type;
+            ident_.DriveModel = type.model;
             GroupIdx = 0;
             schedule_ = ident_.GpsNum > 0 ? 2 : 3;
             break;
+        }
         case 2:
-            ident_.FuncNum[size_t(GroupIdx)] = UBYTE(reg0 & 0xFF);
+            ident_.FuncNum[size_t(GroupIdx)] = driveid::groupLastIndexByte(reg0);
             if (++GroupIdx >= ident_.GpsNum) schedule_ = 3;
             break;
         case 3:
             ident_.SubVer1 = reg0;
             ident_.SubVer2 = a.word(1);
             if (ident_.paraNum() > kMaxParaRows) {
-                stop(Failure::Limit, text(Tx::LinkTooManyParameters).arg(ident_.paraNum()).arg(kMaxParaRows));
+                stop(Failure::Limit,
+                     text(ParamsTx::LinkTooManyParameters).arg(ident_.paraNum()).arg(kMaxParaRows));
                 return;
             }
             mode_ = Mode::Idle;
@@ -466,7 +465,7 @@ void DriveLink::handleRead(const LinkAnswer &a) {
     }
     if (done_ < total_) {
         if (cancel_) {
-            stop(Failure::Cancelled, text(Tx::LinkReadCancelled));
+            stop(Failure::Cancelled, text(ParamsTx::LinkReadCancelled));
             return;
         }
         scheduleNext(pause());
@@ -493,12 +492,12 @@ int DriveLink::writeCount(const ParaTable &table) {
 }
 
 QString DriveLink::writeRefusal(const ParaTable &table, const QString &name) const {
-    if (!connected_ || !channel_->isOpen()) return text(Tx::DriveNotConnected);
+    if (!connected_ || !channel_->isOpen()) return text(ParamsTx::DriveNotConnected);
     // Register addresses come from the walk over the table's group counts: a table of another
     // layout would write its values to the wrong parameters, and one of another drive its values
     // to parameters that mean something else.
     if (const QString m = ident_.mismatch(table, name, texts_); !m.isEmpty())
-        return m + u' ' + text(Tx::LinkNothingWritten);
+        return m + u' ' + text(ParamsTx::LinkNothingWritten);
     if (const std::vector<WriteProblem> p = writeProblems(table); !p.empty())
         return ::writeRefusal(p).worded(texts_);
     return {};
@@ -559,7 +558,7 @@ void DriveLink::sendNextWrite() {
     const std::optional<UWORD> raw = rawFromText(r.PR_DATA, r.PR_DOT.toInt());
     if (!raw) {
         stop(Failure::Refused,
-             text(Tx::LinkBadValue).arg(r.PR_DATA, formatPrNo(GroupIdx, FuncIdx), r.PR_DOT));
+             text(ParamsTx::LinkBadValue).arg(r.PR_DATA, formatPrNo(GroupIdx, FuncIdx), r.PR_DOT));
         return;
     }
     sendWrite(reg::address(GroupIdx, FuncIdx), *raw);
@@ -573,12 +572,12 @@ void DriveLink::cancel() {
         // request went unanswered.
         inFlight_ = retries_ > 0;
         stop(Failure::Cancelled,
-             mode_ == Mode::Read ? text(Tx::LinkReadCancelled) : text(Tx::LinkWriteCancelled));
+             mode_ == Mode::Read ? text(ParamsTx::LinkReadCancelled) : text(ParamsTx::LinkWriteCancelled));
         return;
     }
     if (txTimer_.isActive()) {
         // No exchange in flight: stop now.
         stop(Failure::Cancelled,
-             mode_ == Mode::Read ? text(Tx::LinkReadCancelled) : text(Tx::LinkWriteCancelled));
+             mode_ == Mode::Read ? text(ParamsTx::LinkReadCancelled) : text(ParamsTx::LinkWriteCancelled));
     }
 }

@@ -29,10 +29,10 @@
 #include <memory>
 
 #include "core/globals.h"
-#include "core/linkchannel.h"
-#include "core/uitexts.h"
+#include "link/linkchannel.h"
 #include "params/drivelinktiming.h"
 #include "params/paratable.h"
+#include "texts/catalogue.h"
 
 // What identification learns about the connected drive, kept apart from the Drive table so that a
 // reconnect never reshapes rows read from another drive.
@@ -171,7 +171,10 @@ class DriveLink : public QObject {
     // Ends a write: fills report_ and says what reached the drive.
     QString endWrite(bool inFlightUncertain);
     QString where() const;
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
     std::chrono::microseconds pause() const;
 
     const DriveLinkTiming timing_;

@@ -1,8 +1,9 @@
 #include "params/drivesession.h"
 
-#include "core/linktransport.h"
+#include "link/linktransport.h"
 #include "params/driveident.h"
 #include "params/parafile_reader.h"
+#include "params/paramstexts.h"
 
 DriveSession::DriveSession(ParaMagLogic &logic, DriveLinkTiming timing, QObject *parent)
     : QObject(parent), logic_(logic), link_(timing) {
@@ -23,8 +24,8 @@ DriveSession::DriveSession(ParaMagLogic &logic, DriveLinkTiming timing, QObject 
     });
     connect(&link_, &DriveLink::busyRetry, this, [this](int, int pauseMs, const QString &prNo) {
         const QString where =
-            prNo.isEmpty() ? text(Tx::LinkDuringIdent) : text(Tx::LinkAtParameter).arg(prNo);
-        busyText_ = text(Tx::LinkDriveBusy).arg(where).arg(pauseMs);
+            prNo.isEmpty() ? text(ParamsTx::LinkDuringIdent) : text(ParamsTx::LinkAtParameter).arg(prNo);
+        busyText_ = text(ParamsTx::LinkDriveBusy).arg(where).arg(pauseMs);
         emit busy(busyText_);
         emit changed();
     });
@@ -73,7 +74,7 @@ void DriveSession::onIdentified(const DriveIdentity &identity) {
     logic_.setDriveConnected(true);
     if (otherDrive) logic_.clearDriveTable();
     emit changed();
-    if (otherDrive) emit message(text(Tx::OtherDriveCleared));
+    if (otherDrive) emit message(text(ParamsTx::OtherDriveCleared));
 }
 
 void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
@@ -88,7 +89,7 @@ void DriveSession::onFinished(DriveLink::Failure failure, const QString &text) {
     else
         emit writeEnded(ok);
     // Last: its handler may open a modal box or close the window.
-    if (!ok) emit message(op == Op::Read ? text + u' ' + this->text(Tx::DriveTableKept) : text);
+    if (!ok) emit message(op == Op::Read ? text + u' ' + this->text(ParamsTx::DriveTableKept) : text);
 }
 
 std::vector<int> DriveSession::writeRows(UBYTE src) const {
@@ -111,12 +112,12 @@ std::vector<WriteProblem> DriveSession::writeProblems(UBYTE src) const {
 }
 
 QString DriveSession::startWrite(UBYTE src) {
-    if (op_ != Op::None || link_.busy()) return text(Tx::LinkBusy);
-    if (!link_.connected()) return text(Tx::DriveNotConnected);
-    if (!logic_.readFlag(src)) return text(Tx::WriteTableNotLoaded);
+    if (op_ != Op::None || link_.busy()) return text(ParamsTx::LinkBusy);
+    if (!link_.connected()) return text(ParamsTx::DriveNotConnected);
+    if (!logic_.readFlag(src)) return text(ParamsTx::WriteTableNotLoaded);
     const ParaTable &t = *logic_.tables().table(src);
     if (const QString refusal = link_.writeRefusal(t, tableName(src)); !refusal.isEmpty()) return refusal;
-    if (!link_.writeTable(t)) return text(Tx::LinkBusy);
+    if (!link_.writeTable(t)) return text(ParamsTx::LinkBusy);
     op_ = Op::Write;
     emit changed();  // the status says it writes
     return {};
@@ -150,12 +151,12 @@ QString DriveSession::progressLabel(const QString &prNo, UBYTE langId) {
 }
 
 QString DriveSession::statusText() const {
-    if (!link_.isOpen()) return text(Tx::LinkNotConnected);
+    if (!link_.isOpen()) return text(ParamsTx::LinkNotConnected);
     const QString busy = busyText_.isEmpty() ? QString() : u' ' + busyText_;
-    if (!identified_) return text(Tx::LinkConnecting).arg(lineText_) + busy;
+    if (!identified_) return text(ParamsTx::LinkConnecting).arg(lineText_) + busy;
     const DriveIdentity &id = link_.identity();
-    const Tx state = op_ == Op::Read    ? Tx::LinkReading
-                     : op_ == Op::Write ? Tx::LinkWriting
-                                        : Tx::LinkConnected;
+    const ParamsTx state = op_ == Op::Read    ? ParamsTx::LinkReading
+                           : op_ == Op::Write ? ParamsTx::LinkWriting
+                                              : ParamsTx::LinkConnected;
     return text(state).arg(lineText_, driveModelText(id.DriveType, id.DriveModel)) + busy;
 }

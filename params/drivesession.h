@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "params/drivelink.h"
 #include "params/paramag_logic.h"
 #include "params/paravalue.h"
@@ -91,7 +91,10 @@ class DriveSession : public QObject {
 
   private:
     enum class Op { None, Read, Write };
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
     void onIdentified(const DriveIdentity &identity);
     void onFinished(DriveLink::Failure failure, const QString &text);
 

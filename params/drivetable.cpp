@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
-#include "core/fixedpoint.h"
+#include "link/fixedpoint.h"
 #include "params/driveident.h"
 
 namespace {

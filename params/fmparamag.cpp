@@ -29,6 +29,7 @@
 #include "params/drivesession.h"
 #include "params/gridmodel.h"
 #include "params/paragridview.h"
+#include "params/paramstexts.h"
 #include "widgets/dialogparts.h"
 #include "widgets/widgetnames.h"
 
@@ -51,15 +52,15 @@ const QStringList kMsgFallback = {QStringLiteral("The com port cannot be opened.
                                   QStringLiteral("This file is already loaded.")};
 
 // Tooltips of the button column, by button: what the button does, in the words of its caption.
-const std::array<std::pair<const char *, Tx>, 8> kButtonTips = {{
-    {"btnOpenFile", Tx::TipOpenFile},
-    {"btnCloseFile", Tx::TipCloseFile},
-    {"btnSaveFile", Tx::TipSaveFile},
-    {"btnConnDrv", Tx::TipConnDrv},
-    {"btnCloseCom", Tx::TipCloseCom},
-    {"btnRdDr", Tx::TipRdDr},
-    {"btnCompare", Tx::TipCompare},
-    {"btnWrDr", Tx::TipWrDr},
+const std::array<std::pair<const char *, ParamsTx>, 8> kButtonTips = {{
+    {"btnOpenFile", ParamsTx::TipOpenFile},
+    {"btnCloseFile", ParamsTx::TipCloseFile},
+    {"btnSaveFile", ParamsTx::TipSaveFile},
+    {"btnConnDrv", ParamsTx::TipConnDrv},
+    {"btnCloseCom", ParamsTx::TipCloseCom},
+    {"btnRdDr", ParamsTx::TipRdDr},
+    {"btnCompare", ParamsTx::TipCompare},
+    {"btnWrDr", ParamsTx::TipWrDr},
 }};
 
 }  // namespace
@@ -142,7 +143,8 @@ TfmParaMag::TfmParaMag(Globals &g, TfmPublic &pub, const LangTables &tables, QWi
     };
     execDialog = [](QDialog *dialog) { return dialog->exec(); };
     askFind = [this] {
-        return QInputDialog::getText(this, windowTitle(), text(Tx::FindPrompt), QLineEdit::Normal, lastFind_);
+        return QInputDialog::getText(this, windowTitle(), text(ParamsTx::FindPrompt), QLineEdit::Normal,
+                                     lastFind_);
     };
     openDocument = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
@@ -414,7 +416,7 @@ void TfmParaMag::applyTexts() {
         b->setToolTip(shown);
     }
     (g_.UbLangId == 0 ? mnLv3SpCn : mnLv3Eng)->setChecked(true);
-    ckbFastRead->setToolTip(text(Tx::TipFastRead));
+    ckbFastRead->setToolTip(text(ParamsTx::TipFastRead));
     syncRecentMenu();
     treeSeen_ = ~quint64(0);  // the "All Parameters" nodes take the language's words
     sync();

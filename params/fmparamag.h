@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "core/langtables.h"
-#include "core/safefile.h"
+#include "texts/langtables.h"
+#include "files/safefile.h"
 #include "params/drivelinktiming.h"
 #include "params/parafilenames.h"
 #include "params/paramag_logic.h"
@@ -173,7 +173,10 @@ class TfmParaMag : public QDialog {
     // The key sequence that clicks `button`, empty when none does (its tooltip names it).
     QKeySequence buttonKeys(const QPushButton *button) const;
     QString msgText(int i) const;
-    QString text(Tx id) const { return tables_.text(id); }
+    template <TextId E>
+    QString text(E id) const {
+        return tables_.text(id);
+    }
     QString lastFind_;
     // Find the next row matching `query` after the current one (from the top for a new query).
     void findFrom(const QString &query);

@@ -11,6 +11,7 @@
 #include "params/fmparamag.h"
 #include "params/gridmodel.h"
 #include "params/paragridview.h"
+#include "params/paramstexts.h"
 #include "widgets/dialogparts.h"
 #include "widgets/fixedcolours.h"
 #include "widgets/radiogroup.h"
@@ -102,7 +103,7 @@ QVariant TfmParaMag::compareCellStyle(int line, int col, int role) const {
         case kCheckDisabledRole:
             return col == COL_CHK && readOnly;
         case Qt::ToolTipRole:
-            return col == COL_CHK && readOnly ? QVariant(text(Tx::ReadOnlyBoxTip)) : QVariant();
+            return col == COL_CHK && readOnly ? QVariant(text(ParamsTx::ReadOnlyBoxTip)) : QVariant();
         default:
             return {};
     }
@@ -144,8 +145,8 @@ void TfmParaMag::syncCompare() {
     ckbHideReadOnly->setChecked(logic_.hideReadOnly());
     const CompareListing &listing = logic_.compareListing();
     lblCompCount->setText(listing.hiddenDifferences() > 0
-                              ? text(Tx::CompareDifferencesHidden)
+                              ? text(ParamsTx::CompareDifferencesHidden)
                                     .arg(listing.shownDifferences())
                                     .arg(listing.hiddenDifferences())
-                              : text(Tx::CompareDifferences).arg(listing.differences()));
+                              : text(ParamsTx::CompareDifferences).arg(listing.differences()));
 }

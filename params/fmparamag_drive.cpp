@@ -13,13 +13,14 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "core/settings.h"
-#include "core/tfmpublic.h"
+#include "link/settings.h"
+#include "link/tfmpublic.h"
 #include "params/choicedialogs.h"
 #include "params/drivesession.h"
 #include "params/fmparamag.h"
 #include "params/fmprogress.h"
 #include "params/fmwrsel.h"
+#include "params/paramstexts.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
 #include "widgets/usermanual.h"
@@ -31,7 +32,7 @@ void TfmParaMag::wireDrive(const DriveLinkTiming &timing) {
     session_->setTexts(&tables_);
     session_->link().closeSharedPort = [this] { pub_.CloseComPort(); };
     session_->releaseChangedDriveTable = [this] {
-        return keepChanges({TABLE_DR}, text(Tx::OtherDriveChanged));
+        return keepChanges({TABLE_DR}, text(ParamsTx::OtherDriveChanged));
     };
     connect(session_, &DriveSession::changed, this, [this] {
         fillDriveLabels();

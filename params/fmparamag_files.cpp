@@ -15,6 +15,7 @@
 #include "params/fmparamag.h"
 #include "params/parafile_reader.h"
 #include "params/parafile_writer.h"
+#include "params/paramstexts.h"
 #include "widgets/dialogparts.h"
 
 void TfmParaMag::btnOpenFileClick() {
@@ -26,7 +27,7 @@ void TfmParaMag::openRecentFile(const QString &path) {
         recent_.remove(path);
         recent_.save();
         syncRecentMenu();
-        showMessage(text(Tx::FileRecentGone).arg(QDir::toNativeSeparators(path)));
+        showMessage(text(ParamsTx::FileRecentGone).arg(QDir::toNativeSeparators(path)));
         return;
     }
     openFileIntoFreeSlot(path);
@@ -89,7 +90,7 @@ void TfmParaMag::syncRecentMenu() {
         recentActions_ << a;
     }
     if (files.isEmpty()) {
-        auto *none = new QAction(text(Tx::FileNoRecent), mnLv1File_);
+        auto *none = new QAction(text(ParamsTx::FileNoRecent), mnLv1File_);
         none->setObjectName(QStringLiteral("mnRecentNone"));
         none->setEnabled(false);
         none->setProperty(kDataTextProperty, true);
@@ -163,8 +164,8 @@ bool TfmParaMag::SaveFile(int src) {
     sync();
     // The reason is the file system's or the template's; the sentence before it names the file.
     showMessage(saved->ok ? msgText(4)
-                          : text(Tx::ParaFileNotSaved).arg(QDir::toNativeSeparators(saved->path)) + u'\n' +
-                                saved->worded(&tables_));
+                          : text(ParamsTx::ParaFileNotSaved).arg(QDir::toNativeSeparators(saved->path)) +
+                                u'\n' + saved->worded(&tables_));
     return saved->ok;
 }
 
@@ -175,8 +176,9 @@ bool TfmParaMag::keepChanges(std::initializer_list<UBYTE> which, const QString &
         if (!logic_.changed(t)) continue;
         logic_.setPage(t);
         sync();
-        const QString ask =
-            question.isEmpty() ? text(t == TABLE_DR ? Tx::DriveChanged : Tx::FileChanged) : question;
+        const QString ask = question.isEmpty()
+                                ? text(t == TABLE_DR ? ParamsTx::DriveChanged : ParamsTx::FileChanged)
+                                : question;
         switch (askSaveChanges(ask.arg(PageControl->tabText(t).remove(QStringLiteral(" *"))))) {
             case ChangesAnswer::Save:
                 if (!SaveFile(t)) return false;

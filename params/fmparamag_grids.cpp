@@ -12,6 +12,7 @@
 #include "params/fminput.h"
 #include "params/fmparamag.h"
 #include "params/paragridview.h"
+#include "params/paramstexts.h"
 #include "widgets/dialogparts.h"
 #include "widgets/fixedcolours.h"
 
@@ -79,8 +80,8 @@ void TfmParaMag::wireGrids() {
 
 QString TfmParaMag::shownCell(int col, const QString &stored) const {
     if (col != COL_ATT) return stored;
-    if (stored == kReadOnly) return text(Tx::AttrReadOnly);
-    if (stored == kWritable) return text(Tx::AttrWritable);
+    if (stored == kReadOnly) return text(ParamsTx::AttrReadOnly);
+    if (stored == kWritable) return text(ParamsTx::AttrWritable);
     return stored;
 }
 
@@ -91,7 +92,7 @@ QVariant TfmParaMag::cellStyle(UBYTE t, int row, int col, int role) const {
     if (col == COL_CHK && (role == kCheckDisabledRole || role == Qt::ToolTipRole)) {
         const bool disabled = row >= 1 && row < logic_.grid(t).rowCount() && !logic_.tickable(t, row);
         if (role == kCheckDisabledRole) return disabled;
-        return disabled ? QVariant(text(Tx::ReadOnlyBoxTip)) : QVariant();
+        return disabled ? QVariant(text(ParamsTx::ReadOnlyBoxTip)) : QVariant();
     }
     if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
     const std::optional<QColor> background = cellBackground(logic_.cellColour(t, row, col));
@@ -171,7 +172,7 @@ void TfmParaMag::findFrom(const QString &query) {
     const int found = logic_.findRow(UBYTE(t), query, from);
     sync();
     if (found < 0) {
-        showMessage(text(Tx::FindNothing).arg(query));
+        showMessage(text(ParamsTx::FindNothing).arg(query));
         return;
     }
     const QModelIndex index = view->model()->index(found - 1, COL_PRNO);
@@ -188,7 +189,7 @@ void TfmParaMag::syncTree() {
         // The first child is the rules' "All Parameters", shown in the language's words; the
         // others are the groups' titles from the table.
         QStringList children = logic_.treeChildren(UBYTE(t));
-        if (!children.isEmpty()) children.first() = text(Tx::AllParameters);
+        if (!children.isEmpty()) children.first() = text(ParamsTx::AllParameters);
         bool same = top->childCount() == children.size();
         for (int i = 0; same && i < children.size(); ++i) same = top->child(i)->text(0) == children.at(i);
         if (same) continue;

@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/safefile.h"
+#include "files/filetexts.h"
+#include "files/safefile.h"
 #include "params/driveident.h"
+#include "params/paramstexts.h"
 #include "params/xmltree.h"
 
 namespace {
@@ -56,7 +58,8 @@ class Reader {
 
     Reason sheetName(int w) const {
         const QString name = doc_.attribute(sheets_[size_t(w)], QStringLiteral("ss:Name"));
-        return name.isEmpty() ? Reason(Tx::PrWorksheet, {w + 1}) : Reason(Tx::PrSheetNamed, {name, w + 1});
+        return name.isEmpty() ? Reason(ParamsTx::PrWorksheet, {w + 1})
+                              : Reason(ParamsTx::PrSheetNamed, {name, w + 1});
     }
 
     // The Row elements of worksheet w's Table by number (ss:Index honoured; Column and other
@@ -64,13 +67,14 @@ class Reader {
     Rows tableRows(int w) const {
         const std::vector<XmlTree::NodeId> &top = doc_.children(sheets_[size_t(w)]);
         if (top.empty() || doc_.name(top.front()) != QLatin1String("Table"))
-            fail(Reason(Tx::PrNoTable, {sheetName(w)}));
+            fail(Reason(ParamsTx::PrNoTable, {sheetName(w)}));
         Rows rows;
         int number = 0;
         for (XmlTree::NodeId child : doc_.children(top.front())) {
             if (!doc_.isElement(child) || doc_.name(child) != QLatin1String("Row")) continue;
             const int index = doc_.ssIndex(child);
-            if (index > 0 && index <= number) fail(Reason(Tx::PrRowOrder, {sheetName(w), index, number}));
+            if (index > 0 && index <= number)
+                fail(Reason(ParamsTx::PrRowOrder, {sheetName(w), index, number}));
             number = index > 0 ? index : number + 1;
             if (number > kKeptRows) break;
             rows.resize(size_t(number), -1);
@@ -86,7 +90,8 @@ class Reader {
         for (XmlTree::NodeId child : doc_.children(rows[size_t(r - 1)])) {
             if (!doc_.isElement(child) || doc_.name(child) != QLatin1String("Cell")) continue;
             const int index = doc_.ssIndex(child);
-            if (index > 0 && index <= column) fail(Reason(Tx::PrCellOrder, {sheetName(w), r, index, column}));
+            if (index > 0 && index <= column)
+                fail(Reason(ParamsTx::PrCellOrder, {sheetName(w), r, index, column}));
             column = std::min(index > 0 ? index : column + 1, kCountedColumns);
             out.last = column;
             if (!doc_.text(child).isEmpty()) out.lastWithText = column;
@@ -105,10 +110,10 @@ class Reader {
     }
 
     // The text of cell c (1-based) of row r, which the row must reach.
-    QString cell(int w, const Rows &rows, int r, int c, Tx what) const {
-        if (r > int(rows.size())) fail(Reason(Tx::PrRowMissing, {sheetName(w), r, what}));
+    QString cell(int w, const Rows &rows, int r, int c, ParamsTx what) const {
+        if (r > int(rows.size())) fail(Reason(ParamsTx::PrRowMissing, {sheetName(w), r, what}));
         const RowCells cells = cellsOf(w, rows, r);
-        if (c > cells.last) fail(Reason(Tx::PrCellMissing, {sheetName(w), r, c, what}));
+        if (c > cells.last) fail(Reason(ParamsTx::PrCellMissing, {sheetName(w), r, c, what}));
         return textAt(cells, c);
     }
 
@@ -116,48 +121,52 @@ class Reader {
     UBYTE byteValue(const QString &text, const Reason &where) const {
         bool ok = false;
         const int v = text.trimmed().toInt(&ok, 10);
-        if (!ok) fail(Reason(Tx::PrNotNumber, {where, text}));
-        if (v < 0 || v > 255) fail(Reason(Tx::PrNotByte, {where, v}));
+        if (!ok) fail(Reason(ParamsTx::PrNotNumber, {where, text}));
+        if (v < 0 || v > 255) fail(Reason(ParamsTx::PrNotByte, {where, v}));
         return UBYTE(v);
     }
 
     void readIdentification(ParaTable &t) const {
-        if (sheets_.empty()) fail(Tx::PrNoWorksheet);
+        if (sheets_.empty()) fail(ParamsTx::PrNoWorksheet);
         const Rows rows = tableRows(0);
         DriveInfoRecord &info = t.DrInfo;
-        info.MODEL = cell(0, rows, kIdRowFirst, 2, Tx::PrFieldModel);
-        info.VERSION = cell(0, rows, 2, 2, Tx::PrFieldVersion);
-        const QString sub = cell(0, rows, 2, 3, Tx::PrFieldSubVersion);
+        info.MODEL = cell(0, rows, kIdRowFirst, 2, ParamsTx::PrFieldModel);
+        info.VERSION = cell(0, rows, 2, 2, ParamsTx::PrFieldVersion);
+        const QString sub = cell(0, rows, 2, 3, ParamsTx::PrFieldSubVersion);
         info.SUBVER1 = sub.left(4);
         info.SUBVER2 = sub.right(4);
-        info.RTCUR = cell(0, rows, 3, 2, Tx::PrFieldRatedCurrent);
-        info.RTVOL = cell(0, rows, 4, 2, Tx::PrFieldRatedVoltage);
-        info.HP = cell(0, rows, 5, 2, Tx::PrFieldPower);
-        info.DRTYPE = cell(0, rows, 6, 2, Tx::PrFieldDriveType);
-        info.DRMODLE = cell(0, rows, 7, 2, Tx::PrFieldDriveModel);
-        info.GPSNUM = cell(0, rows, 8, 2, Tx::PrFieldGroupCount);
-        (void)cell(0, rows, kIdRowFuncNum, 1, Tx::PrFieldParameterCounts);
-        const auto where = [&](int r, Tx what) { return Reason(Tx::PrRowField, {sheetName(0), r, what}); };
-        t.DriveType = byteValue(info.DRTYPE, where(6, Tx::PrFieldDriveType));
-        t.DriveModel = byteValue(info.DRMODLE, where(7, Tx::PrFieldDriveModel));
-        const UBYTE groups = byteValue(info.GPSNUM, where(8, Tx::PrFieldGroupCount));
+        info.RTCUR = cell(0, rows, 3, 2, ParamsTx::PrFieldRatedCurrent);
+        info.RTVOL = cell(0, rows, 4, 2, ParamsTx::PrFieldRatedVoltage);
+        info.HP = cell(0, rows, 5, 2, ParamsTx::PrFieldPower);
+        info.DRTYPE = cell(0, rows, 6, 2, ParamsTx::PrFieldDriveType);
+        info.DRMODLE = cell(0, rows, 7, 2, ParamsTx::PrFieldDriveModel);
+        info.GPSNUM = cell(0, rows, 8, 2, ParamsTx::PrFieldGroupCount);
+        (void)cell(0, rows, kIdRowFuncNum, 1, ParamsTx::PrFieldParameterCounts);
+        const auto where = [&](int r, ParamsTx what) {
+            return Reason(ParamsTx::PrRowField, {sheetName(0), r, what});
+        };
+        t.DriveType = byteValue(info.DRTYPE, where(6, ParamsTx::PrFieldDriveType));
+        t.DriveModel = byteValue(info.DRMODLE, where(7, ParamsTx::PrFieldDriveModel));
+        const UBYTE groups = byteValue(info.GPSNUM, where(8, ParamsTx::PrFieldGroupCount));
         if (groups > kMaxGroups)
-            fail(Reason(Tx::PrTooManyGroups, {where(8, Tx::PrFieldGroupCount), groups, int(kMaxGroups)}));
+            fail(Reason(ParamsTx::PrTooManyGroups,
+                        {where(8, ParamsTx::PrFieldGroupCount), groups, int(kMaxGroups)}));
         t.GpsNum = groups;
 
-        const Reason counts = where(kIdRowFuncNum, Tx::PrFieldParameterCounts);
+        const Reason counts = where(kIdRowFuncNum, ParamsTx::PrFieldParameterCounts);
         // One value per group after the label cell; empty cells after the last value (a spreadsheet
         // program may keep formatted ones) are no values.
         const RowCells cells = cellsOf(0, rows, kIdRowFuncNum);
         const int values = std::max(cells.lastWithText, int(groups) + 1) - 1;
-        if (values > kMaxGroups) fail(Reason(Tx::PrTooManyValues, {counts, values, int(kMaxGroups)}));
-        if (cells.last - 1 < groups) fail(Reason(Tx::PrValuesForGroups, {counts, cells.last - 1, groups}));
+        if (values > kMaxGroups) fail(Reason(ParamsTx::PrTooManyValues, {counts, values, int(kMaxGroups)}));
+        if (cells.last - 1 < groups)
+            fail(Reason(ParamsTx::PrValuesForGroups, {counts, cells.last - 1, groups}));
         for (int g = 0; g < values; ++g)
-            t.FuncNum[size_t(g)] = byteValue(textAt(cells, 2 + g), Reason(Tx::PrCell, {counts, g + 2}));
+            t.FuncNum[size_t(g)] = byteValue(textAt(cells, 2 + g), Reason(ParamsTx::PrCell, {counts, g + 2}));
         if (t.expectedRows() > kMaxParaRows)
-            fail(Reason(Tx::PrTooManyParameters, {counts, t.expectedRows(), int(kMaxParaRows)}));
+            fail(Reason(ParamsTx::PrTooManyParameters, {counts, t.expectedRows(), int(kMaxParaRows)}));
         if (int(sheets_.size()) < 1 + groups)
-            fail(Reason(Tx::PrGroupSheets, {groups, int(sheets_.size()) - 1}));
+            fail(Reason(ParamsTx::PrGroupSheets, {groups, int(sheets_.size()) - 1}));
     }
 
     void readGroups(ParaTable &t) const {
@@ -167,7 +176,7 @@ class Reader {
             const Rows rows = tableRows(w);
             const int params = t.groupRows(g);
             if (int(rows.size()) < kGroupFirstParaRow - 1 + params)
-                fail(Reason(Tx::PrGroupRows,
+                fail(Reason(ParamsTx::PrGroupRows,
                             {sheetName(w), g, params, qMax(0, int(rows.size()) - (kGroupFirstParaRow - 1))}));
             const XmlTree::NodeId title = rows.empty() ? -1 : rows[size_t(kGroupTitleRow - 1)];
             t.groupTitles.append(title < 0 ? QString() : doc_.text(title));
@@ -178,19 +187,19 @@ class Reader {
     ParaRecord readParameter(int w, const Rows &rows, int g, int f) const {
         const int r = kGroupFirstParaRow + f;
         const RowCells cells = cellsOf(w, rows, r);
-        const Reason where(Tx::PrRow, {sheetName(w), r});
+        const Reason where(ParamsTx::PrRow, {sheetName(w), r});
         if (cells.last < ParaRecord::kFieldCount)
-            fail(Reason(Tx::PrRowCells, {where, cells.last, int(ParaRecord::kFieldCount)}));
+            fail(Reason(ParamsTx::PrRowCells, {where, cells.last, int(ParaRecord::kFieldCount)}));
         ParaRecord p;
         for (int c = 0; c < ParaRecord::kFieldCount; ++c) p.field(c) = textAt(cells, c + 1);
         // Rows are later found by their Pr.No and written by it, so it must name this very row.
         const auto no = parsePrNo(p.PR_NO);
         if (!no || no->first != g || no->second != f)
-            fail(Reason(Tx::PrPrNo, {where, p.PR_NO, formatPrNo(g, f)}));
-        if (!attributeWord(p.PR_ATT2)) fail(Reason(Tx::PrAttribute, {where, p.PR_ATT2}));
+            fail(Reason(ParamsTx::PrPrNo, {where, p.PR_NO, formatPrNo(g, f)}));
+        if (!attributeWord(p.PR_ATT2)) fail(Reason(ParamsTx::PrAttribute, {where, p.PR_ATT2}));
         bool ok = false;
         const int dot = p.PR_DOT.toInt(&ok, 10);
-        if (!ok || dot < 0 || dot > 3) fail(Reason(Tx::PrDot, {where, p.PR_DOT}));
+        if (!ok || dot < 0 || dot > 3) fail(Reason(ParamsTx::PrDot, {where, p.PR_DOT}));
         return p;
     }
 
@@ -208,12 +217,12 @@ ParaFileRead readParaFileBytes(const QByteArray &bytes) {
     if (!doc) {
         out.status = ParaFileRead::Status::BadLayout;
         if (failure == XmlTree::Failure::TooDeep) {
-            out.setWhy(Reason(Tx::PrTooDeep, {where}));
+            out.setWhy(Reason(ParamsTx::PrTooDeep, {where}));
         } else if (failure == XmlTree::Failure::TooMuchMarkup) {
-            out.setWhy(Reason(Tx::PrTooMuchMarkup, {where, int(kMaxGroups), int(kMaxParaRows)}));
+            out.setWhy(Reason(ParamsTx::PrTooMuchMarkup, {where, int(kMaxGroups), int(kMaxParaRows)}));
         } else {
             out.status = ParaFileRead::Status::NotXml;
-            out.setWhy(Reason(Tx::PrNotXml, {where}));
+            out.setWhy(Reason(ParamsTx::PrNotXml, {where}));
         }
         return out;
     }
@@ -243,7 +252,7 @@ ParaFileRead readParaFile(const QString &path) {
     if (out.status == ParaFileRead::Status::Ok)
         out.table.FileDir = path;
     else
-        out.setWhy(Reason(Tx::FsNamed, {path, out.why}));
+        out.setWhy(Reason(FilesTx::FsNamed, {path, out.why}));
     return out;
 }
 

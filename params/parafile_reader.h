@@ -11,8 +11,8 @@
 
 #include <array>
 
-#include "core/langtables.h"
-#include "core/reason.h"
+#include "texts/langtables.h"
+#include "texts/reason.h"
 #include "params/paratable.h"
 #include "params/xmltree.h"
 

@@ -8,7 +8,9 @@
 
 #include <vector>
 
-#include "core/safefile.h"
+#include "files/filetexts.h"
+#include "files/safefile.h"
+#include "params/paramstexts.h"
 #include "params/xmltree.h"
 
 namespace {
@@ -54,25 +56,25 @@ QString nodeText(const QDomNode &node) {
     return {};
 }
 
-// `which` is Tx::TplIdentification or Tx::TplGroup.
-QDomElement tableOf(const QDomElement &sheet, Tx which) {
+// `which` is ParamsTx::TplIdentification or ParamsTx::TplGroup.
+QDomElement tableOf(const QDomElement &sheet, ParamsTx which) {
     const QDomNode t = sheet.firstChild();
-    if (t.nodeName() != QLatin1String("Table")) fail(Reason(Tx::TplNoTable, {which}));
+    if (t.nodeName() != QLatin1String("Table")) fail(Reason(ParamsTx::TplNoTable, {which}));
     return t.toElement();
 }
 
 // Cell pos of a row; its first child must be the Data element the writer fills. `where` is
-// Tx::TplIdentSheet or Tx::TplGroupSheet.
-QDomElement dataCell(const QDomNode &row, int pos, Tx where) {
+// ParamsTx::TplIdentSheet or ParamsTx::TplGroupSheet.
+QDomElement dataCell(const QDomNode &row, int pos, ParamsTx where) {
     const QDomNode cell = childAt(row, pos);
     if (cell.isNull() || !cell.isElement() || cell.firstChild().nodeName() != QLatin1String("Data"))
-        fail(Reason(Tx::TplNoDataCell, {where, pos}));
+        fail(Reason(ParamsTx::TplNoDataCell, {where, pos}));
     return cell.toElement();
 }
 
-QDomNode rowAt(const QDomElement &table, int pos, Tx where) {
+QDomNode rowAt(const QDomElement &table, int pos, ParamsTx where) {
     const QDomNode row = childAt(table, pos);
-    if (row.isNull()) fail(Reason(Tx::TplRowMissing, {where, pos}));
+    if (row.isNull()) fail(Reason(ParamsTx::TplRowMissing, {where, pos}));
     return row;
 }
 
@@ -84,8 +86,8 @@ void setData(QDomDocument &doc, const QDomElement &cell, const QString &text) {
 }
 
 void fillIdentification(QDomDocument &doc, const QDomElement &sheet, const ParaTable &t) {
-    const QDomElement table = tableOf(sheet, Tx::TplIdentification);
-    const Tx where = Tx::TplIdentSheet;
+    const QDomElement table = tableOf(sheet, ParamsTx::TplIdentification);
+    const ParamsTx where = ParamsTx::TplIdentSheet;
     const DriveInfoRecord &i = t.DrInfo;
     const struct {
         int row, cell;
@@ -111,8 +113,8 @@ void fillIdentification(QDomDocument &doc, const QDomElement &sheet, const ParaT
 }
 
 void fillGroup(QDomDocument &doc, const QDomElement &sheet, const ParaTable &t, int g, int &idx) {
-    QDomElement table = tableOf(sheet, Tx::TplGroup);
-    const Tx where = Tx::TplGroupSheet;
+    QDomElement table = tableOf(sheet, ParamsTx::TplGroup);
+    const ParamsTx where = ParamsTx::TplGroupSheet;
     const int params = t.groupRows(g);
     table.setAttribute(kExpandedRowCount, QString::number(params + 3));
     setData(doc, dataCell(rowAt(table, kGroupTitleRow, where), 0, where), groupName(g));
@@ -215,7 +217,7 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
         return std::nullopt;
     };
     if (t.GpsNum > kMaxGroups || t.rowCount() != t.expectedRows() || t.rowCount() > kMaxParaRows)
-        return refuse(Tx::TplRowsMismatch);
+        return refuse(ParamsTx::TplRowsMismatch);
     QDomDocument doc;
     QString message;
     int line = 0;
@@ -224,20 +226,21 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
     Reason breaksOff;
     if (!XmlTree::parse(templateBytes, nullptr, kTemplateLimits, &failure, &breaksOff))
         return refuse(Reason(
-            failure == XmlTree::Failure::NotWellFormed ? Tx::TplNotXml : Tx::TplNotForParaFiles, {breaksOff}));
+            failure == XmlTree::Failure::NotWellFormed ? ParamsTx::TplNotXml : ParamsTx::TplNotForParaFiles,
+            {breaksOff}));
     if (!doc.setContent(templateBytes, &message, &line))
-        return refuse(Reason(Tx::TplNotXml, {Reason(Tx::XmlLine, {line, message})}));
+        return refuse(Reason(ParamsTx::TplNotXml, {Reason(ParamsTx::XmlLine, {line, message})}));
     try {
         const QDomElement workbook = doc.elementsByTagName(QStringLiteral("Workbook")).at(0).toElement();
         const std::vector<QDomElement> sheets = childElements(workbook, QStringLiteral("Worksheet"));
-        if (sheets.size() != 2) fail(Tx::TplTwoSheets);
+        if (sheets.size() != 2) fail(ParamsTx::TplTwoSheets);
         {
             // The group sheet's layout is checked once on the untouched template.
-            const QDomElement table = tableOf(sheets[1], Tx::TplGroup);
-            const Tx where = Tx::TplGroupSheet;
+            const QDomElement table = tableOf(sheets[1], ParamsTx::TplGroup);
+            const ParamsTx where = ParamsTx::TplGroupSheet;
             (void)dataCell(rowAt(table, kGroupTitleRow, where), 0, where);
             const QDomNode paraRow = rowAt(table, kGroupParaRow, where);
-            if (!paraRow.nextSibling().isNull()) fail(Tx::TplParaRowLast);
+            if (!paraRow.nextSibling().isNull()) fail(ParamsTx::TplParaRowLast);
             for (int c = 0; c < ParaRecord::kFieldCount; ++c) (void)dataCell(paraRow, c, where);
         }
         fillIdentification(doc, sheets[0], t);
@@ -251,7 +254,7 @@ std::optional<QByteArray> buildParaFile(const ParaTable &t, const QByteArray &te
         int idx = 0;
         for (int g = 0; g < t.GpsNum; ++g) fillGroup(doc, groupSheets[size_t(g)], t, g, idx);
     } catch (const TemplateError &e) {
-        return refuse(Reason(Tx::TplDoesNotFit, {e.text}));
+        return refuse(Reason(ParamsTx::TplDoesNotFit, {e.text}));
     }
     return serialize(doc);
 }
@@ -278,7 +281,7 @@ ParaFileSave saveParaFile(const ParaTable &table, const QString &chosen, const Q
     Reason why;
     const std::optional<QByteArray> bytes = buildParaFile(table, *tmpl, nullptr, &why);
     if (!bytes) {
-        out.why = Reason(Tx::FsNamed, {templatePath, why});
+        out.why = Reason(FilesTx::FsNamed, {templatePath, why});
         out.error = out.why.worded(nullptr);
         return out;
     }

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "params/paratable.h"
 
 class ParaTables;

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "core/inifile.h"
+#include "files/inifile.h"
 
 namespace {
 constexpr char kRecentSection[] = "RecentFiles";

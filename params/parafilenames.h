@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "params/paratable.h"
 
 // The name a save dialog offers for table t: a loaded file's own name (Save As), or for a table

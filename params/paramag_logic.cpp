@@ -1,6 +1,7 @@
 #include "params/paramag_logic.h"
 
-#include "core/fixedpoint.h"
+#include "link/fixedpoint.h"
+#include "params/paramstexts.h"
 
 namespace {
 
@@ -242,16 +243,16 @@ EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow, const LangTables *texts)
     const std::optional<std::pair<int, int>> no = parsePrNo(p.PR_NO);
     if (!max || !min || !old || !no || rowDecimals(p) < 0) {
         QStringList bad;
-        const auto field = [texts](Tx name, const QString &value) {
+        const auto field = [texts](ParamsTx name, const QString &value) {
             return QStringLiteral("%1 \"%2\"").arg(uiText(texts, name), value);
         };
-        if (!min) bad << field(Tx::EditFieldMin, p.PR_MIN);
-        if (!max) bad << field(Tx::EditFieldMax, p.PR_MAX);
-        if (!old) bad << field(Tx::EditFieldData, p.PR_DATA);
-        if (rowDecimals(p) < 0) bad << field(Tx::EditFieldDot, p.PR_DOT);
-        if (!no) bad << field(Tx::EditFieldPrNo, p.PR_NO);
+        if (!min) bad << field(ParamsTx::EditFieldMin, p.PR_MIN);
+        if (!max) bad << field(ParamsTx::EditFieldMax, p.PR_MAX);
+        if (!old) bad << field(ParamsTx::EditFieldData, p.PR_DATA);
+        if (rowDecimals(p) < 0) bad << field(ParamsTx::EditFieldDot, p.PR_DOT);
+        if (!no) bad << field(ParamsTx::EditFieldPrNo, p.PR_NO);
         out.status = EditStart::Status::NotNumeric;
-        out.message = uiText(texts, Tx::EditNotNumeric).arg(p.PR_NO, bad.join(QStringLiteral(", ")));
+        out.message = uiText(texts, ParamsTx::EditNotNumeric).arg(p.PR_NO, bad.join(QStringLiteral(", ")));
         return out;
     }
     out.status = EditStart::Status::Ready;
@@ -273,7 +274,7 @@ EditStart ParaMagLogic::beginEdit(UBYTE t, int gridRow, const LangTables *texts)
 }
 
 EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input, const LangTables *texts) {
-    const EditOutcome badFormat{EditOutcome::Status::NotNumber, uiText(texts, Tx::EditBadFormat)};
+    const EditOutcome badFormat{EditOutcome::Status::NotNumber, uiText(texts, ParamsTx::EditBadFormat)};
     const std::optional<double> v = decimalValue(input);
     // The record names its table twice; both must be this window's table of the edit.
     ParaTable *edited = tables_.table(rec.GRIDIDX);
@@ -294,7 +295,7 @@ EditOutcome ParaMagLogic::applyEdit(const ValueRecord &rec, const QString &input
     // The register holds 16 bits, signed or not as the row says: anything beyond can't be written,
     // whatever the limits say.
     if (value < min || value > max || value < format->lowest() || value > format->highest())
-        return {EditOutcome::Status::OutOfRange, uiText(texts, Tx::EditOutOfRange)};
+        return {EditOutcome::Status::OutOfRange, uiText(texts, ParamsTx::EditOutOfRange)};
     // Store the value that passed the check, not the input rounded another way.
     const QString text = scaledText(value, d);
     p.PR_DATA = text;

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "params/comparelisting.h"
 #include "params/paracompare.h"
 #include "params/parafile_reader.h"

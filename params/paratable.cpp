@@ -1,6 +1,6 @@
 #include "params/paratable.h"
 
-#include "core/fixedpoint.h"
+#include "link/fixedpoint.h"
 #include "core/globals.h"
 
 namespace {

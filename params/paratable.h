@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/registers.h"
+#include "link/registers.h"
 #include "core/types.h"
 
 // Table index of the routines that act on "a table".
@@ -188,7 +188,7 @@ QString tableName(UBYTE idx);
 UWORD GetParaIdx(UBYTE gpIdx, UBYTE funcIdx, const std::array<UBYTE, kMaxGroups> &funcNum);
 
 // Display text of a raw register value under an attribute word: bit 7 signed, bits 8-9 decimals
-// (wordText of core/fixedpoint.h in the attribute's format).
+// (wordText of link/fixedpoint.h in the attribute's format).
 QString NumbToStr(UWORD numb, UWORD att);
 
 // The attribute word of a PR_ATT2 text: hexadecimal after "0x", decimal otherwise; nullopt when the

@@ -1,12 +1,14 @@
 #include "params/paravalue.h"
 
+#include "params/paramstexts.h"
+
 #include <algorithm>
 
 namespace {
 
 Reason notANumber(int decimals) {
-    if (decimals == 0) return Tx::ValNotWhole;
-    return decimals == 1 ? Reason(Tx::ValNotOneDecimal) : Reason(Tx::ValNotDecimals, {decimals});
+    if (decimals == 0) return ParamsTx::ValNotWhole;
+    return decimals == 1 ? Reason(ParamsTx::ValNotOneDecimal) : Reason(ParamsTx::ValNotDecimals, {decimals});
 }
 
 void setReason(WriteProblem &p, Reason why) {
@@ -41,30 +43,32 @@ std::optional<WriteProblem> writeProblem(const ParaRecord &row, int index) {
     WriteProblem p{index, row.PR_NO, row.PR_DATA, {}, {}};
     const std::optional<ValueFormat> format = valueFormat(row);
     if (!format) {
-        setReason(p, Reason(Tx::ValBadFormat, {row.PR_NO, row.PR_DATA, row.PR_DOT, row.PR_ATT2}));
+        setReason(p, Reason(ParamsTx::ValBadFormat, {row.PR_NO, row.PR_DATA, row.PR_DOT, row.PR_ATT2}));
         return p;
     }
     const int d = format->decimals;
     const std::optional<qint64> min = scaledInteger(row.PR_MIN, d), max = scaledInteger(row.PR_MAX, d);
     if (!min || !max) {
-        setReason(p, Reason(Tx::ValRangeUnchecked,
-                            {row.PR_NO, row.PR_DATA, row.PR_MIN, row.PR_MAX,
-                             d == 0 ? Reason(Tx::ValNotTwoWhole) : Reason(Tx::ValNotTwoDecimals, {d})}));
+        setReason(p,
+                  Reason(ParamsTx::ValRangeUnchecked, {row.PR_NO, row.PR_DATA, row.PR_MIN, row.PR_MAX,
+                                                       d == 0 ? Reason(ParamsTx::ValNotTwoWhole)
+                                                              : Reason(ParamsTx::ValNotTwoDecimals, {d})}));
         return p;
     }
     // The row's limits, narrowed to what its register can hold.
     const qint64 lo = std::max(*min, format->lowest()), hi = std::min(*max, format->highest());
-    Reason range(Tx::ValRange, {scaledText(lo, d), scaledText(hi, d)});
+    Reason range(ParamsTx::ValRange, {scaledText(lo, d), scaledText(hi, d)});
     if (lo != *min || hi != *max)
-        range = Reason(Tx::ValRangeHeld,
-                       {range, row.PR_MIN, row.PR_MAX, format->isSigned ? Tx::ValSigned : Tx::ValUnsigned});
+        range = Reason(
+            ParamsTx::ValRangeHeld,
+            {range, row.PR_MIN, row.PR_MAX, format->isSigned ? ParamsTx::ValSigned : ParamsTx::ValUnsigned});
     const std::optional<qint64> value = scaledInteger(row.PR_DATA, d);
     if (!value) {
-        setReason(p, Reason(Tx::ValNotNumber, {row.PR_NO, row.PR_DATA, notANumber(d), range}));
+        setReason(p, Reason(ParamsTx::ValNotNumber, {row.PR_NO, row.PR_DATA, notANumber(d), range}));
         return p;
     }
     if (*value < lo || *value > hi) {
-        setReason(p, Reason(Tx::ValOutside, {row.PR_NO, row.PR_DATA, range}));
+        setReason(p, Reason(ParamsTx::ValOutside, {row.PR_NO, row.PR_DATA, range}));
         return p;
     }
     return std::nullopt;
@@ -81,14 +85,14 @@ std::vector<WriteProblem> writeProblems(const ParaTable &table) {
 }
 
 Reason writeRefusal(const std::vector<WriteProblem> &problems) {
-    Reason out = problems.size() == 1 ? Reason(Tx::WrRefusedOne)
-                                      : Reason(Tx::WrRefusedMany, {qint64(problems.size())});
+    Reason out = problems.size() == 1 ? Reason(ParamsTx::WrRefusedOne)
+                                      : Reason(ParamsTx::WrRefusedMany, {qint64(problems.size())});
     for (const WriteProblem &p : problems) {
         out += Reason::literal(QStringLiteral("\n  "));
         out += p.why.isEmpty() ? Reason::literal(p.reason) : p.why;
     }
     out += Reason::literal(QStringLiteral("\n"));
-    out += Tx::WrNothingSent;
+    out += ParamsTx::WrNothingSent;
     return out;
 }
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/fixedpoint.h"
-#include "core/reason.h"
+#include "link/fixedpoint.h"
+#include "texts/reason.h"
 #include "params/paratable.h"
 
-// The row's format (core/fixedpoint.h): decimals from PR_DOT, sign from bit 7 of PR_ATT2; nullopt
+// The row's format (link/fixedpoint.h): decimals from PR_DOT, sign from bit 7 of PR_ATT2; nullopt
 // when PR_DOT is not a digit 0-3 or PR_ATT2 is not a 16-bit word.
 std::optional<ValueFormat> valueFormat(const ParaRecord &row);
 

@@ -1,5 +1,7 @@
 #include "params/xmltree.h"
 
+#include "params/paramstexts.h"
+
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -71,7 +73,7 @@ std::optional<XmlTree> XmlTree::parse(const QByteArray &bytes, QString *error, c
     if (failure) *failure = Failure::None;
     const auto refuse = [&](Failure kind, qint64 line, const Reason &text) -> std::optional<XmlTree> {
         if (failure) *failure = kind;
-        const Reason r(Tx::XmlLine, {line, text});
+        const Reason r(ParamsTx::XmlLine, {line, text});
         if (error) *error = r.worded(nullptr);
         if (why) *why = r;
         return std::nullopt;
@@ -115,7 +117,7 @@ std::optional<XmlTree> XmlTree::parse(const QByteArray &bytes, QString *error, c
             case QXmlStreamReader::EntityReference:
                 if (limits.markup > 0 && ++markup > limits.markup)
                     return refuse(Failure::TooMuchMarkup, xml.lineNumber(),
-                                  Reason(Tx::XmlTooManyElements, {limits.markup}));
+                                  Reason(ParamsTx::XmlTooManyElements, {limits.markup}));
                 break;
             default:
                 break;
@@ -123,7 +125,8 @@ std::optional<XmlTree> XmlTree::parse(const QByteArray &bytes, QString *error, c
         switch (token) {
             case QXmlStreamReader::StartElement: {
                 if (limits.depth > 0 && ++depth > limits.depth)
-                    return refuse(Failure::TooDeep, xml.lineNumber(), Reason(Tx::XmlTooDeep, {limits.depth}));
+                    return refuse(Failure::TooDeep, xml.lineNumber(),
+                                  Reason(ParamsTx::XmlTooDeep, {limits.depth}));
                 const QXmlStreamAttributes attributes = xml.attributes();
                 namespaces.enter(attributes);
                 // Elements and attributes of the spreadsheet namespace by their spreadsheet names
@@ -167,7 +170,7 @@ std::optional<XmlTree> XmlTree::parse(const QByteArray &bytes, QString *error, c
     tree.nodes_[0].end = NodeId(tree.nodes_.size());
     if (xml.hasError()) {
         if (failure) *failure = Failure::NotWellFormed;
-        const Reason r(Tx::XmlLineColumn, {xml.lineNumber(), xml.columnNumber(), xml.errorString()});
+        const Reason r(ParamsTx::XmlLineColumn, {xml.lineNumber(), xml.columnNumber(), xml.errorString()});
         if (error) *error = r.worded(nullptr);
         if (why) *why = r;
         return std::nullopt;

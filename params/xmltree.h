@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/reason.h"
+#include "texts/reason.h"
 
 // Bounds on what a document may hold, so that memory stays proportionate to what the caller can use;
 // 0 is no bound. `markup` counts elements, comments, processing instructions, CDATA sections and

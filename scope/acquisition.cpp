@@ -2,10 +2,11 @@
 
 #include <QMetaObject>
 
-#include "core/modbus.h"
-#include "core/portsettings.h"
-#include "core/tfmpublic.h"
-#include "core/uitexts.h"
+#include "link/driveid.h"
+#include "link/modbus.h"
+#include "link/portsettings.h"
+#include "link/tfmpublic.h"
+#include "scope/scopetexts.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ QString ScopeAcquisition::portDescription() const {
                                                         : QLatin1Char('N');
     const QString frame =
         QStringLiteral("%1%2%3").arg(int(dataBitsOf(s.ENDATABITS))).arg(p).arg(int(stopBitsOf(s.ENSTOPBITS)));
-    return uiText(texts_, Tx::ScopePortLine)
+    return uiText(texts_, ScopeTx::ScopePortLine)
         .arg(s.STRCOMPORT, QString::number(baudRateOf(s.ENBAUDRATE)), frame);
 }
 
@@ -138,7 +139,7 @@ void ScopeAcquisition::connectLimitReached() {
     ScopeShdNu = PhaseIdle;
     ScopeConnSp = 0;
     const bool serial = transportOf(g_.StSwPr).fields.device;
-    emit connectTimedOut(uiText(texts_, serial ? Tx::ScopeNoAnswerDetail : Tx::ScopeNoAnswerNetwork)
+    emit connectTimedOut(uiText(texts_, serial ? ScopeTx::ScopeNoAnswerDetail : ScopeTx::ScopeNoAnswerNetwork)
                              .arg(portDescription())
                              .arg(QString::number(double(timing_.connectLimit.count()) / 1000)));
 }
@@ -180,19 +181,19 @@ void ScopeAcquisition::sendStep(const TAByte &frame) {
     // The port closed under the connect or initialise (its loss is reported by portLost as well;
     // whichever comes first ends the phase, the other finds nothing to stop).
     if (sent == SendError::NotOpen)
-        portGone(uiText(texts_, Tx::ScopePortNotOpen).arg(pub_.link().describe()));
+        portGone(uiText(texts_, ScopeTx::ScopePortNotOpen).arg(pub_.link().describe()));
 }
 
 void ScopeAcquisition::portGone(const QString &why) {
     // A port that comes back may lead to another drive: it is identified afresh before a run.
     UwConnTmCt = 0;
     if (ScopeRunFlag.load()) {
-        failRun(uiText(texts_, Tx::ScopeRunStoppedBecause).arg(why));
+        failRun(uiText(texts_, ScopeTx::ScopeRunStoppedBecause).arg(why));
     } else if (ScopeShdNu.load() == PhaseConnect) {
         stopConnect();
         ScopeShdNu = PhaseIdle;
         ScopeConnSp = 0;
-        emit connectFailed(uiText(texts_, Tx::ScopeConnectStoppedBecause).arg(why));
+        emit connectFailed(uiText(texts_, ScopeTx::ScopeConnectStoppedBecause).arg(why));
     }
     emit linkLost(why);
 }
@@ -248,9 +249,9 @@ void ScopeAcquisition::ScopeResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) 
 }
 
 UWORD ScopeAcquisition::VerCtrl(UWORD type, UWORD build1, UWORD build2) {
-    const int hi = type >> 8, top = type >> 12;
+    const int hi = driveid::driveTypeOf(type).type, top = hi >> 4;
     if (hi == 1 || hi == 2 || top == 3) {
-        const quint32 b = quint32(build1) << 16 | build2;
+        const quint32 b = driveid::buildNumberOf(build1, build2);
         return b > 0x11061500u ? 63 : 56;
     }
     return 56;
@@ -334,11 +335,11 @@ void ScopeAcquisition::dropRun() {
 
 ScopeAcquisition::RunOutcome ScopeAcquisition::runRefusal(const TChSet &cs, UWORD intervalMs) const {
     if (ScopeRunFlag.load()) return {RunStart::AlreadyRunning, {}};
-    if (UwConnTmCt == 0) return {RunStart::NotConnected, uiText(texts_, Tx::ScopeConnectFirst)};
+    if (UwConnTmCt == 0) return {RunStart::NotConnected, uiText(texts_, ScopeTx::ScopeConnectFirst)};
     for (int k = 0; k < kScopeChannels; ++k) {
         // Every map register is written, so a disabled channel's variable must exist too.
         if (cs.UBSTAIDXARY[size_t(k)] > UwChnsNumMax)
-            return {RunStart::IndexTooHigh, uiText(texts_, Tx::ScopeIndexTooHigh)
+            return {RunStart::IndexTooHigh, uiText(texts_, ScopeTx::ScopeIndexTooHigh)
                                                 .arg(k + 1)
                                                 .arg(cs.UBSTAIDXARY[size_t(k)])
                                                 .arg(UwChnsNumMax)};

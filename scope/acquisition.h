@@ -5,7 +5,7 @@
 // ScopeTiming) on the controlling (UI) thread: each tick sends the current step as a paced step of the
 // link (LinkSession::sendStep), and where the link makes steps wait for answers, never a second one
 // before the last step's result is in; 3 run is paced by a PacedWorker at absolute deadlines on
-// the monotonic clock (core/pacedworker.h), whose thread sends the poll requests itself. Run answers are
+// the monotonic clock (link/pacedworker.h), whose thread sends the poll requests itself. Run answers are
 // processed on the link thread (ScopeRunRsp): a stalled UI thread delays no sample. Each sample goes to
 // store() and is handed to the recorder, whose own thread writes the recording files (the link thread
 // never waits for the disk); sampleAdded() then tells the window (queued to its thread). A recording
@@ -26,9 +26,9 @@
 #include <optional>
 
 #include "core/globals.h"
-#include "core/linkchannel.h"
-#include "core/pacedworker.h"
-#include "core/registers.h"
+#include "link/linkchannel.h"
+#include "link/pacedworker.h"
+#include "link/registers.h"
 #include "scope/recorder.h"
 #include "scope/samplestore.h"
 #include "scope/scopepace.h"

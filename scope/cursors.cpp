@@ -1,5 +1,7 @@
 #include "scope/cursors.h"
 
+#include "scope/scopetexts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -94,11 +96,11 @@ QList<LegendLine> chartLegend(const SampleStore &store, const LangTables *texts)
     for (int k = 0; k < kScopeChannels; ++k) {
         if (!cs.BLCHENARY[size_t(k)] || store.count(k) == 0) continue;
         const std::optional<int> gain = store.channelGain(k);
-        out.push_back({k, uiText(texts, Tx::ScopeLegendLine)
+        out.push_back({k, uiText(texts, ScopeTx::ScopeLegendLine)
                               .arg(k + 1)
                               .arg(variableName(cs.UBSTAIDXARY[size_t(k)]))
-                              .arg(gain ? uiText(texts, Tx::ScopeGain).arg(*gain)
-                                        : uiText(texts, Tx::ScopeGainVaries))});
+                              .arg(gain ? uiText(texts, ScopeTx::ScopeGain).arg(*gain)
+                                        : uiText(texts, ScopeTx::ScopeGainVaries))});
     }
     return out;
 }

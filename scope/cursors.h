@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "scope/samplestore.h"
 
 // CurVerValUpd: value of the cursor channel at the vertical line, and what the lamps do.

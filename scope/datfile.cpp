@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/registers.h"
-#include "core/safefile.h"
-#include "core/uitexts.h"
+#include "files/filetexts.h"
+#include "files/safefile.h"
+#include "link/registers.h"
+#include "scope/scopetexts.h"
 
 namespace {
 
@@ -79,22 +80,22 @@ std::optional<DatHeader> decodeDatHeader(const QByteArray &bytes, qint64 fileSiz
         return std::nullopt;
     };
     if (bytes.size() < kDatHeaderBytes || fileSize < kDatHeaderBytes)
-        return fail(uiText(texts, Tx::DatTooShort).arg(std::min<qint64>(fileSize, bytes.size())));
+        return fail(uiText(texts, ScopeTx::DatTooShort).arg(std::min<qint64>(fileSize, bytes.size())));
     DatHeader head;
     for (int k = 0; k < kScopeChannels; ++k) {
         head.counts[size_t(k)] = wordAt(bytes, 2 * k);
         const UWORD idx = wordAt(bytes, 16 + 2 * k);
         if (head.counts[size_t(k)] == 0) continue;
         if ((idx & 0xFF) >= reg::MONITOR_COUNT)
-            return fail(uiText(texts, Tx::DatBadVariable).arg(k + 1).arg(idx & 0xFF));
+            return fail(uiText(texts, ScopeTx::DatBadVariable).arg(k + 1).arg(idx & 0xFF));
         head.chset.BLCHENARY[size_t(k)] = true;
         head.chset.setIndex(k, UBYTE(idx & 0xFF));
     }
     head.interval = wordAt(bytes, 32);
-    if (head.interval == 0) return fail(uiText(texts, Tx::DatZeroInterval));
+    if (head.interval == 0) return fail(uiText(texts, ScopeTx::DatZeroInterval));
     head.statusCount = wordAt(bytes, 34);
     const qint64 need = head.blockOffset(kScopeChannels + 1);
-    if (fileSize < need) return fail(uiText(texts, Tx::DatShorterThanHeader).arg(fileSize).arg(need));
+    if (fileSize < need) return fail(uiText(texts, ScopeTx::DatShorterThanHeader).arg(fileSize).arg(need));
     return head;
 }
 
@@ -138,7 +139,7 @@ std::optional<DatRecording> loadDat(const QString &path, QString *error, const L
     }
     QString why;
     std::optional<DatRecording> rec = decodeDat(file.bytes, &why, texts);
-    if (!rec && error) *error = Reason(Tx::FsNamed, {QDir::toNativeSeparators(path), why}).worded(texts);
+    if (!rec && error) *error = Reason(FilesTx::FsNamed, {QDir::toNativeSeparators(path), why}).worded(texts);
     return rec;
 }
 

@@ -1,12 +1,13 @@
 #include "scope/datparts.h"
 
+#include "files/filetexts.h"
+#include "scope/scopetexts.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
-
-#include "core/uitexts.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ QString partsSavedMessage(const DatRecording &rec, const QStringList &written, c
 QString partsSavedMessage(qint64 samples, const QStringList &written, const LangTables *texts) {
     QStringList shown;
     for (const QString &f : written) shown << QDir::toNativeSeparators(f);
-    return uiText(texts, Tx::ScopePartsSaved).arg(samples).arg(kDatMaxSamples).arg(written.size()) +
+    return uiText(texts, ScopeTx::ScopePartsSaved).arg(samples).arg(kDatMaxSamples).arg(written.size()) +
            QLatin1Char('\n') + shown.join(QLatin1Char('\n'));
 }
 
@@ -172,7 +173,7 @@ std::optional<DatSource> openDatParts(const QStringList &files, QString *error, 
         QString why;
         const std::optional<DatHeader> head = decodeDatHeader(start.bytes, start.fileSize, &why, texts);
         if (!head) {
-            if (error) *error = Reason(Tx::FsNamed, {QDir::toNativeSeparators(f), why}).worded(texts);
+            if (error) *error = Reason(FilesTx::FsNamed, {QDir::toNativeSeparators(f), why}).worded(texts);
             return std::nullopt;
         }
         if (i == 0) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "scope/datfile.h"
 
 // A recording whose words are in files: where each block lies, nothing read yet.

@@ -529,7 +529,7 @@ void TfmScope::offerIntervals() {
     lblFastest->setText(acq_->fastestIntervalText(texts_));
     const bool adapterHolds = !acq_->adapterLatencyAdvice(texts_).isEmpty();
     lblAdapterLatency->setText(
-        QStringLiteral("<a href=\"#advice\">%1</a>").arg(text(Tx::ScopeAdapterLowerIt).toHtmlEscaped()));
+        QStringLiteral("<a href=\"#advice\">%1</a>").arg(text(ScopeTx::ScopeAdapterLowerIt).toHtmlEscaped()));
     lblAdapterLatency->setVisible(adapterHolds);
 }
 

@@ -13,12 +13,13 @@
 #include <memory>
 
 #include "core/globals.h"
-#include "core/langtables.h"
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "scope/cursors.h"
 #include "scope/samplestore.h"
 #include "scope/scopeformat.h"
+#include "scope/scopetexts.h"
 #include "scope/scopetiming.h"
+#include "texts/langtables.h"
 
 class QAction;
 class QImage;
@@ -119,7 +120,10 @@ class TfmScope : public QDialog {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
     QToolBar *buildToolBar();
     QWidget *buildChart();
     QWidget *buildChannelGrid();
@@ -144,11 +148,11 @@ class TfmScope : public QDialog {
     void onLinkLost(const QString &why);
     // Whether an action that drops the last run may go on: true when nothing unsaved is lost, or the
     // user saved it or let it go; `question` says which action drops it.
-    bool mayDropRun(Tx question);
+    bool mayDropRun(ScopeTx question);
     // Saves `store` as the user names it; the status bar says where. True when every sample was written.
     bool saveStore(const SampleStore &store);
     // "Saved as …" for one file, "… in n parts, the first …" for a recording saved in parts.
-    QString savedText(const QStringList &written, Tx oneFile, Tx inParts) const;
+    QString savedText(const QStringList &written, ScopeTx oneFile, ScopeTx inParts) const;
     void showLatestValues();
     void showLastRun();  // the chart and latest values of the run in the acquisition's store
     void leaveFileView();

@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "link/linktexts.h"
 #include "scope/acquisition.h"
 #include "scope/cursors.h"
 #include "scope/datfile.h"
@@ -25,6 +26,7 @@
 #include "scope/fmscope.h"
 #include "scope/recorder.h"
 #include "scope/scopechart.h"
+#include "scope/scopetexts.h"
 #include "widgets/fixedcolours.h"
 
 namespace {
@@ -35,12 +37,12 @@ const QColor kFileViewBackground(0xD4, 0xD0, 0xC8);
 void TfmScope::wireAcquisition() {
     connect(acq_.get(), &ScopeAcquisition::connected, this, &TfmScope::onConnected);
     connect(acq_.get(), &ScopeAcquisition::connectRefused, this,
-            [this](const QString &why) { connectEnded(text(Tx::ScopeConnectStopped), why); });
+            [this](const QString &why) { connectEnded(text(ScopeTx::ScopeConnectStopped), why); });
     connect(acq_.get(), &ScopeAcquisition::connectTimedOut, this, [this](const QString &why) {
-        connectEnded(text(Tx::ScopeNoAnswer).arg(acq_->portDescription()), why);
+        connectEnded(text(ScopeTx::ScopeNoAnswer).arg(acq_->portDescription()), why);
     });
     connect(acq_.get(), &ScopeAcquisition::connectFailed, this,
-            [this](const QString &why) { connectEnded(text(Tx::ScopePortGone), why); });
+            [this](const QString &why) { connectEnded(text(ScopeTx::ScopePortGone), why); });
     connect(acq_.get(), &ScopeAcquisition::runPhaseStarted, this, &TfmScope::onRunPhaseStarted);
     // Samples come up to 100 a second; the chart is redrawn at most once a screen frame, with all the
     // samples that came in it.
@@ -53,18 +55,18 @@ void TfmScope::wireAcquisition() {
     connect(acq_.get(), &ScopeAcquisition::runStopped, this, &TfmScope::onRunStopped);
     connect(acq_.get(), &ScopeAcquisition::runFailed, this, [this](const QString &why) {
         // `why` begins with "The run was stopped." itself.
-        showMessage(why + QLatin1Char('\n') + text(Tx::ScopeSamplesKept));
+        showMessage(why + QLatin1Char('\n') + text(ScopeTx::ScopeSamplesKept));
     });
     // The run goes on: said where the user looks while it runs, without a box in the way; Stop
     // then says it again.
     connect(acq_.get(), &ScopeAcquisition::recordingFailed, this,
-            [this](const QString &why) { staPanel1->setText(text(Tx::ScopeFilesNotWritten).arg(why)); });
+            [this](const QString &why) { staPanel1->setText(text(ScopeTx::ScopeFilesNotWritten).arg(why)); });
     connect(acq_.get(), &ScopeAcquisition::linkLost, this, &TfmScope::onLinkLost);
 }
 
 void TfmScope::showRecordingResult(const FileResult &recording) {
     if (recording) return;
-    showMessage(recording.worded(texts_) + QLatin1Char('\n') + text(Tx::ScopeRecordingIncomplete));
+    showMessage(recording.worded(texts_) + QLatin1Char('\n') + text(ScopeTx::ScopeRecordingIncomplete));
 }
 
 void TfmScope::showEvent(QShowEvent *event) {
@@ -96,10 +98,10 @@ void TfmScope::hideEvent(QHideEvent *event) {
 }
 
 void TfmScope::reject() {
-    if (mayDropRun(Tx::ScopeUnsavedClose)) QDialog::reject();
+    if (mayDropRun(ScopeTx::ScopeUnsavedClose)) QDialog::reject();
 }
 
-bool TfmScope::mayDropRun(Tx question) {
+bool TfmScope::mayDropRun(ScopeTx question) {
     if (!acq_->runUnsaved()) return true;
     switch (askSaveRun(text(question))) {
         case RunAnswer::Save:
@@ -140,7 +142,7 @@ void TfmScope::btnConnClick() {
     showPortState(acq_->portError());  // opened again after a loss
     btnConn->setEnabled(false);
     btnLoad->setEnabled(false);
-    staPanel1->setText(text(Tx::ScopeConnecting).arg(acq_->portDescription()));
+    staPanel1->setText(text(ScopeTx::ScopeConnecting).arg(acq_->portDescription()));
 }
 
 void TfmScope::connectEnded(const QString &status, const QString &message) {
@@ -152,12 +154,12 @@ void TfmScope::connectEnded(const QString &status, const QString &message) {
 }
 
 QString TfmScope::connectedText() const {
-    return text(Tx::ScopeConnected).arg(acq_->portDescription());
+    return text(ScopeTx::ScopeConnected).arg(acq_->portDescription());
 }
 
 void TfmScope::onLinkLost(const QString &why) {
     // No port and no connect any more: Run waits for a new Connect; the last run stays to be saved.
-    staPanel0->setText(text(Tx::PortLost));
+    staPanel0->setText(text(LinkTx::PortLost));
     staPanel0->setToolTip(why);
     staPanel1->setText(why);
     StringGrid1->setEnabled(false);
@@ -209,7 +211,7 @@ void TfmScope::btnRunClick() {
         if (!refused.message.isEmpty()) showMessage(refused.message);
         return;
     }
-    if (!mayDropRun(Tx::ScopeUnsavedNewRun)) return;
+    if (!mayDropRun(ScopeTx::ScopeUnsavedNewRun)) return;
     bool rescued = false;
     if (ScopeRecorder::interruptedRunPresent(recordDir_)) {
         rescued = offerRecovery();
@@ -295,7 +297,7 @@ void TfmScope::showLatestValues() {
 void TfmScope::showFaults() {
     const quint64 failed = acq_->failedSamples();
     const quint64 skipped = acq_->skippedSamples();
-    lblSampleFaults->setText(text(Tx::ScopeSampleFaults).arg(failed).arg(skipped));
+    lblSampleFaults->setText(text(ScopeTx::ScopeSampleFaults).arg(failed).arg(skipped));
     // A red that reads on the window's background, light or dark.
     const bool darkWindow = readableTextOn(palette().color(QPalette::Window)) == QColor(Qt::white);
     lblSampleFaults->setStyleSheet(failed + skipped == 0 ? QString()
@@ -349,13 +351,13 @@ bool TfmScope::saveStore(const SampleStore &store) {
         return false;
     }
     if (run) acq_->markRunSaved();
-    staPanel1->setText(savedText(written, Tx::ScopeSavedAs, Tx::ScopeSavedInParts));
+    staPanel1->setText(savedText(written, ScopeTx::ScopeSavedAs, ScopeTx::ScopeSavedInParts));
     // Longer than one data file holds: every sample kept, in consecutive parts.
     if (written.size() > 1) showMessage(partsSavedMessage(rec, written, texts_));
     return true;
 }
 
-QString TfmScope::savedText(const QStringList &written, Tx oneFile, Tx inParts) const {
+QString TfmScope::savedText(const QStringList &written, ScopeTx oneFile, ScopeTx inParts) const {
     if (written.size() > 1)
         return text(inParts).arg(written.size()).arg(QDir::toNativeSeparators(written.first()));
     return text(oneFile).arg(QDir::toNativeSeparators(written.value(0)));
@@ -419,7 +421,7 @@ bool TfmScope::loadFile(const QString &path) {
     LoadDatFlag_ = true;
     loadedFile_ = path;
     setWindowTitle(QStringLiteral("%1 - %2").arg(baseTitle_, QFileInfo(path).fileName()));
-    staPanel1->setText(text(Tx::ScopeShowingFile).arg(QFileInfo(path).fileName()));
+    staPanel1->setText(text(ScopeTx::ScopeShowingFile).arg(QFileInfo(path).fileName()));
     showLatestValues();
     Chart1->ChartReset(1);
     updateActiveReadout();
@@ -451,7 +453,7 @@ void TfmScope::leaveFileView() {
 void TfmScope::btnCsvClick() {
     const SampleStore &store = shownStore();
     if (store.channelsEmpty() && store.statusCount() == 0) {
-        showMessage(text(Tx::ScopeNothingToExport));
+        showMessage(text(ScopeTx::ScopeNothingToExport));
         return;
     }
     const QString path = askFile(true, QStringLiteral("csv"));
@@ -469,7 +471,7 @@ void TfmScope::btnPngClick() {
     buffer.open(QIODevice::WriteOnly);
     QString error;
     if (!chartPicture().save(&buffer, "PNG")) {
-        showMessage(text(Tx::ScopeNoPicture));
+        showMessage(text(ScopeTx::ScopeNoPicture));
         return;
     }
     if (!writeFileAtomically(path, bytes, &error, texts_)) showMessage(error);
@@ -520,7 +522,7 @@ bool TfmScope::offerRecovery() {
         dealtWith();
         return false;
     }
-    if (!askYesNo(text(Tx::ScopeRecoverAsk))) {
+    if (!askYesNo(text(ScopeTx::ScopeRecoverAsk))) {
         dealtWith();
         return false;
     }
@@ -531,7 +533,7 @@ bool TfmScope::offerRecovery() {
         showMessage(error);
         return false;
     }
-    staPanel1->setText(savedText(written, Tx::ScopeRescuedAs, Tx::ScopeRescuedInParts));
+    staPanel1->setText(savedText(written, ScopeTx::ScopeRescuedAs, ScopeTx::ScopeRescuedInParts));
     if (recorded > ScopeRecorder::kRecoverMaxSamples)
         showMessage(ScopeRecorder::olderSamplesLeftOutMessage(recorded, texts_));
     if (written.size() > 1) showMessage(partsSavedMessage(*rec, written, texts_));

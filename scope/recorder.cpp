@@ -6,10 +6,11 @@
 
 #include <algorithm>
 
-#include "core/registers.h"
-#include "core/safefile.h"
-#include "core/uitexts.h"
+#include "files/filetexts.h"
+#include "files/safefile.h"
+#include "link/registers.h"
 #include "scope/datfile.h"
+#include "scope/scopetexts.h"
 
 namespace {
 
@@ -96,11 +97,11 @@ ScopeRecorder::StartOutcome ScopeRecorder::start(const TChSet &cs, UWORD interva
         if (error) *error = why;
         return StartOutcome{result};
     };
-    if (abandoned_ && !abandoned_->finished()) return fail(uiText(texts, Tx::ScopeRecordBusy).arg(dir_));
+    if (abandoned_ && !abandoned_->finished()) return fail(uiText(texts, ScopeTx::ScopeRecordBusy).arg(dir_));
     abandoned_.reset();
     if (const qint64 held = ranHere_ ? 0 : unsavedSamples(dir_); held > 0)
         return fail(unsavedRunMessage(dir_, held, texts), StartOutcome::UnsavedRun);
-    if (!QDir().mkpath(dir_)) return fail(uiText(texts, Tx::ScopeRecordNoFolder).arg(dir_));
+    if (!QDir().mkpath(dir_)) return fail(uiText(texts, ScopeTx::ScopeRecordNoFolder).arg(dir_));
     // Every file is looked at before any is opened, and every one is open before any is emptied: a
     // FIFO or a link among them leaves the previous run's files as they were.
     for (const QString &f : folderFiles(dir_))
@@ -118,7 +119,7 @@ ScopeRecorder::StartOutcome ScopeRecorder::start(const TChSet &cs, UWORD interva
         std::unique_ptr<QFile> &f = opened[size_t(n - 1)];
         if (!f->resize(0))
             return fail(
-                Reason(Tx::FsCannotWritePlain, {QDir::toNativeSeparators(stream.path), f->errorString()})
+                Reason(FilesTx::FsCannotWritePlain, {QDir::toNativeSeparators(stream.path), f->errorString()})
                     .worded(texts));
         // A disabled channel's file stays empty.
         if (n == kRecordFiles || cs.BLCHENARY[size_t(n - 1)]) stream.file = std::move(f);
@@ -130,8 +131,8 @@ ScopeRecorder::StartOutcome ScopeRecorder::start(const TChSet &cs, UWORD interva
     RecordWriter::Options options;
     options.capacity = size_t(std::chrono::milliseconds(kBacklog).count() / interval) + 1;
     options.drainEvery = kDrainEvery;
-    options.writeFailure = uiText(texts, Tx::FsCannotWritePlain);
-    options.diskFull = uiText(texts, Tx::FsDiskFull);
+    options.writeFailure = uiText(texts, FilesTx::FsCannotWritePlain);
+    options.diskFull = uiText(texts, FilesTx::FsDiskFull);
     options.backlogError = QStringLiteral(
                                "The disk has not taken the recording files in %1 for %2 s; "
                                "recording to them stopped.")
@@ -187,7 +188,8 @@ qint64 ScopeRecorder::unsavedSamples(const QString &dir) {
 }
 
 QString ScopeRecorder::unsavedRunMessage(const QString &dir, qint64 samples, const LangTables *texts) {
-    return uiText(texts, Tx::ScopeRecordUnsaved).arg(QDir::toNativeSeparators(dir), QString::number(samples));
+    return uiText(texts, ScopeTx::ScopeRecordUnsaved)
+        .arg(QDir::toNativeSeparators(dir), QString::number(samples));
 }
 
 std::optional<DatSource> ScopeRecorder::recoverSource(const QString &dir, QString *error, qint64 *recorded) {
@@ -245,7 +247,7 @@ std::optional<DatRecording> ScopeRecorder::recover(const QString &dir, QString *
 }
 
 QString ScopeRecorder::olderSamplesLeftOutMessage(qint64 recorded, const LangTables *texts) {
-    return uiText(texts, Tx::ScopeOlderLeftOut).arg(recorded).arg(kRecoverMaxSamples);
+    return uiText(texts, ScopeTx::ScopeOlderLeftOut).arg(recorded).arg(kRecoverMaxSamples);
 }
 
 bool ScopeRecorder::markRecovered(const QString &dir, QString *error) {

@@ -23,8 +23,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/appdirs.h"
-#include "core/safefile.h"
+#include "files/appdirs.h"
+#include "files/safefile.h"
 #include "scope/datfile.h"
 #include "scope/datparts.h"
 #include "scope/recordwriter.h"
@@ -37,7 +37,7 @@ class ScopeRecorder {
     ScopeRecorder(const ScopeRecorder &) = delete;
     ScopeRecorder &operator=(const ScopeRecorder &) = delete;
 
-    // dat/temp in the working folder (core/appdirs.h).
+    // dat/temp in the working folder (files/appdirs.h).
     static QString defaultDir() { return appDirs().workFile(kAppRecordDir); }
     // Path of file n = 1..9 in `dir`.
     static QString fileName(const QString &dir, int n);

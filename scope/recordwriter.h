@@ -23,7 +23,7 @@
 #include <optional>
 #include <thread>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "scope/scopeconst.h"
 
 // The recording files of a run: channels 1..8, then the run-status words.

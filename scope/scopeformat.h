@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "core/fixedpoint.h"
+#include "link/fixedpoint.h"
 #include "core/types.h"
 #include "scope/scopeconst.h"
 #include "scope/scopepace.h"

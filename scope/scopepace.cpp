@@ -3,17 +3,14 @@
 #include <algorithm>
 
 #include "core/globals.h"
-#include "core/portsettings.h"
-#include "core/usbserial.h"
+#include "link/usbserial.h"
+#include "scope/scopetexts.h"
 
 namespace {
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// Above this rate the end-of-frame silence is fixed instead of 3.5 characters.
-constexpr qint32 kFixedSilenceAbove = 19200;
-constexpr microseconds kFixedSilence{1750};
 constexpr microseconds kLongestSpinAhead{2000};
 constexpr milliseconds kSlowAnswerTimeout{100};
 // Beside a wait for the drive or the adapter: the time the system takes to schedule the threads.
@@ -23,35 +20,10 @@ constexpr milliseconds kNegligibleLatency{1};
 // An answer time shorter than this reads as 0.0 ms: the plain note says as much.
 constexpr microseconds kNoticeableWait{50};
 
-microseconds characterTime(const LineFrame &line, double characters) {
-    const qint32 baud = std::max<qint32>(line.baud, 1);
-    return microseconds(qint64(characters * line.characterBits() * 1e6 / baud + 0.5));
-}
-
 }  // namespace
 
-QString LineFrame::text() const {
-    return QStringLiteral("%1 %2%3%4").arg(baud).arg(dataBits).arg(QLatin1Char(parity)).arg(stopBits);
-}
-
-LineFrame lineFrameOf(const TStSwPr &s) {
-    LineFrame f;
-    f.baud = baudRateOf(s.ENBAUDRATE);
-    f.dataBits = int(dataBitsOf(s.ENDATABITS));
-    const QSerialPort::Parity parity = parityOf(s.ENPARITY);
-    f.parity = parity == QSerialPort::OddParity ? 'O' : parity == QSerialPort::EvenParity ? 'E' : 'N';
-    f.stopBits = int(stopBitsOf(s.ENSTOPBITS));
-    return f;
-}
-
-std::chrono::nanoseconds characterTimeOf(const LineFrame &line) {
-    const qint32 baud = std::max<qint32>(line.baud, 1);
-    return std::chrono::nanoseconds(qint64(line.characterBits() * 1e9 / baud + 0.5));
-}
-
 microseconds exchangeTimeOf(const LineFrame &line) {
-    const microseconds silence = line.baud > kFixedSilenceAbove ? kFixedSilence : characterTime(line, 3.5);
-    return characterTime(line, kScopeRequestBytes + kScopeAnswerBytes) + 2 * silence;
+    return exchangeWireTime(line, kScopeRequestBytes, kScopeAnswerBytes);
 }
 
 microseconds exchangeTimeOf(const LineFrame &line, std::optional<microseconds> networkRoundTrip) {
@@ -87,14 +59,14 @@ UWORD fastestIntervalFor(microseconds exchange) {
 }
 
 QString fastestIntervalText(const LineFrame &line, microseconds exchange, const LangTables *texts) {
-    return uiText(texts, Tx::ScopeFastest)
+    return uiText(texts, ScopeTx::ScopeFastest)
         .arg(line.text(), intervalText(fastestIntervalFor(exchange)), msText(exchange));
 }
 
 QString intervalRefusal(UWORD intervalMs, const LineFrame &line, microseconds exchange,
                         const LangTables *texts) {
     if (intervalAllowed(intervalMs, exchange)) return {};
-    return uiText(texts, Tx::ScopeIntervalTooFast)
+    return uiText(texts, ScopeTx::ScopeIntervalTooFast)
         .arg(intervalText(intervalMs), line.text(), msText(exchange),
              intervalText(fastestIntervalFor(exchange)));
 }
@@ -115,7 +87,8 @@ PollTime pollTimeOf(const LinkPace &pace) {
     const microseconds latency =
         pace.adapterLatency > kNegligibleLatency ? pace.adapterLatency : microseconds::zero();
     t.wait = std::max(answer, latency);
-    t.answerIn = characterTime(*pace.line, kScopeRequestBytes + kScopeAnswerBytes) + t.wait;
+    t.answerIn = std::chrono::round<microseconds>((kScopeRequestBytes + kScopeAnswerBytes) * characterTimeOf(*pace.line)) +
+                  t.wait;
     // A measured answer time holds what the adapter held it by: the longer of the two is waited for.
     t.limit = latency > microseconds::zero() && latency >= answer ? PaceLimit::Adapter
               : pace.answerTime && answer >= kNoticeableWait      ? PaceLimit::Drive
@@ -139,20 +112,20 @@ QString fastestIntervalText(const LinkPace &pace, const LangTables *texts) {
     const QString fastest = intervalText(fastestIntervalFor(pace));
     switch (t.limit) {
         case PaceLimit::Unmeasured:
-            return uiText(texts, Tx::ScopeFastestUnmeasured).arg(pace.link);
+            return uiText(texts, ScopeTx::ScopeFastestUnmeasured).arg(pace.link);
         case PaceLimit::Network:
-            return uiText(texts, Tx::ScopeFastest).arg(pace.link, fastest, msText(t.wire));
+            return uiText(texts, ScopeTx::ScopeFastest).arg(pace.link, fastest, msText(t.wire));
         case PaceLimit::Drive:
-            return uiText(texts, Tx::ScopeFastestDrive)
+            return uiText(texts, ScopeTx::ScopeFastestDrive)
                 .arg(pace.line->text(), fastest, msText(t.wire), msText(t.wait));
         case PaceLimit::Adapter:
-            return uiText(texts, Tx::ScopeFastestAdapter)
+            return uiText(texts, ScopeTx::ScopeFastestAdapter)
                 .arg(pace.line->text(), fastest, msText(t.wire),
                      QString::number(pace.adapterLatency.count()));
         case PaceLimit::Line:
             break;
     }
-    return uiText(texts, Tx::ScopeFastest).arg(pace.line->text(), fastest, msText(t.wire));
+    return uiText(texts, ScopeTx::ScopeFastest).arg(pace.line->text(), fastest, msText(t.wire));
 }
 
 QString intervalRefusal(UWORD intervalMs, const LinkPace &pace, const LangTables *texts) {
@@ -160,16 +133,16 @@ QString intervalRefusal(UWORD intervalMs, const LinkPace &pace, const LangTables
     const PollTime t = pollTimeOf(pace);
     const QString fastest = intervalText(fastestIntervalFor(pace));
     if (t.limit == PaceLimit::Network)
-        return uiText(texts, Tx::ScopeIntervalTooFast)
+        return uiText(texts, ScopeTx::ScopeIntervalTooFast)
             .arg(intervalText(intervalMs), pace.link, msText(t.wire), fastest);
     // Too fast for the line itself, however promptly the drive answers: said as it always was.
     if (t.limit == PaceLimit::Line || !intervalAllowed(intervalMs, t.wire))
-        return uiText(texts, Tx::ScopeIntervalTooFast)
+        return uiText(texts, ScopeTx::ScopeIntervalTooFast)
             .arg(intervalText(intervalMs), pace.line->text(), msText(t.wire), fastest);
     if (t.limit == PaceLimit::Drive)
-        return uiText(texts, Tx::ScopeTooFastForDrive)
+        return uiText(texts, ScopeTx::ScopeTooFastForDrive)
             .arg(intervalText(intervalMs), pace.line->text(), msText(t.wait), msText(t.wire), fastest);
-    return uiText(texts, Tx::ScopeTooFastForAdapter)
+    return uiText(texts, ScopeTx::ScopeTooFastForAdapter)
                .arg(intervalText(intervalMs), pace.line->text(), QString::number(pace.adapterLatency.count()),
                     msText(t.wire), fastest) +
            QLatin1Char(' ') + adapterLatencyAdvice(pace, texts);
@@ -177,7 +150,7 @@ QString intervalRefusal(UWORD intervalMs, const LinkPace &pace, const LangTables
 
 QString adapterLatencyAdvice(const LinkPace &pace, const LangTables *texts) {
     if (!pace.line || pace.adapterLatency <= kNegligibleLatency) return {};
-    return uiText(texts, Tx::ScopeAdapterLatency)
+    return uiText(texts, ScopeTx::ScopeAdapterLatency)
                .arg(pace.adapterDevice, QString::number(pace.adapterLatency.count())) +
            QLatin1Char('\n') + latencyUdevRule(pace.adapterDriver);
 }

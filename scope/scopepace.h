@@ -21,10 +21,9 @@
 #include <chrono>
 #include <optional>
 
-#include "core/langtables.h"
 #include "core/types.h"
-
-struct TStSwPr;
+#include "link/linetiming.h"
+#include "texts/langtables.h"
 
 // The intervals of the interval list, fastest first, in ms; kDefaultIntervalMs is selected at first.
 inline constexpr std::array<UWORD, 6> kScopeIntervals = {10, 20, 50, 100, 1000, 10000};
@@ -32,25 +31,10 @@ inline constexpr UWORD kDefaultIntervalMs = 100;
 // Intervals below this are the fast ones, timed by their own rules (answerTimeoutFor, spinAheadFor).
 inline constexpr UWORD kFastIntervalLimitMs = 100;
 
-// The character frame of the line: start bit, data bits, parity bit, stop bits.
-struct LineFrame {
-    qint32 baud = 9600;
-    int dataBits = 8;
-    char parity = 'N';  // 'N', 'E' or 'O'
-    int stopBits = 1;
-
-    int characterBits() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
-    // "115200 8N1", for messages.
-    QString text() const;
-};
-LineFrame lineFrameOf(const TStSwPr &settings);
-
 // Bytes of one scope poll on the wire.
 inline constexpr int kScopeRequestBytes = 8;
 inline constexpr int kScopeAnswerBytes = 5 + 2 * 9;
 
-// Time one character takes on `line`.
-std::chrono::nanoseconds characterTimeOf(const LineFrame &line);
 // Wire time of one scope exchange on `line`: both frames and the silence after each.
 std::chrono::microseconds exchangeTimeOf(const LineFrame &line);
 // Network links: the measured round trip of one exchange, when the transport reports one, replaces

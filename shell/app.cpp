@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QMessageBox>
 
-#include "core/appdirs.h"
-#include "core/linktransport.h"
-#include "core/tfmpublic.h"
+#include "files/appdirs.h"
+#include "link/linktransport.h"
+#include "link/tfmpublic.h"
 #include "params/choicedialogs.h"
 #include "params/drivesession.h"
 #include "params/fminput.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/globals.h"
-#include "core/langtables.h"
+#include "texts/langtables.h"
 
 class LanguageService;
 class TfmCover;

@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 
 #include "core/globals.h"
-#include "core/portsettings.h"
-#include "core/settings.h"
-#include "core/uitexts.h"
+#include "link/portsettings.h"
+#include "link/settings.h"
 #include "shell/comportcombo.h"
 #include "shell/linkfields.h"
 #include "shell/optionlogic.h"
 #include "shell/shellsettings.h"
+#include "shell/shelltexts.h"
 #include "widgets/dialogparts.h"
 #include "widgets/widgetnames.h"
 
@@ -83,7 +83,7 @@ QString TFmComSet::btnOkClick() {
     QString problem = communicationRefusal(s, uiTexts_);
     if (problem.isEmpty()) {
         if (const FileResult written = saveSettingSection(path, s, cfg::kNetworkSection); !written)
-            problem = written.worded(uiTexts_) + u'\n' + uiText(uiTexts_, Tx::SettingsNotSaved);
+            problem = written.worded(uiTexts_) + u'\n' + uiText(uiTexts_, ShellTx::SettingsNotSaved);
     }
     if (!problem.isEmpty()) {
         showMessage(problem);

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/globals.h"
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "shell/serialtexts.h"
 
 class ComPortComboBox;

@@ -16,13 +16,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/inifile.h"
-#include "core/portsettings.h"
-#include "core/settings.h"
-#include "core/uitexts.h"
+#include "files/inifile.h"
+#include "link/portsettings.h"
+#include "link/settings.h"
 #include "shell/comportcombo.h"
 #include "shell/linkfields.h"
 #include "shell/shellsettings.h"
+#include "shell/shelltexts.h"
 #include "shell/stationspin.h"
 #include "widgets/dialogparts.h"
 #include "widgets/widgetnames.h"
@@ -273,11 +273,11 @@ void TfmOption::showEvent(QShowEvent *event) {
     linkFields->focusLinkChoice();
 }
 
-const QString TfmOption::kFreeSpaceWarningTail = u'\n' + uiText(nullptr, Tx::OptionSpaceWarning);
+const QString TfmOption::kFreeSpaceWarningTail = u'\n' + uiText(nullptr, ShellTx::OptionSpaceWarning);
 
 QString TfmOption::pageCheckText(int code) const {
     // SETERRDESP's texts, in the language.
-    return uiText(uiTexts_, code == SET_ERR_TB_SCOPE_2 ? Tx::OptionNoSpace : Tx::OptionNoDirectory);
+    return uiText(uiTexts_, code == SET_ERR_TB_SCOPE_2 ? ShellTx::OptionNoSpace : ShellTx::OptionNoDirectory);
 }
 
 void TfmOption::btnOkClick() {
@@ -289,14 +289,14 @@ void TfmOption::btnOkClick() {
     if (const int code = optionPageChecks(f, freeSpace); code == SET_ERR_TB_SCOPE_2) {
         // Free space is a check of the hidden Scope page and can change any moment: it warns, it
         // never keeps the visible page's settings from being saved.
-        showMessage(pageCheckText(code) + u'\n' + uiText(uiTexts_, Tx::OptionSpaceWarning));
+        showMessage(pageCheckText(code) + u'\n' + uiText(uiTexts_, ShellTx::OptionSpaceWarning));
     } else if (code) {
         showMessage(pageCheckText(code));
         return;
     }
     const QString path = configPath(g_.CurDir);
     if (const FileResult written = writeOptionFile(path, f); !written) {
-        showMessage(written.worded(uiTexts_) + u'\n' + uiText(uiTexts_, Tx::SettingsNotSaved));
+        showMessage(written.worded(uiTexts_) + u'\n' + uiText(uiTexts_, ShellTx::SettingsNotSaved));
         return;
     } else if (!written.message.isEmpty()) {
         showMessage(written.worded(uiTexts_));  // the unreadable old file was kept aside

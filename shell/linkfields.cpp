@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-#include "core/linktransport.h"
-#include "core/settings.h"
+#include "link/linktransport.h"
+#include "link/settings.h"
 #include "shell/optionlogic.h"
 #include "widgets/radiogroup.h"
 #include "widgets/widgetnames.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The link choice of the port dialogs: "Serial port" or "Network", and the network's fields (host
 // with the unit id for station 255 beside it, port, protocol, the two answer time-outs). The
-// protocols are the network transports of the transport table (core/linktransport.h). The dialog
+// protocols are the network transports of the transport table (link/linktransport.h). The dialog
 // keeps its own serial fields; this widget enables them and its network box by what the chosen
 // transport takes (linkFieldsState, shell/optionlogic.h).
 #include <QList>

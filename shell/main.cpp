@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/appdirs.h"
+#include "files/appdirs.h"
 #include "core/globals.h"
 #include "core/version.h"
 #include "shell/app.h"

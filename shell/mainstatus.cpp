@@ -1,6 +1,8 @@
 #include "shell/mainstatus.h"
 
-#include "core/linktransport.h"
+#include "link/linktexts.h"
+#include "link/linktransport.h"
+#include "shell/shelltexts.h"
 
 void MainStatus::setSettings(const TStSwPr &s) {
     const QString text = linkStatusText(s);
@@ -42,22 +44,22 @@ void MainStatus::setDriveLink(const QString &text) {
 }
 
 QString MainStatus::driveLinkText() const {
-    return driveLink_.isEmpty() ? QString() : text(Tx::ParaMagLink).arg(driveLink_);
+    return driveLink_.isEmpty() ? QString() : text(ShellTx::ParaMagLink).arg(driveLink_);
 }
 
 QString MainStatus::driveText() const {
-    return simulated_ ? text(Tx::SimulatedDrive) : QString();
+    return simulated_ ? text(ShellTx::SimulatedDrive) : QString();
 }
 
 QString MainStatus::linkText() const {
     if (!driveLink_.isEmpty()) return {};
     switch (link_) {
         case Link::Open:
-            return text(Tx::PortOpen);
+            return text(LinkTx::PortOpen);
         case Link::Lost:
-            return text(Tx::PortLost);
+            return text(LinkTx::PortLost);
         case Link::Closed:
             break;
     }
-    return text(Tx::PortClosed);
+    return text(LinkTx::PortClosed);
 }

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "core/globals.h"
-#include "core/langtables.h"
-#include "core/linestats.h"
-#include "core/portsettings.h"
+#include "link/linestats.h"
+#include "link/portsettings.h"
+#include "texts/langtables.h"
 
 class MainStatus : public QObject {
     Q_OBJECT
@@ -71,5 +71,9 @@ class MainStatus : public QObject {
     const LangTables *texts_ = nullptr;
     std::function<LineStats::Counts()> lineStats_;
 
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
 };

@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QStorageInfo>
 
-#include "core/inifile.h"
-#include "core/langtables.h"
-#include "core/linktransport.h"
-#include "core/settings.h"
+#include "files/inifile.h"
+#include "link/linktransport.h"
+#include "link/settings.h"
+#include "shell/shelltexts.h"
+#include "texts/langtables.h"
 
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
@@ -24,9 +25,9 @@ LinkFieldsState linkFieldsState(const TStSwPr &s) {
 QString communicationRefusal(const TStSwPr &s, const LangTables *texts) {
     if (!transportOf(s).fields.host) return {};
     const QString host = s.STRNETHOST;
-    if (host.trimmed().isEmpty()) return uiText(texts, Tx::OptionNoHost);
-    if (!isHostOrAddress(host)) return uiText(texts, Tx::OptionBadHost).arg(host);
-    if (s.SLNETPORT < 1 || s.SLNETPORT > 65535) return uiText(texts, Tx::OptionBadPort).arg(s.SLNETPORT);
+    if (host.trimmed().isEmpty()) return uiText(texts, ShellTx::OptionNoHost);
+    if (!isHostOrAddress(host)) return uiText(texts, ShellTx::OptionBadHost).arg(host);
+    if (s.SLNETPORT < 1 || s.SLNETPORT > 65535) return uiText(texts, ShellTx::OptionBadPort).arg(s.SLNETPORT);
     return {};
 }
 

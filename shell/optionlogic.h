@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/globals.h"
-#include "core/safefile.h"
+#include "files/safefile.h"
 
 struct LangTables;
 
@@ -18,7 +18,7 @@ struct OptionFields {
 
 OptionFields optionFieldsFrom(const TStSwPr &s);
 
-// The Communication page: which fields the chosen transport takes (core/linktransport.h). The unit
+// The Communication page: which fields the chosen transport takes (link/linktransport.h). The unit
 // id stands in for station 255 where the transport takes one (Modbus TCP); RTU frames carry the
 // station as it is.
 struct LinkFieldsState {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/inifile.h"
+#include "files/inifile.h"
 
 namespace {
 constexpr const char *kSection = "Serial";

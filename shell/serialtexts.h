@@ -2,7 +2,7 @@
 // The Serial section of config/config2.ini: five display texts held by the COM Setup dialog.
 #include <QString>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 
 struct SerialTexts {
     QString ComPort;

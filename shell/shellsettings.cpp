@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "core/inifile.h"
-#include "core/settings.h"
+#include "files/inifile.h"
+#include "link/settings.h"
 
 QString config2Path(const QString &curDir) {
     return curDir + QLatin1Char('/') + cfg::CONFIG2_FILE;

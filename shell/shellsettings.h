@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "core/types.h"
 
 inline const QString kDefaultHomePage = QStringLiteral("https://velmora.example.org/");

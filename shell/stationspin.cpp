@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/settings.h"
+#include "link/settings.h"
 
 StationSpinBox::StationSpinBox(QWidget *parent) : QSpinBox(parent) {
     setRange(cfg::kStationMin, cfg::kAnyDrive);

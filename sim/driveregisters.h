@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "core/registers.h"
+#include "link/registers.h"
 #include "sim/motormodel.h"
 #include "sim/paramset.h"
 

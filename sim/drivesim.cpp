@@ -1,7 +1,7 @@
 #include "sim/drivesim.h"
 
-#include "core/modbus.h"
-#include "core/threadpriority.h"
+#include "link/modbus.h"
+#include "link/threadpriority.h"
 #include "sim/driveregisters.h"
 #include "sim/rtuframer.h"
 

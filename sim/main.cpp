@@ -3,7 +3,7 @@
 #include "sim/netfront.h"
 #include "sim/stationset.h"
 
-#include "core/appdirs.h"
+#include "files/appdirs.h"
 #include "core/version.h"
 
 #include <QByteArray>

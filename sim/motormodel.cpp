@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/fixedpoint.h"
+#include "link/fixedpoint.h"
 #include "sim/paramset.h"
 
 namespace sim {

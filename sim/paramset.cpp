@@ -4,8 +4,8 @@
 #include <QStringEncoder>
 #include <QStringTokenizer>
 
-#include "core/fixedpoint.h"
-#include "core/safefile.h"
+#include "link/fixedpoint.h"
+#include "files/safefile.h"
 #include "params/parafile_reader.h"
 #include "params/paratable.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/registers.h"
+#include "link/registers.h"
 #include "params/parafile_reader.h"
 
 class ParaTable;

@@ -1,6 +1,6 @@
 #include "sim/tcpfront.h"
 
-#include "core/modbus.h"
+#include "link/modbus.h"
 #include "sim/drivesim.h"
 #include "sim/netsocket.h"
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/tfmpublic.h"
+#include "link/tfmpublic.h"
+#include "tools/toolstexts.h"
 
 CmdSequenceController::CmdSequenceController(Globals &g, TfmPublic &pub, QObject *parent)
     : QObject(parent), g_(g), runner_(g, pub) {
@@ -53,17 +54,17 @@ void CmdSequenceController::setDelay(int row, const QString &text) {
 QString CmdSequenceController::reasonOf(UBYTE code) const {
     switch (code) {
         case cmdseq::kCmdBadLength:
-            return text(Tx::SeqWrongLength);
+            return text(ToolsTx::SeqWrongLength);
         case cmdseq::kCmdBadDelay:
-            return text(Tx::SeqWrongDelay);
+            return text(ToolsTx::SeqWrongDelay);
         case cmdseq::kCmdDelayRange:
-            return text(Tx::SeqDelayRange);
+            return text(ToolsTx::SeqDelayRange);
         case cmdseq::kCmdCountRange:
-            return text(Tx::SeqCountRange);
+            return text(ToolsTx::SeqCountRange);
         case cmdseq::kCmdBroadcastRead:
-            return text(Tx::SeqBroadcastRead);
+            return text(ToolsTx::SeqBroadcastRead);
         default:
-            return text(Tx::SeqWrongCommand);
+            return text(ToolsTx::SeqWrongCommand);
     }
 }
 
@@ -81,15 +82,15 @@ void CmdSequenceController::btnStartClick() {
     emit rowsChanged();  // CRC cells
     switch (o.result) {
         case SequenceRunner::StartResult::NoneChosen:
-            setSta(text(Tx::SeqNoneChosen), StaColor::WindowText);
+            setSta(text(ToolsTx::SeqNoneChosen), StaColor::WindowText);
             return;
         case SequenceRunner::StartResult::CommandError:
             // The Part's text first, then which row and why, so that the row can be found at once.
-            setSta(text(Tx::SeqCommandError).arg(o.failedRow + 1).arg(reasonOf(o.code)), StaColor::Red);
+            setSta(text(ToolsTx::SeqCommandError).arg(o.failedRow + 1).arg(reasonOf(o.code)), StaColor::Red);
             return;
         case SequenceRunner::StartResult::PortError:
             portError_ = o.portError;
-            setSta(text(Tx::SeqPortError), StaColor::Red);
+            setSta(text(ToolsTx::SeqPortError), StaColor::Red);
             return;
         case SequenceRunner::StartResult::Started:
             break;
@@ -98,7 +99,7 @@ void CmdSequenceController::btnStartClick() {
     sequenceOn_ = true;
     emit runningChanged(true);
     emit countersChanged();
-    setSta(text(Tx::SeqWorking), StaColor::Lime);
+    setSta(text(ToolsTx::SeqWorking), StaColor::Lime);
 }
 
 void CmdSequenceController::btnStopClick() {
@@ -118,10 +119,10 @@ void CmdSequenceController::btnClrCmdClick() {
 
 QString CmdSequenceController::saveError() {
     int failedRow = -1;
-    const UBYTE code = cmdseq::AllCmdVrf(rows_, g_.seq, &failedRow);
+    const UBYTE code = cmdseq::AllCmdVrf(rows_, runner_.state(), &failedRow);
     emit rowsChanged();
-    if (code == cmdseq::kNoneChosen) return text(Tx::SeqSaveNoneChosen);
-    if (code != cmdseq::kCmdOk) return text(Tx::SeqSaveRowError).arg(failedRow + 1).arg(reasonOf(code));
+    if (code == cmdseq::kNoneChosen) return text(ToolsTx::SeqSaveNoneChosen);
+    if (code != cmdseq::kCmdOk) return text(ToolsTx::SeqSaveRowError).arg(failedRow + 1).arg(reasonOf(code));
     return {};
 }
 
@@ -142,7 +143,7 @@ FileResult CmdSequenceController::loadFrom(const QString &path) {
 void CmdSequenceController::FormClose() {
     if (!sequenceOn_) return;
     btnStopClick();
-    SequenceRunner::resetCounters(g_.seq);
+    SequenceRunner::resetCounters(runner_.state());
     emit countersChanged();
 }
 
@@ -170,10 +171,10 @@ void CmdSequenceController::onPortLost(const QString &message) {
     runner_.stop();
     sequenceOn_ = false;
     portError_ = message;
-    setSta(text(Tx::SeqPortLost), StaColor::Red);
+    setSta(text(ToolsTx::SeqPortLost), StaColor::Red);
     emit runningChanged(false);
     emit countersChanged();
-    emit portLost(text(Tx::SeqStopped).arg(message));
+    emit portLost(text(ToolsTx::SeqStopped).arg(message));
 }
 
 void CmdSequenceController::onAnswered(SLONG RX_CHK_RS, const QString &receiveText) {

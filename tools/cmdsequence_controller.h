@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "core/globals.h"
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"
 
@@ -51,6 +51,8 @@ class CmdSequenceController : public QObject {
     bool historyEnabled() const { return historyEn_; }
 
     bool running() const { return runner_.running(); }
+    // The frames and counters of the run.
+    const SequenceState &sequenceState() const { return runner_.state(); }
     // From the window's creation, and from each Start until its run stops (Stop, or the port lost):
     // closing the window then stops it and zeroes the counters.
     bool sequenceOn() const { return sequenceOn_; }
@@ -59,11 +61,11 @@ class CmdSequenceController : public QObject {
     StaColor staColor() const { return staColor_; }
     const QStringList &memo() const { return memo_; }
     // Texts of the counter labels.
-    QString sendCtText() const { return QString::number(g_.seq.SendCt.load()); }
-    QString modErrCtText() const { return QString::number(g_.seq.ModErrCt.load()); }
-    QString crcErrCtText() const { return QString::number(g_.seq.CrcErrCt.load()); }
-    QString tmOutCtText() const { return QString::number(g_.seq.TmOutCt.load()); }
-    QString overlapText() const { return QString::number(g_.seq.OverlapErrCt.load()); }
+    QString sendCtText() const { return QString::number(runner_.state().SendCt.load()); }
+    QString modErrCtText() const { return QString::number(runner_.state().ModErrCt.load()); }
+    QString crcErrCtText() const { return QString::number(runner_.state().CrcErrCt.load()); }
+    QString tmOutCtText() const { return QString::number(runner_.state().TmOutCt.load()); }
+    QString overlapText() const { return QString::number(runner_.state().OverlapErrCt.load()); }
 
     // The port's message of the last failed Start, for a tool tip.
     const QString &portError() const { return portError_; }
@@ -81,7 +83,10 @@ class CmdSequenceController : public QObject {
     void setSta(const QString &text, StaColor color);
     // The check's text of a code for a row that failed it.
     QString reasonOf(UBYTE code) const;
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
     void onSent(const QString &historyLine);
     void onSkipped(const QString &historyLine);
     void onAnswered(SLONG RX_CHK_RS, const QString &receiveText);

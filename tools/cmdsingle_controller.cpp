@@ -1,7 +1,8 @@
 #include "tools/cmdsingle_controller.h"
 
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
+#include "tools/toolstexts.h"
 
 CmdSingleController::CmdSingleController(TfmPublic &pub, QObject *parent) : QObject(parent), pub_(pub) {
     connect(&pub_.link(), &LinkChannel::portLost, this, &CmdSingleController::onPortLost);
@@ -13,7 +14,7 @@ void CmdSingleController::FormActivate() {
     const PortError error = pub_.OpenComPort();
     blCommPortOkFlag1 = error.ok();
     portError_ = error.ok() ? QString() : error.message();
-    status_ = text(blCommPortOkFlag1 ? Tx::CmdSingleOpened : Tx::CmdSingleOpenError);
+    status_ = text(blCommPortOkFlag1 ? ToolsTx::CmdSingleOpened : ToolsTx::CmdSingleOpenError);
     // Also when the port failed: nothing is sent then, and the next activation opens it again.
     session_ =
         pub_.link().activate(TASK_CMD_SINGLE, kStationPerRequest,
@@ -53,7 +54,7 @@ bool CmdSingleController::sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &i
 void CmdSingleController::onPortLost(const QString &message) {
     blCommPortOkFlag1 = false;
     portError_ = message;
-    status_ = text(Tx::CmdSingleLost).arg(message);
+    status_ = text(ToolsTx::CmdSingleLost).arg(message);
     emit statusChanged(status_);
 }
 

@@ -7,7 +7,7 @@
 #include <QVector>
 
 #include "core/globals.h"
-#include "core/linkchannel.h"
+#include "link/linkchannel.h"
 #include "tools/cmdsingle_logic.h"
 
 class TfmPublic;
@@ -61,7 +61,10 @@ class CmdSingleController : public QObject {
     bool sendRequest(TEmWrRd mode, const cmdsingle::CmdInput &in, TAByte &buf);
     void FillGrid(const TAByte &request, const LinkAnswer &answer);
     void markGridNotCurrent();
-    QString text(Tx id) const { return uiText(texts_, id); }
+    template <TextId E>
+    QString text(E id) const {
+        return uiText(texts_, id);
+    }
     // The shared port failed while open: the window shows it as lost until the next activation.
     void onPortLost(const QString &message);
 

@@ -1,7 +1,7 @@
 #include "tools/cmdsingle_logic.h"
 
-#include "core/modbus.h"
-#include "core/uitexts.h"
+#include "link/modbus.h"
+#include "tools/toolstexts.h"
 
 namespace cmdsingle {
 
@@ -70,18 +70,20 @@ bool CmdVrf(TEmWrRd WR_RD, const CmdInput &in, TAByte &ARY_WD) {
 QString CmdVrfReason(TEmWrRd WR_RD, const CmdInput &in, const LangTables *texts) {
     TAByte frame;
     if (CmdVrf(WR_RD, in, frame)) return {};
-    const auto text = [texts](Tx id) { return uiText(texts, id); };
-    if (in.id < 1 || in.id > 255) return text(Tx::CmdSingleBadId).arg(in.id);
-    if (in.paraMode && GetAddrPara(in.addr) >= kInvalidPara) return text(Tx::CmdSingleBadPara).arg(in.addr);
-    if (!in.paraMode && GetAddrHex(in.addr) >= kInvalidHex) return text(Tx::CmdSingleBadHexAddr).arg(in.addr);
-    if (WR_RD == MD_READ) return text(Tx::CmdSingleBadLength).arg(in.rdDatLen).arg(kMaxReadLength);
+    const auto text = [texts](ToolsTx id) { return uiText(texts, id); };
+    if (in.id < 1 || in.id > 255) return text(ToolsTx::CmdSingleBadId).arg(in.id);
+    if (in.paraMode && GetAddrPara(in.addr) >= kInvalidPara)
+        return text(ToolsTx::CmdSingleBadPara).arg(in.addr);
+    if (!in.paraMode && GetAddrHex(in.addr) >= kInvalidHex)
+        return text(ToolsTx::CmdSingleBadHexAddr).arg(in.addr);
+    if (WR_RD == MD_READ) return text(ToolsTx::CmdSingleBadLength).arg(in.rdDatLen).arg(kMaxReadLength);
     if (in.wrDatHex.size() >= 1 && in.wrDatHex.size() <= 4)
-        return text(Tx::CmdSingleBadHexValue).arg(in.wrDatHex);
+        return text(ToolsTx::CmdSingleBadHexValue).arg(in.wrDatHex);
     if (in.wrDatDec.size() >= 1 && in.wrDatDec.size() <= 5)
-        return text(Tx::CmdSingleBadDecValue).arg(in.wrDatDec);
-    if (!in.wrDatHex.isEmpty()) return text(Tx::CmdSingleHexTooLong).arg(in.wrDatHex);
-    if (!in.wrDatDec.isEmpty()) return text(Tx::CmdSingleBadDecValue).arg(in.wrDatDec);
-    return text(Tx::CmdSingleNoValue);
+        return text(ToolsTx::CmdSingleBadDecValue).arg(in.wrDatDec);
+    if (!in.wrDatHex.isEmpty()) return text(ToolsTx::CmdSingleHexTooLong).arg(in.wrDatHex);
+    if (!in.wrDatDec.isEmpty()) return text(ToolsTx::CmdSingleBadDecValue).arg(in.wrDatDec);
+    return text(ToolsTx::CmdSingleNoValue);
 }
 
 QString sendLine(std::span<const UBYTE> frame, const QString &timeStamp) {

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "core/globals.h"
-#include "core/langtables.h"
-#include "core/linkchannel.h"
+#include "texts/langtables.h"
+#include "link/linkchannel.h"
 #include "core/types.h"
 
 namespace cmdsingle {

@@ -20,8 +20,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "tools/cmdsequence_controller.h"
+#include "tools/toolstexts.h"
 #include "widgets/dialogparts.h"
 #include "widgets/fixedcolours.h"
 #include "widgets/widgetnames.h"
@@ -277,7 +278,7 @@ void TfmCmdSequence::btnSaveClick() {
     const FileResult r = logic_->saveTo(path);
     if (!r.message.isEmpty()) showMessage(r.worded(uiTexts_));
     if (!r) return;
-    const QString saved = uiText(uiTexts_, Tx::SeqSaved)
+    const QString saved = uiText(uiTexts_, ToolsTx::SeqSaved)
                               .arg(QString::number(logic_->chosenCount()), QDir::toNativeSeparators(path));
     staPanel0->setText(saved);
     staPanel0->setToolTip(saved);

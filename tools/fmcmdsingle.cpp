@@ -19,8 +19,9 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "tools/cmdsingle_controller.h"
+#include "tools/toolstexts.h"
 #include "widgets/widgetnames.h"
 
 TfmCmdSingle::TfmCmdSingle(Globals &, TfmPublic &pub, QWidget *parent)
@@ -156,7 +157,7 @@ bool TfmCmdSingle::eventFilter(QObject *watched, QEvent *event) {
 
 void TfmCmdSingle::showGrid() {
     const QVector<cmdsingle::GridRow> &rows = logic_->grid();
-    const QString notRead = uiText(uiTexts_, Tx::CmdSingleNotRead);
+    const QString notRead = uiText(uiTexts_, ToolsTx::CmdSingleNotRead);
     for (int r = 0; r < rows.size(); ++r) {
         const cmdsingle::GridRow &row = rows[r];
         // A value a later read did not confirm is not shown as if it were the register's now.

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "core/inifile.h"
-#include "core/modbus.h"
-#include "core/safefile.h"
+#include "files/inifile.h"
+#include "link/modbus.h"
+#include "files/safefile.h"
 
 namespace cmdseq {
 

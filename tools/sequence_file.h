@@ -6,7 +6,8 @@
 #include <span>
 
 #include "core/globals.h"
-#include "core/safefile.h"
+#include "files/safefile.h"
+#include "tools/sequence_state.h"
 
 namespace cmdseq {
 

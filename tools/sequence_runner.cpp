@@ -1,7 +1,7 @@
 #include "tools/sequence_runner.h"
 
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 #include "tools/cmdsingle_logic.h"
 
 // Forwards the link's portLost (emitted on the link thread) to the runner's event for as long as the
@@ -50,7 +50,7 @@ void SequenceRunner::setEvents(Events events) {
 }
 
 void SequenceRunner::CmdSequenceResponse(SLONG RX_CHK_RS, const LinkAnswer &answer) {
-    SequenceState &seq = g_.seq;
+    SequenceState &seq = seq_;
     // Every exception answer, whatever its code, and every answer that does not fit its request
     // are Modbus errors; only the result classes of codes 2 and 3 say so by themselves.
     const SLONG counted =
@@ -91,7 +91,7 @@ void SequenceRunner::resetCounters(SequenceState &seq) {
 SequenceRunner::StartOutcome SequenceRunner::start(cmdseq::SeqRows &rows) {
     StartOutcome out;
     if (running()) stop();
-    const UBYTE code = cmdseq::AllCmdVrf(rows, g_.seq, &out.failedRow);
+    const UBYTE code = cmdseq::AllCmdVrf(rows, seq_, &out.failedRow);
     if (code == cmdseq::kNoneChosen) {
         out.result = StartResult::NoneChosen;
         return out;
@@ -111,9 +111,9 @@ SequenceRunner::StartOutcome SequenceRunner::start(cmdseq::SeqRows &rows) {
         [this](SLONG cls, const LinkAnswer &answer) { CmdSequenceResponse(cls, answer); },
         LinkChannel::OwnerThread::Link);
     awaiting_ = false;  // a result of the last run that never came is nobody's now
-    resetCounters(g_.seq);
+    resetCounters(seq_);
     const Plan plan = planOf(rows);
-    g_.seq.CmdIdx = CMD_NUMS - 1;
+    seq_.CmdIdx = CMD_NUMS - 1;
     const Clock::time_point first = SearchForNextCmd(plan, Clock::now());
     worker_.start(first, [this, plan](Clock::time_point due) { return WorkStep(plan, due); });
     return out;
@@ -134,29 +134,29 @@ void SequenceRunner::stop(bool letExchangeEnd) {
 
 SequenceRunner::Clock::time_point SequenceRunner::SearchForNextCmd(const Plan &plan,
                                                                    Clock::time_point scheduledAt) {
-    UBYTE idx = g_.seq.CmdIdx.load();
+    UBYTE idx = seq_.CmdIdx.load();
     for (int step = 0; step < CMD_NUMS; ++step) {
         idx = UBYTE((idx + 1) % CMD_NUMS);
         if (plan.chosen[idx]) break;
     }
-    g_.seq.CmdIdx = idx;
+    seq_.CmdIdx = idx;
     return scheduledAt + std::chrono::milliseconds(plan.delayMs[idx]);
 }
 
 std::optional<SequenceRunner::Clock::time_point> SequenceRunner::WorkStep(const Plan &plan,
                                                                           Clock::time_point due) {
-    const UBYTE idx = g_.seq.CmdIdx.load();
-    const std::array<UBYTE, 8> &frame = g_.seq.TxCmdAry[idx];
+    const UBYTE idx = seq_.CmdIdx.load();
+    const std::array<UBYTE, 8> &frame = seq_.TxCmdAry[idx];
     if (!pub_.link().isOpen()) return std::nullopt;  // the port is gone; portLost tells the owner
     // Claimed atomically: two frames in flight would collide on a half-duplex line.
     LinkClaim claim = session_.tryClaim();
     if (!claim) {
-        ++g_.seq.OverlapErrCt;
+        ++seq_.OverlapErrCt;
         if (events_.skipped)
             events_.skipped(
                 int(idx), history_.load() ? cmdseq::overlapLine(int(idx), frame, logTimeStamp()) : QString());
     } else {
-        ++g_.seq.SendCt;
+        ++seq_.SendCt;
         if (events_.sent)
             events_.sent(history_.load() ? cmdsingle::sendLine(frame, logTimeStamp()) : QString());
         const Clock::time_point sentAt = Clock::now();
@@ -164,12 +164,12 @@ std::optional<SequenceRunner::Clock::time_point> SequenceRunner::WorkStep(const 
         if (claim.send(frame) != SendError::None) {
             // The port went just now (portLost tells the owner): this frame never left.
             awaiting_ = false;
-            --g_.seq.SendCt;
+            --seq_.SendCt;
             return std::nullopt;
         }
         if (events_.timing) events_.timing(int(idx), due, sentAt);
     }
-    g_.seq.CmdIdxLast = idx;
+    seq_.CmdIdxLast = idx;
     // Counted from the hand-off at the due time, not from when the link writes the frame: a send the
     // link holds back for the line's silence does not push the cycle back.
     return SearchForNextCmd(plan, Clock::now());

@@ -2,7 +2,7 @@
 // SequenceRunner: Start and Stop of a Command Sequence, its paced worker and its result accounting.
 //
 // Threads. start()/stop() are called from one controlling thread (the UI thread or the CLI's main
-// thread). The paced worker (core/pacedworker.h) wakes at each row's absolute due time (scheduling
+// thread). The paced worker (link/pacedworker.h) wakes at each row's absolute due time (scheduling
 // time + delay) on the monotonic clock and hands the frame to the shared link itself, so no send
 // passes through the controlling thread. The accounting (CmdSequenceResponse) runs on the link
 // thread: the counters are atomics, and the link becomes idle without waiting for a busy UI thread.
@@ -16,8 +16,8 @@
 #include <mutex>
 
 #include "core/globals.h"
-#include "core/linkchannel.h"
-#include "core/pacedworker.h"
+#include "link/linkchannel.h"
+#include "link/pacedworker.h"
 #include "tools/sequence_file.h"
 
 class TfmPublic;
@@ -79,6 +79,9 @@ class SequenceRunner {
     bool running() const { return worker_.running(); }
 
     static void resetCounters(SequenceState &seq);
+    // The rows' frames and the counters of the run; the counters may be read from any thread.
+    SequenceState &state() { return seq_; }
+    const SequenceState &state() const { return seq_; }
 
     // The result accounting of one exchange (the routine of the runner's session).
     void CmdSequenceResponse(SLONG RX_CHK_RS, const LinkAnswer &answer);
@@ -92,6 +95,7 @@ class SequenceRunner {
 
     Globals &g_;
     TfmPublic &pub_;
+    SequenceState seq_;
     std::atomic<bool> history_{false};
     // A frame of this runner went out and its result has not been counted yet (stop waits on it).
     std::atomic<bool> awaiting_{false};

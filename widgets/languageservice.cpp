@@ -6,7 +6,7 @@
 #include <QTranslator>
 #include <QtDebug>
 
-#include "core/languagefile.h"
+#include "files/languagefile.h"
 #include "widgets/translator.h"
 
 namespace {

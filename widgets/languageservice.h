@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/langtables.h"
+#include "texts/langtables.h"
 #include "core/types.h"
 
 class QTranslator;

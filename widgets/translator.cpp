@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "core/languagefile.h"
+#include "files/languagefile.h"
 #include "widgets/dialogparts.h"
 #include "widgets/radiogroup.h"
 

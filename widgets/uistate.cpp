@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QWidget>
 
-#include "core/inifile.h"
+#include "files/inifile.h"
 
 namespace {
 constexpr char kWindows[] = "Windows";

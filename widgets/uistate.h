@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QString>
 
-#include "core/safefile.h"
+#include "files/safefile.h"
 
 class QWidget;
 

@@ -12,10 +12,10 @@
 #include <optional>
 #include <thread>
 
-#include "core/linktransport.h"
-#include "core/modbus.h"
-#include "core/registers.h"
-#include "core/tfmpublic.h"
+#include "link/linktransport.h"
+#include "link/modbus.h"
+#include "link/registers.h"
+#include "link/tfmpublic.h"
 #include "sim/drivesim.h"
 #include "sim/tcpfront.h"
 

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 
 #include "bench/params/benchfixture.h"
-#include "core/tfmpublic.h"
+#include "link/tfmpublic.h"
 #include "params/drivetable.h"
 #include "params/fmparamag.h"
 #include "params/parafile_writer.h"

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-#include "core/linktransport.h"
+#include "link/linktransport.h"
 #include "params/drivelink.h"
 #include "sim/drivesim.h"
 #include "sim/tcpfront.h"

@@ -41,9 +41,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/pacedworker.h"
-#include "core/tfmpublic.h"
-#include "core/threadpriority.h"
+#include "link/pacedworker.h"
+#include "link/tfmpublic.h"
+#include "link/threadpriority.h"
 #include "scope/acquisition.h"
 #include "scope/scopepace.h"
 #include "sim/drivesim.h"

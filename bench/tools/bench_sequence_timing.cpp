@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/tfmpublic.h"
+#include "link/tfmpublic.h"
 #include "sim/drivesim.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"
@@ -107,8 +107,8 @@ int main(int argc, char *argv[]) {
         << QString::number(percentile(roundTripMs, 0.99), 'f', 3) << "\n";
     // The window test checks order and counts; whether every answer came in time is measured here.
     out << "goals: timeouts=0 crc_errors=0 modbus_errors=0 (every answer within the 100 ms time-out)\n";
-    out << "sent=" << g.seq.SendCt.load() << " overlaps=" << g.seq.OverlapErrCt.load()
-        << " timeouts=" << g.seq.TmOutCt.load() << " crc_errors=" << g.seq.CrcErrCt.load()
-        << " modbus_errors=" << g.seq.ModErrCt.load() << "\n";
+    out << "sent=" << runner.state().SendCt.load() << " overlaps=" << runner.state().OverlapErrCt.load()
+        << " timeouts=" << runner.state().TmOutCt.load() << " crc_errors=" << runner.state().CrcErrCt.load()
+        << " modbus_errors=" << runner.state().ModErrCt.load() << "\n";
     return 0;
 }

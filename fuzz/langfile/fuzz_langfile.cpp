@@ -1,6 +1,6 @@
 // The language-file loader: any file content, in either code page, must give tables of exactly as
 // many entries as their sections have keys, and lookups that never fail.
-#include "core/languagefile.h"
+#include "files/languagefile.h"
 #include "fuzz/fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/modbus.h"
+#include "link/modbus.h"
 
 #define FUZZ_CHECK(cond)               \
     do {                               \

@@ -1,6 +1,6 @@
 // The .seq reader and the row checks that follow loading: any file content must load into rows that
 // either pass the check with a well-formed frame or fail it with one of the known codes.
-#include "core/modbus.h"
+#include "link/modbus.h"
 #include "fuzz/fuzzinput.h"
 #include "tools/sequence_file.h"
 

@@ -1,7 +1,7 @@
 // The settings loader (config.ini into StSwPr): any file content must load into a record whose every
 // coded field lies in its range, and saving that record and loading it again must give it back.
-#include "core/inifile.h"
-#include "core/settings.h"
+#include "files/inifile.h"
+#include "link/settings.h"
 #include "fuzz/fuzzinput.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "cli/exitcodes.h"
-#include "core/modbus.h"
+#include "link/modbus.h"
 #include "sim/drivesim.h"
 #include "sim/paramset.h"
 #include "tests/common/clirun.h"

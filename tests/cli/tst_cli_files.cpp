@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "cli/exitcodes.h"
-#include "core/safefile.h"
+#include "files/safefile.h"
 #include "params/parafile_reader.h"
 #include "params/parafile_writer.h"
 #include "scope/datfile.h"

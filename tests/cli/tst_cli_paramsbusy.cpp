@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "cli/exitcodes.h"
-#include "core/modbus.h"
+#include "link/modbus.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
 

@@ -11,7 +11,7 @@
 
 #include "cli/exitcodes.h"
 #include "cli/paramsdrive.h"
-#include "core/modbus.h"
+#include "link/modbus.h"
 #include "params/paracompare.h"
 #include "params/parafile_reader.h"
 #include "params/parafile_writer.h"

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/appdirs.h"
-#include "core/settings.h"
+#include "files/appdirs.h"
+#include "link/settings.h"
 #include "tests/core/fullvolume.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // time of their bytes.
 #include <QtTest>
 
-#include "core/exchangetimes.h"
+#include "link/exchangetimes.h"
 
 using std::chrono::microseconds;
 using std::chrono::nanoseconds;

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "core/fixedpoint.h"
+#include "link/fixedpoint.h"
 
 class TestFixedPoint : public QObject {
     Q_OBJECT

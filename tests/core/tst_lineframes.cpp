@@ -3,12 +3,12 @@
 // statistics' counting and wording.
 #include <QtTest>
 
-#include "core/answersearch.h"
-#include "core/linesilence.h"
-#include "core/linestats.h"
-#include "core/linkstream.h"
-#include "core/linktransport.h"
-#include "core/modbus.h"
+#include "link/answersearch.h"
+#include "link/linetiming.h"
+#include "link/linestats.h"
+#include "link/linkstream.h"
+#include "link/linktransport.h"
+#include "link/modbus.h"
 
 namespace {
 using std::chrono::microseconds;

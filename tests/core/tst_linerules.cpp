@@ -7,9 +7,9 @@
 #include <atomic>
 #include <thread>
 
-#include "core/linesilence.h"
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/linetiming.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 #include "tests/core/ptypeer.h"
 
 namespace {
@@ -274,7 +274,7 @@ class TestLineRules : public QObject {
         const QList<QByteArray> answers = {frame({1, 3, 2, 0, 1}), frame({1, 0x83, 2}), QByteArray(),
                                            corrupted};
         for (qsizetype i = 0; i < answers.size(); ++i) {
-            QTRY_VERIFY(g_->link.CommIdleFlag.load());
+            QTRY_VERIFY(pub_->linkState().CommIdleFlag.load());
             QCOMPARE(session_.sendIfIdle(request), SendError::None);
             QCOMPARE(peer_->read(8), bytesOf(request));
             peer_->write(answers[i]);

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/ptypeer.h"
 
@@ -87,7 +87,7 @@ class TestLink : public QObject {
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_PASS);
         QVERIFY(calls_[0].onUiThread);
-        QVERIFY(g_->link.CommIdleFlag);
+        QVERIFY(pub_->linkState().CommIdleFlag);
         QCOMPARE(peer_->read(1, 50), QByteArray());  // the request went out once
     }
 
@@ -99,8 +99,8 @@ class TestLink : public QObject {
         // answer time-out, so no event loop turn (and its polling step) stands between them.
         const auto countReaches = [this](int n) {
             QDeadlineTimer bound(kTimeout);
-            while (g_->link.RxdCnt.load() < n && !bound.hasExpired()) std::this_thread::yield();
-            return g_->link.RxdCnt.load() == n;
+            while (pub_->linkState().RxdCnt.load() < n && !bound.hasExpired()) std::this_thread::yield();
+            return pub_->linkState().RxdCnt.load() == n;
         };
         peer_->write(answer.left(2));
         QVERIFY(countReaches(2));
@@ -164,18 +164,18 @@ class TestLink : public QObject {
         QCOMPARE(peer_->read(8).size(), 8);
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_PASS);
-        QVERIFY(g_->link.CommIdleFlag);
+        QVERIFY(pub_->linkState().CommIdleFlag);
         QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return calls_.size() > 1; }));
     }
 
     void silentPeerTimesOutOnce() {
         sendRead(1);
-        QVERIFY(!g_->link.CommIdleFlag);
+        QVERIFY(!pub_->linkState().CommIdleFlag);
         QTRY_COMPARE(calls_.size(), size_t(1));
         QCOMPARE(calls_[0].cls, RX_CHK_NULL);
         QCOMPARE(answered(), quint64(0));
         QVERIFY(quiet::nothingWithin(2, kTimeout, [&] { return calls_.size() > 1; }));
-        QVERIFY(g_->link.CommIdleFlag);
+        QVERIFY(pub_->linkState().CommIdleFlag);
     }
 
     // A link thread held up past the time-out has not watched the line: the answer that comes as it
@@ -190,7 +190,7 @@ class TestLink : public QObject {
             QCOMPARE(probe.sendIfIdle(buildRequest(1, 3, 0x2410, 1)), SendError::None);
             QCOMPARE(peer_->read(8).size(), 8);
             peer_->write(frame({1, 3, 2, 0, 0}));
-            QTRY_VERIFY(linkThread.load() != nullptr && g_->link.CommIdleFlag.load());
+            QTRY_VERIFY(linkThread.load() != nullptr && pub_->linkState().CommIdleFlag.load());
         }
         const quint64 answeredBefore = answered();
         QObject *const dispatcher = QAbstractEventDispatcher::instance(linkThread.load());
@@ -282,23 +282,23 @@ class TestLink : public QObject {
         QCOMPARE(peer_->read(8).size(), 8);
         ending.reset();
         peer_->write(frame({1, 3, 2, 0x12, 0x34}));
-        QTRY_COMPARE(g_->link.RxdCnt.load(), 7);
-        QVERIFY(quiet::nothingWithin(2, kTimeout,
-                                     [&] { return !calls_.empty() || g_->link.CommIdleFlag.load(); }));
-        QCOMPARE(g_->link.RxdCnt.load(), 7);
+        QTRY_COMPARE(pub_->linkState().RxdCnt.load(), 7);
+        QVERIFY(quiet::nothingWithin(
+            2, kTimeout, [&] { return !calls_.empty() || pub_->linkState().CommIdleFlag.load(); }));
+        QCOMPARE(pub_->linkState().RxdCnt.load(), 7);
         QCOMPARE(answered(), quint64(1));  // its bytes ended it, not the time-out
         // The link stays busy until an owner takes it over, as an activation does.
         QCOMPARE(session_.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::Busy);
         activate();
-        QVERIFY(g_->link.CommIdleFlag);
+        QVERIFY(pub_->linkState().CommIdleFlag);
     }
 
     void noRoutineMakesTheLinkIdle() {
         const LinkSession nobody = pub_->link().activate(0, kStationPerRequest, nullptr);
         QCOMPARE(nobody.sendIfIdle(buildRequest(1, 3, 0, 1)), SendError::None);
         QCOMPARE(peer_->read(8).size(), 8);
-        QVERIFY(!g_->link.CommIdleFlag);
-        QTRY_VERIFY(g_->link.CommIdleFlag.load());
+        QVERIFY(!pub_->linkState().CommIdleFlag);
+        QTRY_VERIFY(pub_->linkState().CommIdleFlag.load());
         QVERIFY(calls_.empty());
     }
 
@@ -323,8 +323,8 @@ class TestLink : public QObject {
         peer_->write(frame({1, 3, 2, 0, 7}));
         // Without spinning the UI event loop the link still becomes idle.
         QDeadlineTimer bound(20 * kTimeout);
-        while (!g_->link.CommIdleFlag && !bound.hasExpired()) std::this_thread::yield();
-        QVERIFY(g_->link.CommIdleFlag);
+        while (!pub_->linkState().CommIdleFlag && !bound.hasExpired()) std::this_thread::yield();
+        QVERIFY(pub_->linkState().CommIdleFlag);
         QCOMPARE(seen.load(), RX_CHK_PASS);
     }
 };

@@ -11,9 +11,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "core/linkchannel.h"
-#include "core/modbus.h"
-#include "core/pacedworker.h"
+#include "link/linkchannel.h"
+#include "link/modbus.h"
+#include "link/pacedworker.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/ptypeer.h"
 

@@ -1,7 +1,7 @@
 // Frames, CRC, expected answer length and the classification of a finished exchange.
 #include <QtTest>
 
-#include "core/modbus.h"
+#include "link/modbus.h"
 
 namespace {
 TAByte withCrc(TAByte body) {

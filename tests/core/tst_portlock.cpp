@@ -3,8 +3,8 @@
 // and a lock file that cannot be read is named. The lock folder is a temporary one.
 #include <QtTest>
 
-#include "core/portlock.h"
-#include "core/tfmpublic.h"
+#include "link/portlock.h"
+#include "link/tfmpublic.h"
 #include "tests/core/ptypeer.h"
 
 namespace {

@@ -2,11 +2,13 @@
 // same parts are worded in the chosen language from the shipped language file.
 #include <QtTest>
 
-#include "core/inifile.h"
-#include "core/langtables.h"
-#include "core/languagefile.h"
-#include "core/reason.h"
-#include "core/safefile.h"
+#include "files/filetexts.h"
+#include "files/inifile.h"
+#include "files/languagefile.h"
+#include "files/safefile.h"
+#include "params/paramstexts.h"
+#include "texts/langtables.h"
+#include "texts/reason.h"
 
 Q_DECLARE_METATYPE(Reason)
 
@@ -33,26 +35,27 @@ void TstReason::worded_data() {
     QTest::addColumn<Reason>("reason");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("chinese");
-    QTest::newRow("numbers") << Reason(Tx::FsBytes, {qint64(48)}) << "48 bytes"
+    QTest::newRow("numbers") << Reason(FilesTx::FsBytes, {qint64(48)}) << "48 bytes"
                              << "48 字节";
     // The Chinese puts the arguments in another order.
-    QTest::newRow("order") << Reason(Tx::PrValuesForGroups, {QStringLiteral("row 9"), 2, 3})
+    QTest::newRow("order") << Reason(ParamsTx::PrValuesForGroups, {QStringLiteral("row 9"), 2, 3})
                            << "row 9: 2 values for 3 groups"
                            << "row 9：3 个参数组只有 2 个值";
-    QTest::newRow("nested") << Reason(Tx::FsCannotWrite,
+    QTest::newRow("nested") << Reason(FilesTx::FsCannotWrite,
                                       {QStringLiteral("/r/p.xml"),
-                                       Reason(Tx::FsFolderReadOnly, {QStringLiteral("/r")}),
-                                       Tx::FsNothingWritten})
+                                       Reason(FilesTx::FsFolderReadOnly, {QStringLiteral("/r")}),
+                                       FilesTx::FsNothingWritten})
                             << "Cannot write /r/p.xml: the folder /r is read-only. Nothing was written."
                             << "无法写入 /r/p.xml：文件夹 /r 是只读的。未写入任何内容。";
     // A path holding a placeholder is shown as it is, not filled again.
     QTest::newRow("placeholder in an argument")
-        << Reason(Tx::FsNamed, {QStringLiteral("/tmp/50%1"), QStringLiteral("x")}) << "/tmp/50%1: x"
+        << Reason(FilesTx::FsNamed, {QStringLiteral("/tmp/50%1"), QStringLiteral("x")}) << "/tmp/50%1: x"
         << "/tmp/50%1：x";
-    Reason joined(Tx::WrRefusedOne);
+    Reason joined(ParamsTx::WrRefusedOne);
     joined += Reason::literal(QStringLiteral("\n  "));
-    joined += Reason(Tx::ValOutside, {QStringLiteral("01-02"), QStringLiteral("9"),
-                                      Reason(Tx::ValRange, {QStringLiteral("0"), QStringLiteral("5")})});
+    joined += Reason(ParamsTx::ValOutside,
+                     {QStringLiteral("01-02"), QStringLiteral("9"),
+                      Reason(ParamsTx::ValRange, {QStringLiteral("0"), QStringLiteral("5")})});
     QTest::newRow("joined") << joined
                             << "1 ticked parameter cannot be written as it stands:\n  01-02: value \"9\" is "
                                "outside its range 0 to 5"

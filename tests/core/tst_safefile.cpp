@@ -7,10 +7,10 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 
-#include "core/inifile.h"
-#include "core/langtables.h"
-#include "core/languagefile.h"
-#include "core/safefile.h"
+#include "files/inifile.h"
+#include "texts/langtables.h"
+#include "files/languagefile.h"
+#include "files/safefile.h"
 #include "tests/core/fullvolume.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // INI rules and the loading of config.ini into the settings record.
 #include <QtTest>
 
-#include "core/inifile.h"
-#include "core/settings.h"
+#include "files/inifile.h"
+#include "link/settings.h"
 
 namespace {
 void writeFile(const QString &path, const QByteArray &text) {

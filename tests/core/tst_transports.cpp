@@ -3,8 +3,8 @@
 // link.
 #include <QtTest>
 
-#include "core/linktransport.h"
-#include "core/settings.h"
+#include "link/linktransport.h"
+#include "link/settings.h"
 
 namespace {
 

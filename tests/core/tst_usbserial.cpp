@@ -4,7 +4,7 @@
 
 #include <QSerialPort>
 
-#include "core/usbserial.h"
+#include "link/usbserial.h"
 #include "tests/core/ptypeer.h"
 
 class TstUsbSerial : public QObject {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "core/fixedpoint.h"
+#include "link/fixedpoint.h"
 #include "params/parafile_writer.h"
 #include "params/paratable.h"
 

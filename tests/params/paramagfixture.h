@@ -1,8 +1,8 @@
 #pragma once
 // What every Parameters Manage window test builds before the window: the globals and shared port it
 // runs on, a language table whose entries name their index, and the file dialogs it is given.
-#include "core/langtables.h"
-#include "core/tfmpublic.h"
+#include "texts/langtables.h"
+#include "link/tfmpublic.h"
 #include "params/choicedialogs.h"
 #include "params/fminput.h"
 

@@ -3,7 +3,7 @@
 // the drive link decodes it, identification from the simulator's own identification registers.
 #include <vector>
 
-#include "core/registers.h"
+#include "link/registers.h"
 #include "params/drivelink.h"
 #include "params/drivetable.h"
 #include "sim/driveregisters.h"

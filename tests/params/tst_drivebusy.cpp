@@ -4,8 +4,8 @@
 // the settings, and a drive that does not answer station 255 is not identified.
 #include <QtTest>
 
-#include "core/modbus.h"
-#include "core/registers.h"
+#include "link/modbus.h"
+#include "link/registers.h"
 #include "params/drivelink.h"
 #include "sim/drivesim.h"
 #include "simtable.h"

@@ -3,9 +3,9 @@
 // served from small tables (simtable::smallTable) or from the example parameter file.
 #include <QtTest>
 
-#include "core/modbus.h"
-#include "core/portlock.h"
-#include "core/registers.h"
+#include "link/modbus.h"
+#include "link/portlock.h"
+#include "link/registers.h"
 #include "params/drivelink.h"
 #include "params/drivetable.h"
 #include "params/parafile_reader.h"

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/inifile.h"
+#include "files/inifile.h"
 #include "parafixture.h"
 #include "params/parafilenames.h"
 

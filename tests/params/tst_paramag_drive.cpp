@@ -16,12 +16,11 @@
 
 #include <optional>
 
-#include "core/inifile.h"
-#include "core/languagefile.h"
-#include "core/registers.h"
-#include "core/settings.h"
-#include "core/tfmpublic.h"
-#include "core/uitexts.h"
+#include "files/inifile.h"
+#include "files/languagefile.h"
+#include "link/registers.h"
+#include "link/settings.h"
+#include "link/tfmpublic.h"
 #include "parafixture.h"
 #include "paramagfixture.h"
 #include "params/choicedialogs.h"

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "core/languagefile.h"
+#include "files/languagefile.h"
 #include "paramagwindow.h"
 
 using namespace paramagwindow;

@@ -20,7 +20,7 @@ class TestParaTable : public QObject {
     Q_OBJECT
   private slots:
     // The attribute word picks the format: bit 7 signed, bits 8-9 decimals, the rest ignored. The
-    // number-to-text examples themselves are known answers of core/fixedpoint.
+    // number-to-text examples themselves are known answers of link/fixedpoint.
     void numbToStr_data() {
         QTest::addColumn<int>("numb");
         QTest::addColumn<int>("att");

@@ -1,6 +1,6 @@
 // Values of parameter rows as the drive holds them: the check a write makes of every ticked row
 // before anything is sent (its decimals, its own Min ... Max, its register's sign), and the numeric
-// equality that compare and the grid colour use. The decimal reading itself is core/fixedpoint's.
+// equality that compare and the grid colour use. The decimal reading itself is link/fixedpoint's.
 #include <QtTest>
 
 #include "parafixture.h"

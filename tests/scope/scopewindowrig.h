@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 
-#include "core/registers.h"
+#include "link/registers.h"
 #include "scope/acquisition.h"
 #include "scope/datfile.h"
 #include "scope/fmscope.h"

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "core/registers.h"
+#include "link/registers.h"
 #include "scope/acquisition.h"
 #include "tests/common/quicktiming.h"
 #include "tests/common/quietwait.h"
@@ -487,7 +487,7 @@ class TstScopeAcquisition : public QObject {
             [&rig] { rig.acq->btnStopClick(); }, Qt::DirectConnection);
         QCOMPARE(rig.acq->btnRunClick(TChSet::defaults(), 100).result, ScopeAcquisition::RunStart::Started);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.acq->running(), 20 * kTickMs);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.link.g->link.CommIdleFlag.load(), 3 * kTickMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.link.pub->linkState().CommIdleFlag.load(), 3 * kTickMs);
         QObject::disconnect(rig.acq.get(), &ScopeAcquisition::runPhaseStarted, rig.acq.get(), nullptr);
         QVERIFY(rig.run(TChSet::defaults(), 100));
         // Samples come only from answers: the link was free for the run's requests.

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "cli/exitcodes.h"
-#include "core/registers.h"
+#include "link/registers.h"
 #include "scope/datfile.h"
 #include "scope/datparts.h"
 #include "scope/recorder.h"

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "core/globals.h"
-#include "core/usbserial.h"
+#include "link/usbserial.h"
 #include "scope/scopeformat.h"
 #include "scope/scopepace.h"
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "scope/datparts.h"
+#include "scope/scopetexts.h"
 #include "widgets/fixedcolours.h"
 
 #include "tests/scope/scopewindowrig.h"
@@ -387,10 +388,11 @@ class TstScopeWindow : public ScopeWindowRig {
         QVERIFY(w_->offerRecovery());
         QVERIFY(QFileInfo::exists(names.last()));
         QCOMPARE(w_->staPanel1->text(),
-                 names.size() > 1 ? uiText(nullptr, Tx::ScopeRescuedInParts)
-                                        .arg(names.size())
-                                        .arg(QDir::toNativeSeparators(names.first()))
-                                  : uiText(nullptr, Tx::ScopeRescuedAs).arg(QDir::toNativeSeparators(out)));
+                 names.size() > 1
+                     ? uiText(nullptr, ScopeTx::ScopeRescuedInParts)
+                           .arg(names.size())
+                           .arg(QDir::toNativeSeparators(names.first()))
+                     : uiText(nullptr, ScopeTx::ScopeRescuedAs).arg(QDir::toNativeSeparators(out)));
         // Save of the file shown.
         QVERIFY(w_->loadFile(names.first()));
         const QString copy = dir_.filePath(QStringLiteral("copy-%1.dat").arg(samples));
@@ -398,7 +400,7 @@ class TstScopeWindow : public ScopeWindowRig {
         w_->btnSaveClick();
         QVERIFY(QFileInfo::exists(copy));
         QCOMPARE(w_->staPanel1->text(),
-                 uiText(nullptr, Tx::ScopeSavedAs).arg(QDir::toNativeSeparators(copy)));
+                 uiText(nullptr, ScopeTx::ScopeSavedAs).arg(QDir::toNativeSeparators(copy)));
     }
 
     // A dark desktop palette: text on the backgrounds the window fixes (the white and clInfoBk rows

@@ -1,7 +1,9 @@
 // The Scope window, offscreen, with real widgets, against the drive simulator on a pseudo-terminal:
 // connect (and its limit), the variable list, runs and their readings, the way into and out of the
 // file view, and a port lost or a full disk during a run.
-#include "core/usbserial.h"
+#include "link/linktexts.h"
+#include "link/usbserial.h"
+#include "scope/scopetexts.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/fullvolume.h"
 #include "tests/scope/scopewindowrig.h"
@@ -419,7 +421,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
         losePort();
         QVERIFY(!w_->acquisition().running());
         QCOMPARE(messages_.size(), duringRun ? 1 : 0);  // after the run nothing is lost: no box
-        QCOMPARE(w_->staPanel0->text(), uiText(nullptr, Tx::PortLost));
+        QCOMPARE(w_->staPanel0->text(), uiText(nullptr, LinkTx::PortLost));
         QVERIFY2(w_->staPanel1->text().contains(QStringLiteral("No such device")),
                  qPrintable(w_->staPanel1->text()));
         QVERIFY(!w_->btnRun->isEnabled());
@@ -476,8 +478,8 @@ class TstScopeWindowLive : public ScopeWindowRig {
             w_->close();
         else
             w_->btnRunClick();
-        QCOMPARE(questions_,
-                 QStringList{uiText(nullptr, close ? Tx::ScopeUnsavedClose : Tx::ScopeUnsavedNewRun)});
+        QCOMPARE(questions_, QStringList{uiText(
+                                 nullptr, close ? ScopeTx::ScopeUnsavedClose : ScopeTx::ScopeUnsavedNewRun)});
         const bool goesOn = answer != TfmScope::RunAnswer::Cancel;
         QCOMPARE(close ? !w_->isVisible() : w_->acquisition().running(), goesOn);
         QFile saved(path);
@@ -499,7 +501,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QVERIFY(shortRun(3));
         QVERIFY(saveThroughButton(QStringLiteral("saved.dat")));
         QCOMPARE(w_->staPanel1->text(),
-                 uiText(nullptr, Tx::ScopeSavedAs)
+                 uiText(nullptr, ScopeTx::ScopeSavedAs)
                      .arg(QDir::toNativeSeparators(dir_.filePath(QStringLiteral("saved.dat")))));
         QVERIFY(w_->close());
         QVERIFY(questions_.isEmpty());
@@ -530,7 +532,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
         QFile::remove(path);
         w_->askFile = [&](bool, const QString &) { return named ? path : QString(); };
         w_->btnRunClick();
-        QCOMPARE(offered, QStringList{uiText(nullptr, Tx::ScopeRecoverAsk)});
+        QCOMPARE(offered, QStringList{uiText(nullptr, ScopeTx::ScopeRecoverAsk)});
         const bool starts = !rescue || named;
         QCOMPARE(w_->acquisition().running(), starts);
         w_->btnStopClick();
@@ -543,7 +545,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
             QCOMPARE(int(rec->status.size()), kCrashed);
             // The status bar says where it went, also as the run starts.
             QCOMPARE(w_->staPanel1->text(),
-                     uiText(nullptr, Tx::ScopeRescuedAs).arg(QDir::toNativeSeparators(path)));
+                     uiText(nullptr, ScopeTx::ScopeRescuedAs).arg(QDir::toNativeSeparators(path)));
         }
     }
 

@@ -16,15 +16,18 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "core/inifile.h"
-#include "core/languagefile.h"
-#include "core/modbus.h"
-#include "core/tfmpublic.h"
-#include "core/uitexts.h"
+#include "files/filetexts.h"
+#include "files/inifile.h"
+#include "files/languagefile.h"
+#include "link/linktexts.h"
+#include "link/modbus.h"
+#include "link/tfmpublic.h"
 #include "params/choicedialogs.h"
 #include "params/fmparamag.h"
 #include "params/paragridview.h"
+#include "params/paramstexts.h"
 #include "scope/fmscope.h"
+#include "scope/scopetexts.h"
 #include "shell/app.h"
 #include "shell/comportcombo.h"
 #include "shell/fmcomset.h"
@@ -33,17 +36,20 @@
 #include "shell/fmoption.h"
 #include "shell/mainstatus.h"
 #include "shell/shellsettings.h"
+#include "shell/shelltexts.h"
 #include "sim/drivesim.h"
 #include "sim/tcpfront.h"
 #include "tests/params/parafixture.h"
 #include "tests/shell/shelltestfiles.h"
 #include "tools/cmdsequence_controller.h"
 #include "tools/fmcmdsequence.h"
+#include "tools/toolstexts.h"
 #include "widgets/dialogparts.h"
 #include "widgets/languageservice.h"
 #include "widgets/radiogroup.h"
 #include "widgets/translator.h"
 #include "widgets/uistate.h"
+#include "widgets/widgettexts.h"
 
 namespace {
 
@@ -59,6 +65,17 @@ QStringList snapshot(const App &app) {
 }
 
 // The placeholders of a text, sorted: "%2 of %1" gives {"%1", "%2"}.
+// The texts of every catalogue, in the order of the catalogues.
+std::vector<UiTextEntry> allCatalogueTexts() {
+    std::vector<UiTextEntry> all;
+    for (std::span<const UiTextEntry> c :
+         {textCatalogue(FilesTx{}), textCatalogue(LinkTx{}), textCatalogue(WidgetsTx{}),
+          textCatalogue(ShellTx{}), textCatalogue(ToolsTx{}), textCatalogue(ScopeTx{}),
+          textCatalogue(ParamsTx{})})
+        all.insert(all.end(), c.begin(), c.end());
+    return all;
+}
+
 QStringList placeholders(const QString &text) {
     QStringList out;
     for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("%\\d")).globalMatch(text))
@@ -318,7 +335,12 @@ void TstApp::languageFilesComplete() {
     // Every text the program looks up beyond the captions, with the placeholders its English has: a
     // key the file lacks would show English in a Chinese window.
     QStringList badTexts;
-    for (const UiTextEntry &e : uiTextCatalogue()) {
+    const std::vector<UiTextEntry> texts = allCatalogueTexts();
+    QSet<QString> keys;
+    for (const UiTextEntry &e : texts) {
+        // The catalogues share the section: a key two of them gave would show one text for both.
+        QVERIFY2(!keys.contains(QLatin1String(e.key)), e.key);
+        keys.insert(QLatin1String(e.key));
         const QString t = file.text(QLatin1String(kUiTextSection), QLatin1String(e.key), absent);
         if (t == absent || t.isEmpty() || placeholders(t) != placeholders(QString::fromUtf8(e.english)))
             badTexts << QLatin1String(e.key) + '=' + (t == absent ? QStringLiteral("<missing>") : t);
@@ -329,7 +351,7 @@ void TstApp::languageFilesComplete() {
         // Decoded as GBK: real Chinese characters, no replacement characters.
         QCOMPARE(constStr.at(0), QStringLiteral("打开文件1"));
         for (const QString &t : msg) QVERIFY(!t.contains(QChar::ReplacementCharacter));
-        for (const UiTextEntry &e : uiTextCatalogue())
+        for (const UiTextEntry &e : texts)
             QVERIFY(!file.text(QLatin1String(kUiTextSection), QLatin1String(e.key), QString())
                          .contains(QChar::ReplacementCharacter));
     }

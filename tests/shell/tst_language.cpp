@@ -23,7 +23,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "core/languagefile.h"
+#include "files/languagefile.h"
+#include "link/linktexts.h"
 #include "tests/shell/shelltestfiles.h"
 #include "widgets/dialogparts.h"
 #include "widgets/languageservice.h"
@@ -205,14 +206,14 @@ void TstLanguage::programTextsFallBackToEnglish() {
     LangTables tables;
     LanguageService service(dir_->path(), tables);
     QString seen;
-    service.setAppliedHandler([&] { seen = tables.text(Tx::PortOpen); });
+    service.setAppliedHandler([&] { seen = tables.text(LinkTx::PortOpen); });
     service.prcSetLanguage(0);
     QCOMPARE(seen, QStringLiteral("串口已打开"));
-    QCOMPARE(tables.text(Tx::PortClosed), QStringLiteral("Port closed"));
-    QCOMPARE(tables.text(Tx::PortLost), QStringLiteral("Port lost"));
+    QCOMPARE(tables.text(LinkTx::PortClosed), QStringLiteral("Port closed"));
+    QCOMPARE(tables.text(LinkTx::PortLost), QStringLiteral("Port lost"));
     QVERIFY(QFile::remove(langFile(0)));
     service.prcSetLanguage(0);
-    QCOMPARE(tables.text(Tx::PortOpen), QStringLiteral("Port open"));
+    QCOMPARE(tables.text(LinkTx::PortOpen), QStringLiteral("Port open"));
 }
 
 void TstLanguage::englishFileIsWindows1252() {

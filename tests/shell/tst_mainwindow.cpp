@@ -9,15 +9,18 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "link/linktexts.h"
 #include "params/fmparamag.h"
 #include "scope/acquisition.h"
 #include "scope/fmscope.h"
+#include "scope/scopetexts.h"
 #include "shell/app.h"
 #include "shell/fmabout.h"
 #include "shell/fmmain.h"
 #include "shell/fmoption.h"
 #include "shell/linkfields.h"
 #include "shell/mainstatus.h"
+#include "shell/shelltexts.h"
 #include "tests/common/palettes.h"
 #include "tests/params/parafixture.h"
 #include "tests/shell/shelltestfiles.h"
@@ -25,6 +28,7 @@
 #include "tools/cmdsingle_controller.h"
 #include "tools/fmcmdsequence.h"
 #include "tools/fmcmdsingle.h"
+#include "tools/toolstexts.h"
 #include "widgets/languageservice.h"
 #include "widgets/radiogroup.h"
 #include "widgets/usermanual.h"
@@ -229,7 +233,7 @@ void TstMainWindow::statusBarSaysWhoHoldsThePort() {
     const auto *staLink = main.findChild<QLabel *>(QStringLiteral("staLink"));
     const auto *staParaLink = main.findChild<QLabel *>(QStringLiteral("staParaLink"));
     QVERIFY(staLink && staParaLink);
-    const QString lost = uiText(nullptr, Tx::PortLost);
+    const QString lost = uiText(nullptr, LinkTx::PortLost);
     status.openChanged(true);
     status.portLost(QStringLiteral("/dev/ttyUSB0: the device is gone"));
     QCOMPARE(staLink->text(), lost);
@@ -241,7 +245,7 @@ void TstMainWindow::statusBarSaysWhoHoldsThePort() {
     status.setDriveLink(QString());
     QVERIFY(staParaLink->isHidden());
     QVERIFY(!staLink->isHidden());
-    QCOMPARE(staLink->text(), uiText(nullptr, Tx::PortClosed));
+    QCOMPARE(staLink->text(), uiText(nullptr, LinkTx::PortClosed));
 }
 
 // Hovering the port panel shows the shared link's line statistics as they are at that moment.
@@ -338,12 +342,12 @@ void TstMainWindow::commandToolTextsFollowTheLanguage() {
     const LangTables &t = app.tables();
     const QStringList chinese = shown();
     QCOMPARE(chinese,
-             (QStringList{t.text(Tx::SeqNoneChosen),
-                          t.text(Tx::SeqCommandError).arg(3).arg(t.text(Tx::SeqWrongLength)),
-                          t.text(Tx::CmdSingleOpenError),
-                          t.text(Tx::ScopePortLine)
+             (QStringList{t.text(ToolsTx::SeqNoneChosen),
+                          t.text(ToolsTx::SeqCommandError).arg(3).arg(t.text(ToolsTx::SeqWrongLength)),
+                          t.text(ToolsTx::CmdSingleOpenError),
+                          t.text(ScopeTx::ScopePortLine)
                               .arg(g.StSwPr.STRCOMPORT, QStringLiteral("115200"), QStringLiteral("8N2")),
-                          t.text(Tx::OptionNoHost)}));
+                          t.text(ShellTx::OptionNoHost)}));
     for (int i = 0; i < chinese.size(); ++i)
         QVERIFY2(!chinese.at(i).contains(QStringLiteral("Command")) &&
                      !chinese.at(i).contains(QStringLiteral("baud")) &&
@@ -355,7 +359,7 @@ void TstMainWindow::commandToolTextsFollowTheLanguage() {
                           QStringLiteral("Command Error in row 3: Wrong Command Length (Length = 6)"),
                           QStringLiteral("Com Port Open Error!"),
                           QStringLiteral("/dev/velmora-no-such-port at 115200 baud, 8N2"),
-                          uiText(nullptr, Tx::OptionNoHost)}));
+                          uiText(nullptr, ShellTx::OptionNoHost)}));
 }
 
 QTEST_MAIN(TstMainWindow)

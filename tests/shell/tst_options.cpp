@@ -15,10 +15,10 @@
 
 #include <sys/stat.h>
 
-#include "core/inifile.h"
-#include "core/linktransport.h"
-#include "core/portsettings.h"
-#include "core/settings.h"
+#include "files/inifile.h"
+#include "link/linktransport.h"
+#include "link/portsettings.h"
+#include "link/settings.h"
 #include "shell/comportcombo.h"
 #include "shell/fmabout.h"
 #include "shell/fmcomset.h"

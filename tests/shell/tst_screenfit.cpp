@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/tfmpublic.h"
+#include "link/tfmpublic.h"
 #include "scope/fmscope.h"
 #include "tools/fmcmdsequence.h"
 #include "widgets/uistate.h"

@@ -4,7 +4,7 @@
 #include <QDeadlineTimer>
 #include <QSerialPort>
 
-#include "core/modbus.h"
+#include "link/modbus.h"
 
 // Opens a serial port on the simulator's slave and runs request/answer exchanges.
 class SimMaster {

@@ -10,9 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/linkchannel.h"
-#include "core/modbus.h"
-#include "core/registers.h"
+#include "link/linkchannel.h"
+#include "link/modbus.h"
+#include "link/registers.h"
 #include "sim/drivesim.h"
 #include "sim/tcpfront.h"
 #include "sim/udpfront.h"

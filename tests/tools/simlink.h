@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "core/globals.h"
-#include "core/linktransport.h"
-#include "core/tfmpublic.h"
+#include "link/linktransport.h"
+#include "link/tfmpublic.h"
 #include "sim/drivesim.h"
 #include "sim/netfront.h"
 

@@ -11,12 +11,12 @@
 #include <QStatusBar>
 #include <QTableWidget>
 
-#include "core/uitexts.h"
 #include "tests/common/palettes.h"
 #include "tests/common/quietwait.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsequence_controller.h"
 #include "tools/fmcmdsequence.h"
+#include "tools/toolstexts.h"
 
 class TestCmdSequenceWindow : public QObject {
     Q_OBJECT
@@ -33,7 +33,7 @@ class TestCmdSequenceWindow : public QObject {
     }
     QString cell(int row, int col) const { return w_->strgdCmd->item(row - 1, col)->text(); }
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
-    ULONG sendCt() const { return link_.g->seq.SendCt.load(); }
+    ULONG sendCt() const { return w_->controller().sequenceState().SendCt.load(); }
     // lblSta as drawn: `background` filled behind a text that reads on it, or (invalid) no fill of its
     // own and the palette's window text.
     void verifySta(const QColor &background) {
@@ -135,7 +135,7 @@ class TestCmdSequenceWindow : public QObject {
         click(w_->btnStart);
         QCOMPARE(cell(1, TfmCmdSequence::ColCrc), QStringLiteral("84 0A"));
         const std::array<UBYTE, 8> frame{1, 3, 0, 0, 0, 1, 0x84, 0x0A};
-        QCOMPARE(link_.g->seq.TxCmdAry[0], frame);
+        QCOMPARE(w_->controller().sequenceState().TxCmdAry[0], frame);
         click(w_->btnStop);
     }
 
@@ -186,7 +186,7 @@ class TestCmdSequenceWindow : public QObject {
         QCOMPARE(asked, 1);
         QVERIFY(QFile::exists(path));
         QCOMPARE(w_->staPanel0->text(),
-                 uiText(nullptr, Tx::SeqSaved).arg(QStringLiteral("2"), QDir::toNativeSeparators(path)));
+                 uiText(nullptr, ToolsTx::SeqSaved).arg(QStringLiteral("2"), QDir::toNativeSeparators(path)));
         // A long path does not widen the window.
         const int width = w_->width();
         const QString deep = dir_.filePath(QString(120, u'd') + QStringLiteral(".seq"));
@@ -317,10 +317,11 @@ class TestCmdSequenceWindow : public QObject {
         const auto period = 3 * TfmPublic::kAnswerTimeout.count();
         typeRow(1, QStringLiteral("01 03 00 00 00 01"), QString::number(period));
         click(w_->btnStart);
-        QTRY_VERIFY_WITH_TIMEOUT(sendCt() >= 4 && link_.g->seq.TmOutCt.load() == sendCt(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sendCt() >= 4 && w_->controller().sequenceState().TmOutCt.load() == sendCt(),
+                                 5000);
         click(w_->btnStop);
-        QCOMPARE(link_.g->seq.OverlapErrCt.load(), ULONG(0));
-        QCOMPARE(link_.g->seq.CrcErrCt.load(), ULONG(0));
+        QCOMPARE(w_->controller().sequenceState().OverlapErrCt.load(), ULONG(0));
+        QCOMPARE(w_->controller().sequenceState().CrcErrCt.load(), ULONG(0));
         // Stop keeps the counters.
         QVERIFY(w_->lblTmOutCt->text().toUInt() >= 4);
         QCOMPARE(w_->lblSendCt->text(), QString::number(sendCt()));
@@ -330,20 +331,20 @@ class TestCmdSequenceWindow : public QObject {
         link_.sim->setFault(sim::Fault::BadCrc);
         typeRow(1, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("20"));
         click(w_->btnStart);
-        QTRY_VERIFY_WITH_TIMEOUT(link_.g->seq.CrcErrCt.load() >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w_->controller().sequenceState().CrcErrCt.load() >= 5, 5000);
         click(w_->btnStop);
-        QCOMPARE(link_.g->seq.TmOutCt.load(), ULONG(0));
-        QCOMPARE(link_.g->seq.ModErrCt.load(), ULONG(0));
-        QTRY_COMPARE_WITH_TIMEOUT(w_->lblCrcErrCt->text(), QString::number(link_.g->seq.CrcErrCt.load()),
-                                  1000);
+        QCOMPARE(w_->controller().sequenceState().TmOutCt.load(), ULONG(0));
+        QCOMPARE(w_->controller().sequenceState().ModErrCt.load(), ULONG(0));
+        QTRY_COMPARE_WITH_TIMEOUT(w_->lblCrcErrCt->text(),
+                                  QString::number(w_->controller().sequenceState().CrcErrCt.load()), 1000);
     }
 
     void exceptionsCounted() {
         typeRow(1, QStringLiteral("01 03 7F 00 00 01"), QStringLiteral("150"));  // an unknown register
         click(w_->btnStart);
-        QTRY_VERIFY_WITH_TIMEOUT(link_.g->seq.ModErrCt.load() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w_->controller().sequenceState().ModErrCt.load() >= 2, 5000);
         click(w_->btnStop);
-        QCOMPARE(link_.g->seq.TmOutCt.load(), ULONG(0));
+        QCOMPARE(w_->controller().sequenceState().TmOutCt.load(), ULONG(0));
     }
 
     void busyLinkSkipsAndCountsOverlap() {
@@ -353,12 +354,13 @@ class TestCmdSequenceWindow : public QObject {
         link_.sim->setPacing(true, sim::LineOptions{9600, 'N', 8, 1}, 0);
         typeRow(1, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("10"));
         click(w_->btnStart);
-        QTRY_VERIFY_WITH_TIMEOUT(link_.g->seq.OverlapErrCt.load() >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w_->controller().sequenceState().OverlapErrCt.load() >= 5, 5000);
         click(w_->btnStop);
         // No two frames were ever on the line together: the drive took every one of them whole.
         QCOMPARE(link_.sim->framesIgnored(), quint64(0));
-        QCOMPARE(link_.g->seq.CrcErrCt.load(), ULONG(0));
-        QTRY_COMPARE_WITH_TIMEOUT(w_->lblOverlap->text(), QString::number(link_.g->seq.OverlapErrCt.load()),
+        QCOMPARE(w_->controller().sequenceState().CrcErrCt.load(), ULONG(0));
+        QTRY_COMPARE_WITH_TIMEOUT(w_->lblOverlap->text(),
+                                  QString::number(w_->controller().sequenceState().OverlapErrCt.load()),
                                   1000);
     }
 
@@ -375,10 +377,11 @@ class TestCmdSequenceWindow : public QObject {
                 overlapLine = overlapLine || l.contains(QStringLiteral("Overlap: row 1 not sent, link busy"));
         });
         click(w_->btnStart);
-        QTRY_VERIFY_WITH_TIMEOUT(link_.g->seq.OverlapErrCt.load() >= 3 && overlapLine, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w_->controller().sequenceState().OverlapErrCt.load() >= 3 && overlapLine,
+                                 5000);
         click(w_->btnStop);
-        QVERIFY(link_.g->seq.ModErrCt.load() >= 1);
-        QCOMPARE(link_.g->seq.TmOutCt.load(),
+        QVERIFY(w_->controller().sequenceState().ModErrCt.load() >= 1);
+        QCOMPARE(w_->controller().sequenceState().TmOutCt.load(),
                  ULONG(0));  // the refusal no longer holds the link to the time-out
     }
 

@@ -2,7 +2,7 @@
 // value rows of a read answer.
 #include <QtTest>
 
-#include "core/modbus.h"
+#include "link/modbus.h"
 #include "tools/cmdsingle_logic.h"
 
 using namespace cmdsingle;

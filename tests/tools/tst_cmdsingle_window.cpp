@@ -13,11 +13,11 @@
 #include <QTextBlock>
 
 #include "../core/ptypeer.h"
-#include "core/modbus.h"
-#include "core/uitexts.h"
+#include "link/modbus.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsingle_controller.h"
 #include "tools/fmcmdsingle.h"
+#include "tools/toolstexts.h"
 
 Q_DECLARE_METATYPE(sim::Fault)
 
@@ -45,7 +45,7 @@ class TestCmdSingleWindow : public QObject {
     // Clicks `button` and waits for the exchange it started to end.
     void clickAndWait(QPushButton *button) {
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(link_.pub->linkState().CommIdleFlag.load(), 2000);
     }
 
     // A fresh simulator and window on `kind`.
@@ -93,7 +93,7 @@ class TestCmdSingleWindow : public QObject {
             QCOMPARE(fm.horizontalAdvance(c), fm.horizontalAdvance(u'0'));
         QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Oppened."));
         QVERIFY(w_->controller().sessionActive());
-        QVERIFY(link_.g->link.CommIdleFlag.load());
+        QVERIFY(link_.pub->linkState().CommIdleFlag.load());
     }
 
     void openErrorBlocksSends() {
@@ -125,7 +125,7 @@ class TestCmdSingleWindow : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(w_->staPanel0->text().contains(device), 5000);
         QVERIFY2(w_->staPanel0->text().startsWith(QStringLiteral("Com Port Lost")),
                  qPrintable(w_->staPanel0->text()));
-        QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(link_.pub->linkState().CommIdleFlag.load(), 2000);
         QVERIFY(!link_.pub->isOpen());
         const int lines = logLines().size();
         QTest::mouseClick(w_->btnRead, Qt::LeftButton);
@@ -289,7 +289,7 @@ class TestCmdSingleWindow : public QObject {
         QVERIFY(!value.isEmpty());
         link_.sim->setFault(fault, 1, 2);
         clickAndWait(w_->btnRead);
-        const QString notRead = uiText(nullptr, Tx::CmdSingleNotRead);
+        const QString notRead = uiText(nullptr, ToolsTx::CmdSingleNotRead);
         for (int r = 0; r < 2; ++r) {
             QCOMPARE(w_->strgdValue->item(r, 0)->text(),
                      QStringLiteral("%1H").arg(r, 4, 10, QLatin1Char('0')));
@@ -350,7 +350,7 @@ class TestCmdSingleWindow : public QObject {
         setEntries(1, QStringLiteral("0000"), false, 1);
         QTest::mouseClick(w_->btnRead, Qt::LeftButton);
         QTest::mouseClick(w_->btnRead, Qt::LeftButton);  // the link is busy: nothing happens
-        QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(link_.pub->linkState().CommIdleFlag.load(), 2000);
         QCOMPARE(logLines().size(), 1);
     }
 
@@ -372,7 +372,7 @@ class TestCmdSingleWindow : public QObject {
         TAByte answer{1, 6, 2, 0x12, 0x34};
         appendCrc(answer);
         peer.write(QByteArray(reinterpret_cast<const char *>(answer.data()), 7));
-        QTRY_VERIFY_WITH_TIMEOUT(link_.g->link.CommIdleFlag.load(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(link_.pub->linkState().CommIdleFlag.load(), 2000);
         QVERIFY2(logLines().first().endsWith(QStringLiteral("Receive ") + byteList(answer) +
                                              QStringLiteral(" (Wrong Answer) function 06, request 03")),
                  qPrintable(logLines().first()));

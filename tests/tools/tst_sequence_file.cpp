@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "core/modbus.h"
+#include "link/modbus.h"
 #include "tools/sequence_file.h"
 
 using namespace cmdseq;
