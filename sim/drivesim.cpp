@@ -333,9 +333,11 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
     const bool strictNow = strict.load();
     const qint64 turnaround =
         strictNow ? std::max(reply->turnaroundNs, framer.silenceNs()) : reply->turnaroundNs;
+    // Before the answer is queued: a drive held up past the answer's due time writes it at once, and
+    // its end, marked as it is written, must not be followed by a start.
+    if (strictNow) framer.answerStarted();
     queueAnswer(answer, arrivalEnd, reply->fault == Fault::Split, reply->paced || strictNow, reply->byteNs,
                 turnaround);
-    if (strictNow) framer.answerStarted();
 }
 
 std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &frame, qint64 arrivalEnd) {
