@@ -23,11 +23,13 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "core/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "scope/scopechart.h"
 #include "scope/scopeconst.h"
 #include "widgets/dialogparts.h"
 #include "widgets/fixedcolours.h"
+#include "widgets/panelstatstip.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -125,6 +127,7 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
     staPanel0 = namedLabel(QStringLiteral("staPanel0"), QString(), staBar);
     staPanel1 = namedLabel(QStringLiteral("staPanel1"), QString(), staBar);
     staPanel0->setMinimumWidth(200);
+    portTip_ = new PanelStatsTip(staPanel0, [this] { return pub_.link().lineStats(); });
     staBar->addWidget(staPanel0);
     staBar->addWidget(staPanel1, 1);
     root->addWidget(staBar);
@@ -169,6 +172,7 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
 void TfmScope::setTexts(const LangTables &texts) {
     texts_ = &texts;
     acq_->setTexts(&texts);
+    portTip_->setTexts(&texts);
 }
 
 TfmScope::~TfmScope() {

@@ -21,9 +21,11 @@
 #include <QVBoxLayout>
 
 #include "core/langtables.h"
+#include "core/tfmpublic.h"
 #include "tools/cmdsequence_controller.h"
 #include "widgets/dialogparts.h"
 #include "widgets/fixedcolours.h"
+#include "widgets/panelstatstip.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -124,6 +126,7 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     staPanel0 = named(new QLabel, QStringLiteral("staPanel0"));
     // A long path is cut at the window's edge (the tooltip holds it whole), never widening the window.
     staPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    staTip_ = new PanelStatsTip(staPanel0, [&pub] { return pub.link().lineStats(); });
     staBar->addWidget(staPanel0, 1);
 
     auto *hints = new QHBoxLayout;
@@ -187,6 +190,7 @@ TfmCmdSequence::~TfmCmdSequence() = default;
 void TfmCmdSequence::setLanguage(const LangTables *texts) {
     uiTexts_ = texts;
     logic_->setTexts(texts);
+    staTip_->setTexts(texts);
 }
 
 void TfmCmdSequence::hideEvent(QHideEvent *event) {
@@ -280,7 +284,7 @@ void TfmCmdSequence::btnSaveClick() {
     const QString saved = uiText(uiTexts_, Tx::SeqSaved)
                               .arg(QString::number(logic_->chosenCount()), QDir::toNativeSeparators(path));
     staPanel0->setText(saved);
-    staPanel0->setToolTip(saved);
+    staTip_->setLead(saved);
 }
 
 void TfmCmdSequence::btnLoadClick() {
