@@ -23,11 +23,14 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "link/linestats.h"
+#include "link/tfmpublic.h"
 #include "scope/acquisition.h"
 #include "scope/scopechart.h"
 #include "scope/scopeconst.h"
 #include "widgets/dialogparts.h"
 #include "widgets/fixedcolours.h"
+#include "widgets/panelstatstip.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -125,6 +128,7 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
     staPanel0 = namedLabel(QStringLiteral("staPanel0"), QString(), staBar);
     staPanel1 = namedLabel(QStringLiteral("staPanel1"), QString(), staBar);
     staPanel0->setMinimumWidth(200);
+    portTip_ = new PanelStatsTip(staPanel0, [this](const LangTables *texts) { return lineStatsTip(pub_.link().lineStats(), texts); });
     staBar->addWidget(staPanel0);
     staBar->addWidget(staPanel1, 1);
     root->addWidget(staBar);
@@ -169,6 +173,7 @@ TfmScope::TfmScope(Globals &g, TfmPublic &pub, QWidget *parent, const QString &r
 void TfmScope::setTexts(const LangTables &texts) {
     texts_ = &texts;
     acq_->setTexts(&texts);
+    portTip_->setTexts(&texts);
 }
 
 TfmScope::~TfmScope() {

@@ -40,6 +40,7 @@ class ScopeAcquisition;
 struct PortError;
 class ScopeChart;
 class TfmPublic;
+class PanelStatsTip;
 
 class TfmScope : public QDialog {
     Q_OBJECT
@@ -223,4 +224,6 @@ class TfmScope : public QDialog {
     QFrame *dragLine_ = nullptr;
     CursorLines cursorLines_;
     const LangTables *texts_ = nullptr;
+    // staPanel0's tip: why the port failed or was lost, then the line statistics.
+    PanelStatsTip *portTip_ = nullptr;
 };

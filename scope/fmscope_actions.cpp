@@ -28,6 +28,7 @@
 #include "scope/scopechart.h"
 #include "scope/scopetexts.h"
 #include "widgets/fixedcolours.h"
+#include "widgets/panelstatstip.h"
 
 namespace {
 // The system colour for inactive caption text: the chart background while a file is viewed.
@@ -160,7 +161,7 @@ QString TfmScope::connectedText() const {
 void TfmScope::onLinkLost(const QString &why) {
     // No port and no connect any more: Run waits for a new Connect; the last run stays to be saved.
     staPanel0->setText(text(LinkTx::PortLost));
-    staPanel0->setToolTip(why);
+    portTip_->setLead(why);
     staPanel1->setText(why);
     StringGrid1->setEnabled(false);
     cbbStatus->hide();
@@ -312,7 +313,7 @@ void TfmScope::btnStopClick() {
 void TfmScope::showPortState(const PortError &error) {
     staPanel0->setText(portStatusText(error));
     // The reason beside the fixed text: which port, what the system said, what to do.
-    staPanel0->setToolTip(error.ok() ? QString() : error.message());
+    portTip_->setLead(error.ok() ? QString() : error.message());
     if (!error.ok()) staPanel1->setText(error.message());
 }
 

@@ -21,10 +21,13 @@
 #include <QVBoxLayout>
 
 #include "texts/langtables.h"
+#include "link/linestats.h"
+#include "link/tfmpublic.h"
 #include "tools/cmdsequence_controller.h"
 #include "tools/toolstexts.h"
 #include "widgets/dialogparts.h"
 #include "widgets/fixedcolours.h"
+#include "widgets/panelstatstip.h"
 #include "widgets/widgetnames.h"
 
 namespace {
@@ -125,6 +128,7 @@ TfmCmdSequence::TfmCmdSequence(Globals &g, TfmPublic &pub, QWidget *parent)
     staPanel0 = named(new QLabel, QStringLiteral("staPanel0"));
     // A long path is cut at the window's edge (the tooltip holds it whole), never widening the window.
     staPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    staTip_ = new PanelStatsTip(staPanel0, [&pub](const LangTables *texts) { return lineStatsTip(pub.link().lineStats(), texts); });
     staBar->addWidget(staPanel0, 1);
 
     auto *hints = new QHBoxLayout;
@@ -188,6 +192,7 @@ TfmCmdSequence::~TfmCmdSequence() = default;
 void TfmCmdSequence::setLanguage(const LangTables *texts) {
     uiTexts_ = texts;
     logic_->setTexts(texts);
+    staTip_->setTexts(texts);
 }
 
 void TfmCmdSequence::hideEvent(QHideEvent *event) {
@@ -281,7 +286,7 @@ void TfmCmdSequence::btnSaveClick() {
     const QString saved = uiText(uiTexts_, ToolsTx::SeqSaved)
                               .arg(QString::number(logic_->chosenCount()), QDir::toNativeSeparators(path));
     staPanel0->setText(saved);
-    staPanel0->setToolTip(saved);
+    staTip_->setLead(saved);
 }
 
 void TfmCmdSequence::btnLoadClick() {

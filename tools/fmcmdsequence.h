@@ -17,6 +17,7 @@ class QStatusBar;
 class QTableWidget;
 class QTableWidgetItem;
 class CmdSequenceController;
+class PanelStatsTip;
 class TfmPublic;
 
 class TfmCmdSequence : public QDialog {
@@ -63,6 +64,8 @@ class TfmCmdSequence : public QDialog {
     void btnLoadClick();
 
     CmdSequenceController *logic_;
+    // staPanel0's tip: what Save wrote, then the line statistics.
+    PanelStatsTip *staTip_;
     bool filling_ = false;
     const LangTables *uiTexts_ = nullptr;
 };

@@ -20,8 +20,11 @@
 #include <QVBoxLayout>
 
 #include "texts/langtables.h"
+#include "link/linestats.h"
+#include "link/tfmpublic.h"
 #include "tools/cmdsingle_controller.h"
 #include "tools/toolstexts.h"
+#include "widgets/panelstatstip.h"
 #include "widgets/widgetnames.h"
 
 TfmCmdSingle::TfmCmdSingle(Globals &, TfmPublic &pub, QWidget *parent)
@@ -78,6 +81,7 @@ TfmCmdSingle::TfmCmdSingle(Globals &, TfmPublic &pub, QWidget *parent)
     staBar->setSizeGripEnabled(false);
     staPanel0 = named(new QLabel, QStringLiteral("staPanel0"));
     staPanel1 = named(new QLabel, QStringLiteral("staPanel1"));
+    portTip_ = new PanelStatsTip(staPanel0, [&pub](const LangTables *texts) { return lineStatsTip(pub.link().lineStats(), texts); });
     staBar->addWidget(staPanel0, 1);
     staBar->addWidget(staPanel1, 1);
 
@@ -111,7 +115,10 @@ TfmCmdSingle::TfmCmdSingle(Globals &, TfmPublic &pub, QWidget *parent)
     edWrDatDec->installEventFilter(this);
     connect(btnRead, &QPushButton::clicked, this, [this] { logic_->btnReadClick(input()); });
     connect(btnWrite, &QPushButton::clicked, this, [this] { logic_->btnWriteClick(input()); });
-    connect(logic_, &CmdSingleController::statusChanged, staPanel0, &QLabel::setText);
+    connect(logic_, &CmdSingleController::statusChanged, this, [this](const QString &status) {
+        staPanel0->setText(status);
+        portTip_->setLead(logic_->portError());
+    });
     connect(logic_, &CmdSingleController::logLineAdded, this, [this](const QString &line) {
         Memo1->appendPlainText(line);
         showNewestLine();
@@ -126,6 +133,7 @@ TfmCmdSingle::~TfmCmdSingle() = default;
 void TfmCmdSingle::setLanguage(const LangTables *texts) {
     uiTexts_ = texts;
     logic_->setTexts(texts);
+    portTip_->setTexts(texts);
     showGrid();
 }
 

@@ -15,6 +15,7 @@ class QSpinBox;
 class QStatusBar;
 class QTableWidget;
 class CmdSingleController;
+class PanelStatsTip;
 class TfmPublic;
 
 namespace cmdsingle {
@@ -56,5 +57,7 @@ class TfmCmdSingle : public QDialog {
     void showNewestLine();
 
     CmdSingleController *logic_;
+    // staPanel0's tip: why the port failed, then the line statistics.
+    PanelStatsTip *portTip_;
     const LangTables *uiTexts_ = nullptr;
 };

@@ -1,9 +1,10 @@
 // The Scope window, offscreen, with real widgets, against the drive simulator on a pseudo-terminal:
 // connect (and its limit), the variable list, runs and their readings, the way into and out of the
 // file view, and a port lost or a full disk during a run.
-#include "link/linktexts.h"
 #include "link/usbserial.h"
+#include "link/linktexts.h"
 #include "scope/scopetexts.h"
+#include "tests/common/hovertip.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/fullvolume.h"
 #include "tests/scope/scopewindowrig.h"
@@ -72,6 +73,26 @@ class TstScopeWindowLive : public ScopeWindowRig {
         // A request would have been answered within three ticks.
         QVERIFY(quiet::nothingWithin(3, std::chrono::milliseconds(kTickMs),
                                      [&] { return link_.sim->requestsServed() != served; }));
+    }
+
+    // The port panel's tip: the line statistics as they are when it shows, after a run; once the port
+    // is lost, its reason first.
+    void portTipShowsTheLineStatistics() {
+        QVERIFY(connectDrive());
+        QVERIFY(shortRun(5));
+        // The poll in flight at Stop still ends.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            link_.pub->link().lineStats().answers == link_.pub->link().lineStats().requests, kRunWaitMs);
+        const LineStats::Counts counts = link_.pub->link().lineStats();
+        QVERIFY(counts.answers >= 5);
+        const QString line = QStringLiteral("Line: %1 requests, %2 answers, 0 time-outs")
+                                 .arg(counts.requests)
+                                 .arg(counts.answers);
+        QString tip = hover::tipOf(w_->staPanel0);
+        QVERIFY2(tip.startsWith(line), qPrintable(tip));
+        losePort();
+        tip = hover::tipOf(w_->staPanel0);
+        QVERIFY2(tip.startsWith(w_->staPanel1->text() + QStringLiteral("\n\n") + line), qPrintable(tip));
     }
 
     // The status list driven as a user does: a click on a channel's status cell drops the list down

@@ -35,6 +35,10 @@ struct SimLink {
     std::unique_ptr<sim::NetFront> front;  // network links only
     std::unique_ptr<Globals> g;
     std::unique_ptr<TfmPublic> pub;
+    // Set before start(): the simulated drive answers ahead of ordinary threads, as a drive's own
+    // processor does whatever else this machine runs (sim::DriveSim::setRaisedPriority), for tests
+    // that hold it to a real drive's timing for seconds on end.
+    bool raisedDrive = false;
 
     // Starts the simulator and points the settings at it (serial: 115200 baud, 8N1; network: the
     // front's port on 127.0.0.1); the port stays closed. A link already started is let go first, in
@@ -42,6 +46,7 @@ struct SimLink {
     bool start(QString *error, SimLinkKind kind = SimLinkKind::Serial) {
         reset();
         sim = std::make_unique<sim::DriveSim>();
+        sim->setRaisedPriority(raisedDrive);
         if (!sim->start(error)) return false;
         g = std::make_unique<Globals>();
         g->StSwPr.STRCOMPORT = sim->slavePath();

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 
+#include "tests/common/hovertip.h"
 #include "tests/common/palettes.h"
 #include "tests/common/quietwait.h"
 #include "tests/tools/simlink.h"
@@ -195,6 +196,26 @@ class TestCmdSequenceWindow : public QObject {
         QVERIFY(w_->staPanel0->text().contains(QString(120, u'd')));
         QCoreApplication::processEvents();
         QCOMPARE(w_->width(), width);
+    }
+
+    // The status bar's tip: what Save wrote first, then the line statistics as they are when it
+    // shows: every request of the run answered.
+    void statusTipShowsTheLineStatistics() {
+        const QString path = dir_.filePath(QStringLiteral("tip.seq"));
+        w_->askFile = [&](bool) { return path; };
+        typeRow(1, QStringLiteral("01 03 00 00 00 01"), QStringLiteral("50"));
+        click(w_->btnSave);
+        const QString saved = w_->staPanel0->text();
+        QVERIFY(!saved.isEmpty());
+        click(w_->btnStart);
+        QTRY_VERIFY_WITH_TIMEOUT(sendCt() >= 3, 5000);
+        click(w_->btnStop);
+        const ULONG sent = sendCt();
+        QTRY_COMPARE_WITH_TIMEOUT(link_.pub->link().lineStats().answers, quint64(sent), 2000);
+        const QString tip = hover::tipOf(w_->staPanel0);
+        QVERIFY2(tip.startsWith(saved +
+                                QStringLiteral("\n\nLine: %1 requests, %1 answers, 0 time-outs").arg(sent)),
+                 qPrintable(tip));
     }
 
     // Tab leaves the grid for the next control; the arrow keys move within it.

@@ -14,6 +14,7 @@
 
 #include "../core/ptypeer.h"
 #include "link/modbus.h"
+#include "tests/common/hovertip.h"
 #include "tests/tools/simlink.h"
 #include "tools/cmdsingle_controller.h"
 #include "tools/fmcmdsingle.h"
@@ -133,6 +134,29 @@ class TestCmdSingleWindow : public QObject {
         w_->hide();
         w_->show();
         QCOMPARE(w_->staPanel0->text(), QStringLiteral("Com Port Open Error!"));
+    }
+
+    // The port panel's tip: the line statistics as they are when it shows, after a read that passed
+    // and one the drive refused; once the port is lost, its reason first.
+    void portTipShowsTheLineStatistics() {
+        setEntries(1, QStringLiteral("0000"), false, 1);
+        clickAndWait(w_->btnRead);
+        link_.sim->setFault(sim::Fault::Exception, 1, 2);
+        clickAndWait(w_->btnRead);
+        QString tip = hover::tipOf(w_->staPanel0);
+        QVERIFY2(tip.startsWith(
+                     QStringLiteral("Line: 2 requests, 1 answers, 0 time-outs, 0 CRC errors, 1 exceptions")),
+                 qPrintable(tip));
+        link_.sim->setFault(sim::Fault::NoAnswer);
+        QTest::mouseClick(w_->btnRead, Qt::LeftButton);
+        // Lost once the request is on the line (the link writes it after the line's silence).
+        QTRY_COMPARE_WITH_TIMEOUT(link_.pub->link().lineStats().requests, quint64(3), 2000);
+        link_.lose();
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->controller().portError().isEmpty(), 5000);
+        tip = hover::tipOf(w_->staPanel0);
+        QVERIFY2(
+            tip.startsWith(w_->controller().portError() + QStringLiteral("\n\nLine: 3 requests, 1 answers")),
+            qPrintable(tip));
     }
 
     void writeFieldsEmptyEachOther() {
