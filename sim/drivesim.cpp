@@ -333,9 +333,11 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
     const bool strictNow = strict.load();
     const qint64 turnaround =
         strictNow ? std::max(reply->turnaroundNs, framer.silenceNs()) : reply->turnaroundNs;
+    // Started before it is queued: queueing writes what is already due, and an answer due at once
+    // (the serving thread woken late) ends there, which must not be undone by a start after it.
+    if (strictNow) framer.answerStarted();
     queueAnswer(answer, arrivalEnd, reply->fault == Fault::Split, reply->paced || strictNow, reply->byteNs,
                 turnaround);
-    if (strictNow) framer.answerStarted();
 }
 
 std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &frame, qint64 arrivalEnd) {
