@@ -333,8 +333,8 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
     const bool strictNow = strict.load();
     const qint64 turnaround =
         strictNow ? std::max(reply->turnaroundNs, framer.silenceNs()) : reply->turnaroundNs;
-    // Before the answer is queued: a drive held up past the answer's due time writes it at once, and
-    // its end, marked as it is written, must not be followed by a start.
+    // Started before it is queued: queueing writes what is already due, and an answer due at once
+    // (the serving thread woken late) ends there, which must not be undone by a start after it.
     if (strictNow) framer.answerStarted();
     queueAnswer(answer, arrivalEnd, reply->fault == Fault::Split, reply->paced || strictNow, reply->byteNs,
                 turnaround);

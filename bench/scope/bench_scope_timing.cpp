@@ -19,8 +19,14 @@
 // Every core, not only the timing core: the system hands the bytes of a pseudo-terminal (as of a
 // serial port) to their reader from a kernel worker that may run on any core.
 //
-// usage: bench_scope_timing [--interval MS] [--seconds N | --minutes N] [--keep-cores-awake]
-//        (per line speed; default 30 s)
+// --strict: the drive frames requests by the line's silence alone, as a drive on a serial line does,
+// and counts the requests that broke it (violations, goal 0). --turnaround-us N: the drive answers N µs
+// after each request (default 500). --interval fastest: on each line speed, Connect measures the
+// drive's answer time and the run takes the fastest interval the program offers for it, as the Scope
+// window does after Connect. --fast-line: 115200 8N1 only.
+//
+// usage: bench_scope_timing [--interval MS|fastest] [--seconds N | --minutes N] [--keep-cores-awake]
+//        [--strict] [--turnaround-us N] [--fast-line]   (per line speed; default 30 s)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -41,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/simdrive.h"
 #include "link/pacedworker.h"
 #include "link/tfmpublic.h"
 #include "link/threadpriority.h"
@@ -96,15 +103,28 @@ struct LineCase {
     int stopBits;
 };
 
-void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out) {
+// What the run is to meet at `interval`; `fastest`: the interval was the fastest one offered.
+QString goalsText(UWORD interval, bool fastest, bool strict) {
+    return QStringLiteral("goals at %1 ms: missed=0, failed=0, %2%3 (10-minute runs on an idle machine)")
+        .arg(interval)
+        .arg(fastest || interval <= 10 ? QStringLiteral("skipped <= 0.1 %, period_jitter_ms p99 <= 1")
+             : interval < 100          ? QStringLiteral("skipped=0, period_jitter_ms p99 <= 1")
+                                       : QStringLiteral("skipped=0, period_jitter_ms p99 <= 2"))
+        .arg(strict ? QStringLiteral(", violations=0") : QString());
+}
+
+// `chosen`: the interval; nullopt takes the fastest one offered once Connect has measured the drive.
+void runCase(const LineCase &line, std::optional<UWORD> chosen, const bench::SimDrive &driveCase, int seconds,
+             QTextStream &out) {
     sim::DriveSim drive;
     drive.setRaisedPriority(true);  // stands for a drive, whose answers this machine's load does not delay
+    driveCase.applyFraming(drive);
     QString error;
     if (!drive.start(&error)) {
         out << "simulator: " << error << "\n";
         return;
     }
-    drive.setPacing(true, sim::LineOptions{line.baud, 'N', 8, line.stopBits}, 500);
+    drive.setPacing(true, sim::LineOptions{line.baud, 'N', 8, line.stopBits}, driveCase.turnaroundUs);
     Globals g;
     g.StSwPr.STRCOMPORT = drive.slavePath();
     g.StSwPr.ENBAUDRATE = line.code;
@@ -152,6 +172,16 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
         out << line.name << ": no connect\n";
         return;
     }
+    if (!chosen) {
+        // As the window offers it after Connect: from the line and the drive's measured answer time.
+        const LinkPace pace = acq.linkPace();
+        chosen = fastestIntervalFor(pace);
+        out << line.name << ": fastest interval offered " << *chosen << " ms (" << fastestIntervalText(pace)
+            << ")\n"
+            << line.name << ": " << goalsText(*chosen, true, driveCase.strict) << "\n";
+        out.flush();
+    }
+    const UWORD interval = *chosen;
     {
         QEventLoop initialising;
         QObject::connect(&acq, &ScopeAcquisition::runPhaseStarted, &initialising, &QEventLoop::quit);
@@ -255,6 +285,7 @@ void runCase(const LineCase &line, UWORD interval, int seconds, QTextStream &out
                " (%.3f %%)",
                lateness.empty() ? 0.0 : 100.0 * double(acq.skippedSamples()) / double(lateness.size()))
         << " failed=" << acq.failedSamples()
+        << (driveCase.strict ? QStringLiteral(" violations=%1").arg(drive.violations()) : QString())
         << QString::asprintf(" send_late_ms p50=%.3f p99=%.3f max=%.3f", percentile(lateness, 0.5),
                              percentile(lateness, 0.99), percentile(lateness, 1.0))
         << QString::asprintf(" period_jitter_ms p50=%.3f p99=%.3f max=%.3f", percentile(periodJitter, 0.5),
@@ -295,30 +326,37 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption awakeOpt(
         QStringLiteral("keep-cores-awake"),
         QStringLiteral("Spin a lowest-class thread on each core, so that none goes idle."));
-    parser.addOptions({intervalOpt, secondsOpt, minutesOpt, awakeOpt});
+    const QCommandLineOption fastLineOpt(QStringLiteral("fast-line"), QStringLiteral("Only 115200 8N1."));
+    parser.addOptions({intervalOpt, secondsOpt, minutesOpt, awakeOpt, fastLineOpt});
+    const bench::SimDriveOptions driveOpts(parser, 500);
     parser.process(app);
     const int seconds = std::max(1, parser.isSet(minutesOpt) ? 60 * parser.value(minutesOpt).toInt()
                                                              : parser.value(secondsOpt).toInt());
     QTextStream out(stdout);
-    const std::optional<UWORD> interval = intervalOfText(parser.value(intervalOpt));
-    if (!interval) {
-        out << "--interval must be one of 10, 20, 50, 100, 1000, 10000\n";
+    const bool fastest = parser.value(intervalOpt) == QLatin1String("fastest");
+    const std::optional<UWORD> interval = fastest ? std::nullopt : intervalOfText(parser.value(intervalOpt));
+    if (!fastest && !interval) {
+        out << "--interval must be fastest or one of 10, 20, 50, 100, 1000, 10000\n";
         return 2;
     }
-    out << "goals at " << *interval << " ms: missed=0, failed=0, "
-        << (*interval <= 10   ? "skipped <= 0.1 %, period_jitter_ms p99 <= 1"
-            : *interval < 100 ? "skipped=0, period_jitter_ms p99 <= 1"
-                              : "skipped=0, period_jitter_ms p99 <= 2")
-        << " (10-minute runs on an idle machine)\n";
+    QString error;
+    const std::optional<bench::SimDrive> driveCase = driveOpts.read(parser, &error);
+    if (!driveCase) {
+        out << error << "\n";
+        return 2;
+    }
+    out << driveCase->text() << "\n";
+    if (interval) out << goalsText(*interval, false, driveCase->strict) << "\n";
     const LineCase cases[] = {{"9600 8N2", 9600, BDRT_9600, 2}, {"115200 8N1", 115200, BDRT_115200, 1}};
     for (const LineCase &c : cases) {
+        if (parser.isSet(fastLineOpt) && c.baud != 115200) continue;
         const LineFrame frame{c.baud, 8, 'N', c.stopBits};
-        if (!intervalAllowed(*interval, exchangeTimeOf(frame))) {
+        if (interval && !intervalAllowed(*interval, exchangeTimeOf(frame))) {
             out << c.name << ": " << intervalRefusal(*interval, frame, exchangeTimeOf(frame)) << "\n";
             continue;
         }
         const CoreKeeper keeper(parser.isSet(awakeOpt));
-        runCase(c, *interval, seconds, out);
+        runCase(c, interval, *driveCase, seconds, out);
     }
     return 0;
 }

@@ -131,7 +131,7 @@ class TestSequenceCli : public QObject {
 
     void portLostExitsWithSeven() {
         const QString file = writeSeq(QStringLiteral("lost.seq"), {{1, "01 03 00 00 00 01", "20"}});
-        const QString device = link_.sim->slavePath();
+        const QString device = link_.address();
         QTimer::singleShot(300, [this] { link_.sim->stop(); });
         QElapsedTimer t;
         t.start();

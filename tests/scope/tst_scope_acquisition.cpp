@@ -215,7 +215,7 @@ class TstScopeAcquisition : public QObject {
         QSignalSpy failed(rig.acq.get(), &ScopeAcquisition::connectFailed);
         QCOMPARE(rig.acq->btnConnClick(), ScopeAcquisition::ConnectStart::Started);
         QTRY_VERIFY_WITH_TIMEOUT(rig.sim().framesIgnored() >= 1, 10 * kTickMs);
-        const QString device = rig.sim().slavePath();
+        const QString device = rig.link.address();
         rig.sim().stop();  // the adapter goes
         QVERIFY(failed.wait(kConnectWaitMs));
         QVERIFY2(failed.at(0).at(0).toString().contains(device), qPrintable(failed.at(0).at(0).toString()));

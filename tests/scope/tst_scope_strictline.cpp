@@ -82,11 +82,14 @@ struct StrictScope {
 class TstScopeStrictLine : public QObject {
     Q_OBJECT
   private slots:
-    // A drive that answers at once: 115200 carries 10 ms.
+    // A drive that answers at once: 115200 carries 10 ms. The offer follows the answer time measured
+    // at Connect, in which the link's own handling counts: under the sanitizers that can make it
+    // 20 ms. The run goes at 10 ms either way, and the line is kept.
     void tenMsAt115200() {
         StrictScope s;
         QVERIFY(s.start(0));
-        QCOMPARE(s.fastestOffered(), UWORD(10));
+        const UWORD offered = s.fastestOffered();
+        QVERIFY2(offered == 10 || offered == 20, qPrintable(QString::number(offered)));
         s.runTenSeconds(10);
         if (QTest::currentTestFailed()) return;
         s.verifyLineKept();

@@ -389,7 +389,7 @@ class TstScopeWindowLive : public ScopeWindowRig {
     void runOverEveryLink_data() { addLinkRows("", LinkRows::Every); }
     void runOverEveryLink() {
         QVERIFY(openRowLink());
-        const QString where = link_.front ? link_.address() : link_.sim->slavePath();
+        const QString where = link_.address();
         QVERIFY(connectDrive());
         QVERIFY2(w_->staPanel1->text().startsWith(QStringLiteral("Connected to ") + where),
                  qPrintable(w_->staPanel1->text()));

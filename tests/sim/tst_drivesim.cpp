@@ -347,6 +347,19 @@ class TestDriveSim : public QObject {
         QCOMPARE(drive->violations(), 0u);
     }
 
+    // A strict drive whose answer is already due when it queues it (its serving thread woken late on
+    // a loaded machine; at 4 Mbaud every time, as 23 characters take less than the slack of its
+    // silence) still ends that answer: the next request, sent well after it, is answered, no violation.
+    void strictAnswerDueAtOnceStillEnds() {
+        drive->setPacing(false, sim::LineOptions{4'000'000, 'N', 8, 1});
+        drive->setFraming(sim::Framing::Strict);
+        for (int n = 0; n < 3; ++n) {
+            QCOMPARE(readWords(1, 0x2111, 1), QList<quint16>{16});
+            QTest::qSleep(10);  // far beyond t3.5 (1.75 ms) after the answer's last byte
+        }
+        QCOMPARE(drive->violations(), 0u);
+    }
+
     // Each turnaround is drawn from N ± JITTER: the delays of the network front's answers show it.
     void turnaroundJitter() {
         const sim::LineOptions line{115200, 'N', 8, 1};

@@ -2,8 +2,10 @@
 // The drive simulator and the program's shared port set up to talk to it: on its pseudo-terminal,
 // or on the loopback address through the simulator's network front (Modbus TCP, RTU over TCP or RTU
 // over UDP).
+#include <QFile>
 #include <QMetaType>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -35,6 +37,10 @@ struct SimLink {
     std::unique_ptr<sim::NetFront> front;  // network links only
     std::unique_ptr<Globals> g;
     std::unique_ptr<TfmPublic> pub;
+    // The serial link's device: a symlink to the pseudo-terminal, which lose() removes. Tests run side
+    // by side, and a pseudo-terminal's number freed by one is soon another's: a lost device's path must
+    // not open again on another test's drive.
+    std::unique_ptr<QTemporaryDir> deviceDir;
     // Set before start(): the simulated drive answers ahead of ordinary threads, as a drive's own
     // processor does whatever else this machine runs (sim::DriveSim::setRaisedPriority), for tests
     // that hold it to a real drive's timing for seconds on end.
@@ -49,7 +55,13 @@ struct SimLink {
         sim->setRaisedPriority(raisedDrive);
         if (!sim->start(error)) return false;
         g = std::make_unique<Globals>();
-        g->StSwPr.STRCOMPORT = sim->slavePath();
+        deviceDir = std::make_unique<QTemporaryDir>();
+        const QString device = deviceDir->filePath(QStringLiteral("drive"));
+        if (!QFile::link(sim->slavePath(), device)) {
+            if (error) *error = QStringLiteral("cannot link %1 to the simulator's device").arg(device);
+            return false;
+        }
+        g->StSwPr.STRCOMPORT = device;
         g->StSwPr.ENBAUDRATE = BDRT_115200;
         g->StSwPr.ENSTOPBITS = 0;
         if (kind != SimLinkKind::Serial) {
@@ -69,17 +81,20 @@ struct SimLink {
         g.reset();
         front.reset();
         sim.reset();
+        deviceDir.reset();
     }
     // The link goes: the adapter is unplugged (the pseudo-terminal closes), or the device server is
     // switched off (its connections close and it listens no more; over UDP it answers no more).
     void lose() {
-        if (front)
+        if (front) {
             front->stop();
-        else
+        } else {
+            QFile::remove(g->StSwPr.STRCOMPORT);
             sim->stop();
+        }
     }
     // "tcp://127.0.0.1:PORT", "rtu-tcp://…" or "rtu-udp://…"; the device path on the serial link.
-    QString address() const { return front ? describeLink(g->StSwPr) : sim->slavePath(); }
+    QString address() const { return front ? describeLink(g->StSwPr) : g->StSwPr.STRCOMPORT; }
 };
 
 // Which rows addLinkRows gives: the links that can be lost (a serial device, a TCP connection), or
