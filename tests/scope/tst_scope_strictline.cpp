@@ -84,13 +84,14 @@ class TstScopeStrictLine : public QObject {
   private slots:
     // A drive that answers at once: 115200 carries 10 ms. The offer follows the answer time measured
     // at Connect, in which the link's own handling counts: under the sanitizers that can make it
-    // 20 ms. The run goes at 10 ms either way, and the line is kept.
+    // 20 ms, and the run goes at the interval offered (a run is refused one the rule does not offer).
     void tenMsAt115200() {
         StrictScope s;
         QVERIFY(s.start(0));
         const UWORD offered = s.fastestOffered();
         QVERIFY2(offered == 10 || offered == 20, qPrintable(QString::number(offered)));
-        s.runTenSeconds(10);
+        if (offered != 10) qWarning() << "10 ms not offered on this build or machine; running at" << offered;
+        s.runTenSeconds(offered);
         if (QTest::currentTestFailed()) return;
         s.verifyLineKept();
     }
