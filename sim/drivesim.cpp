@@ -333,9 +333,10 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
     const bool strictNow = strict.load();
     const qint64 turnaround =
         strictNow ? std::max(reply->turnaroundNs, framer.silenceNs()) : reply->turnaroundNs;
+    // Before the queue: an answer already due (a late serving thread) is written, and ended, at once.
+    if (strictNow) framer.answerStarted();
     queueAnswer(answer, arrivalEnd, reply->fault == Fault::Split, reply->paced || strictNow, reply->byteNs,
                 turnaround);
-    if (strictNow) framer.answerStarted();
 }
 
 std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &frame, qint64 arrivalEnd) {
@@ -606,6 +607,11 @@ void DriveSim::setBusyAfterWrite(int ms) {
     std::lock_guard lock(d->mutex);
     d->busyAfterWriteNs = qint64(std::max(0, ms)) * 1'000'000;
     if (d->busyAfterWriteNs == 0) d->busyUntilNs = 0;
+}
+
+void DriveSim::setLine(LineOptions line) {
+    std::lock_guard lock(d->mutex);
+    d->line = line;
 }
 
 void DriveSim::setPacing(bool on, LineOptions line, int turnaroundUs) {

@@ -14,6 +14,7 @@
 #include "core/tfmpublic.h"
 #include "sim/drivesim.h"
 #include "sim/netfront.h"
+#include "sim/portline.h"
 
 // Which link a test row runs on: the pseudo-terminal, or one of the network protocols.
 enum class SimLinkKind { Serial, ModbusTcp, RtuOverTcp, RtuOverUdp };
@@ -36,9 +37,9 @@ struct SimLink {
     std::unique_ptr<Globals> g;
     std::unique_ptr<TfmPublic> pub;
 
-    // Starts the simulator and points the settings at it (serial: 115200 baud, 8N1; network: the
-    // front's port on 127.0.0.1); the port stays closed. A link already started is let go first, in
-    // the order reset() keeps (the link object before the settings it reads).
+    // Starts the simulator and points the settings at it (serial: 115200 baud, 8N1, the drive on the
+    // same line; network: the front's port on 127.0.0.1); the port stays closed. A link already started is
+    // let go first, in the order reset() keeps (the link object before the settings it reads).
     bool start(QString *error, SimLinkKind kind = SimLinkKind::Serial) {
         reset();
         sim = std::make_unique<sim::DriveSim>();
@@ -47,6 +48,7 @@ struct SimLink {
         g->StSwPr.STRCOMPORT = sim->slavePath();
         g->StSwPr.ENBAUDRATE = BDRT_115200;
         g->StSwPr.ENSTOPBITS = 0;
+        sim->setLine(sim::lineOptionsOf(g->StSwPr));
         if (kind != SimLinkKind::Serial) {
             front = sim::makeNetFront(*sim, netProtocolOf(kind));
             if (!front->listen(QStringLiteral("127.0.0.1"), 0, error)) return false;
