@@ -38,8 +38,8 @@ class TestCliLineNoise : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(drive.canReadLine(), 10000);
         const QString port = QString::fromLocal8Bit(drive.readLine()).trimmed();
         for (int n = 1; n <= 3; ++n) {
-            const clitest::Run r = clitest::runQuickCli(command + kLine + QStringList{"--port", port, "--stats"},
-                                                        dir_.path(), kRunMs);
+            const clitest::Run r = clitest::runQuickCli(
+                command + kLine + QStringList{"--port", port, "--stats"}, dir_.path(), kRunMs);
             QVERIFY2(r.code == kExitPass, qPrintable(r.out + r.err));
             // The answer found among the noise: nothing timed out or failed its CRC.
             QVERIFY2(r.out.contains(QStringLiteral(" timeouts=0 crc_errors=0 ")), qPrintable(r.out));

@@ -61,6 +61,8 @@ struct SimLink {
         pub = std::make_unique<TfmPublic>(*g);
         return true;
     }
+    // Requests the serial drive got too soon after its last answer, or into it (0 on a network link).
+    quint64 violations() const { return sim ? sim->violations() : 0; }
     void reset() {
         pub.reset();
         g.reset();
