@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #ifdef VELMORA_WITH_SIM
 #include "sim/drivesim.h"
+#include "sim/portline.h"
 #endif
 
 namespace {
@@ -134,6 +135,11 @@ int main(int argc, char **argv) {
 
     Globals g;
     App app(g, options);
+#ifdef VELMORA_WITH_SIM
+    // The drive is on the line the settings of this run name, as a drive the user set up to match;
+    // the Option dialog changes the program's line, not the drive's.
+    if (drive) drive->setLine(sim::lineOptionsOf(g.StSwPr));
+#endif
     QObject::connect(&app, &App::programEnd, &application, &QCoreApplication::quit, Qt::QueuedConnection);
     app.start();
     return application.exec();

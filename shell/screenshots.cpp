@@ -43,6 +43,7 @@
 #include "shell/fmmain.h"
 #include "shell/fmoption.h"
 #include "sim/drivesim.h"
+#include "sim/portline.h"
 #include "tools/cmdsequence_controller.h"
 #include "tools/fmcmdsequence.h"
 #include "tools/fmcmdsingle.h"
@@ -426,6 +427,7 @@ int main(int argc, char **argv) {
 
     Globals g;
     App app(g, AppOptions{3600 * 1000, drive.slavePath(), true});
+    drive.setLine(sim::lineOptionsOf(g.StSwPr));
     if (laptop) return grabLaptop(app, out) ? 0 : 1;
     bool ok = grabTo(app.fmCover(), out + QStringLiteral("/splash.png"));
     TfmMain *main = app.fmMain();

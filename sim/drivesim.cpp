@@ -610,6 +610,11 @@ void DriveSim::setBusyAfterWrite(int ms) {
     if (d->busyAfterWriteNs == 0) d->busyUntilNs = 0;
 }
 
+void DriveSim::setLine(LineOptions line) {
+    std::lock_guard lock(d->mutex);
+    d->line = line;
+}
+
 void DriveSim::setPacing(bool on, LineOptions line, int turnaroundUs) {
     std::lock_guard lock(d->mutex);
     d->pacing = on;

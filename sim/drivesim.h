@@ -52,7 +52,7 @@ enum class Framing {
     Strict
 };
 // The framing of a simulator nobody set one for, in this program and in the tests.
-inline constexpr Framing kDefaultFraming = Framing::Lenient;
+inline constexpr Framing kDefaultFraming = Framing::Strict;
 
 // The drive simulator. It owns the master side of a pty and serves the slave path from its own
 // thread (std::thread + poll); every public function may be called from any thread.
@@ -76,6 +76,9 @@ class DriveSim {
     // A drive storing to its memory: for `ms` after each write it carries out, it answers every
     // request to its stations with exception 06 (slave device busy) and carries out none. 0: never.
     void setBusyAfterWrite(int ms);
+    // The line the drive is on (default 9600 8N1), pacing left as it is: strict framing times the
+    // silences by it. A drive on a master's pseudo-terminal runs at the master's line.
+    void setLine(LineOptions line);
     // Pacing on: answers start no earlier than the end of the request on the line plus
     // turnaroundUs, and their bytes follow at the line's character time. Off: answer at once.
     void setPacing(bool on, LineOptions line = {}, int turnaroundUs = 0);

@@ -16,6 +16,7 @@
 
 #include "link/tfmpublic.h"
 #include "sim/drivesim.h"
+#include "sim/portline.h"
 #include "tools/sequence_file.h"
 #include "tools/sequence_runner.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char *argv[]) {
     g.StSwPr.STRCOMPORT = drive.slavePath();
     g.StSwPr.ENBAUDRATE = BDRT_115200;
     g.StSwPr.ENSTOPBITS = 0;
+    drive.setLine(sim::lineOptionsOf(g.StSwPr));
     TfmPublic pub(g);
 
     cmdseq::SeqRows rows;

@@ -8,6 +8,7 @@
 #include "link/modbus.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
+#include "tests/common/simline.h"
 
 namespace {
 
@@ -22,14 +23,17 @@ class TestCliParamsBusy : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;  // the programs' current directory: no config.ini, so station 255
 
-    clitest::Run run(const QStringList &args, const sim::DriveSim &drive) {
-        return clitest::runQuickCli(
-            QStringList{"params"} + args + QStringList{"--port", drive.slavePath(), "--baud", "115200"},
-            dir_.path(), kRunMs);
+    quint64 violations_ = 0;  // of the silences, counted by the drives of this test's commands
+
+    clitest::Run run(const QStringList &args, sim::DriveSim &drive) {
+        return simtest::runParamsOn(drive, args, dir_.path(), kRunMs, violations_);
     }
     QString out(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
   private slots:
+    // Every command kept the line's silences.
+    void cleanup() { QCOMPARE(std::exchange(violations_, 0), quint64(0)); }
+
     // After each write the drive answers busy for 300 ms: every row is written all the same.
     void writeThroughBusyDrive() {
         sim::DriveSim drive;

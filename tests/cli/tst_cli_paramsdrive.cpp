@@ -19,6 +19,7 @@
 #include "sim/drivesim.h"
 #include "sim/paramset.h"
 #include "tests/common/clirun.h"
+#include "tests/common/simline.h"
 #include "tests/params/parafixture.h"
 #include "tests/params/simtable.h"
 
@@ -91,10 +92,10 @@ class TestCliParamsDrive : public QObject {
     QTemporaryDir dir_;  // the programs' current directory: it has no template/ folder
     sim::DriveSim sim_;
 
-    clitest::Run run(const QStringList &args, const sim::DriveSim &drive) {
-        return clitest::runQuickCli(
-            QStringList{"params"} + args + QStringList{"--port", drive.slavePath(), "--baud", "115200"},
-            dir_.path(), kRunMs);
+    quint64 violations_ = 0;  // of the silences, counted by the drives of this test's commands
+
+    clitest::Run run(const QStringList &args, sim::DriveSim &drive) {
+        return simtest::runParamsOn(drive, args, dir_.path(), kRunMs, violations_);
     }
     clitest::Run run(const QStringList &args) { return run(args, sim_); }
 
@@ -112,6 +113,8 @@ class TestCliParamsDrive : public QObject {
         QVERIFY2(sim_.start(&error), qPrintable(error));
         QVERIFY(!QFileInfo::exists(dir_.filePath(kParaTemplatePath)));
     }
+    // Every command kept the line's silences.
+    void cleanup() { QCOMPARE(std::exchange(violations_, 0), quint64(0)); }
 
     // No template/ in the current folder: the built-in copy fills the file.
     void readAllEqualsExample() {
@@ -403,10 +406,12 @@ class TestCliParamsDrive : public QObject {
         QFile old(out);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old content") == 11);
         old.close();
+        const QStringList command{"params",  "read-all", "--out",           out,      "--template",
+                                  kTemplate, "--port",   drive.slavePath(), "--baud", "115200"};
+        simtest::onCliLine(drive, command);
         QProcess p;
         p.setWorkingDirectory(dir_.path());
-        p.start(clitest::kQuickCli, {"params", "read-all", "--out", out, "--template", kTemplate, "--port",
-                                     drive.slavePath(), "--baud", "115200"});
+        p.start(clitest::kQuickCli, command);
         QVERIFY(p.waitForStarted());
         QByteArray err;
         QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("Pr[00-03]"), kRunMs);

@@ -8,6 +8,7 @@
 #include "scope/datfile.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
+#include "tests/common/simline.h"
 #include "tools/sequence_file.h"
 
 using clitest::Run;
@@ -17,7 +18,14 @@ class TestCliSim : public QObject {
     sim::DriveSim drive_;
     QTemporaryDir cwd_;
 
-    Run run(const QStringList &args) { return clitest::runQuickCli(args, cwd_.path()); }
+    quint64 violations_ = 0;  // of the silences, counted by drive_ during this test's commands
+
+    // The command `args` with drive_ on its line.
+    Run run(const QStringList &args, const TStSwPr &line = {}) {
+        simtest::onCliLine(drive_, args, line);
+        return simtest::countViolations(drive_, violations_,
+                                        [&] { return clitest::runQuickCli(args, cwd_.path()); });
+    }
 
   private slots:
     void initTestCase() {
@@ -25,7 +33,10 @@ class TestCliSim : public QObject {
         QVERIFY2(drive_.start(&error), qPrintable(error));
     }
 
-    void cleanup() { drive_.setFault(sim::Fault::None); }
+    void cleanup() {
+        drive_.setFault(sim::Fault::None);
+        QCOMPARE(std::exchange(violations_, 0), quint64(0));  // every command kept the line's silences
+    }
 
     void resultClasses_data() {
         QTest::addColumn<int>("fault");
@@ -64,7 +75,7 @@ class TestCliSim : public QObject {
         QTest::newRow("write") << QStringList{"write", "--para", "100", "--value-hex", "1388"}
                                << "requests=1 answers=1 timeouts=0 ";
         QTest::newRow("params read-all")
-            << QStringList{"params", "read-all", "--out", "all.xml"} << " timeouts=0 ";
+            << QStringList{"params", "read-all", "--out", "all.xml", "--baud", "115200"} << " timeouts=0 ";
     }
     void statsPrinted() {
         QFETCH(QStringList, args);
@@ -243,7 +254,8 @@ class TestCliSim : public QObject {
         const QString examples = QStringLiteral(VELMORA_SOURCE_DIR "/examples/");
         QTest::newRow("read") << QStringList{"read", "--addr", "2111"};
         QTest::newRow("sequence") << QStringList{"sequence", "full.seq", "--duration", "0.3"};
-        QTest::newRow("params read-all") << QStringList{"params", "read-all", "--out", "full.xml", "--fast"};
+        QTest::newRow("params read-all")
+            << QStringList{"params", "read-all", "--out", "full.xml", "--fast", "--baud", "115200"};
         QTest::newRow("params compare, rows differ") << QStringList{
             "params", "compare", examples + "drive_params.xml", examples + "drive_params_changed.xml"};
         QTest::newRow("scope export") << QStringList{"scope", "export", "full.dat", "--csv", "full.csv"};
@@ -260,6 +272,7 @@ class TestCliSim : public QObject {
         QVERIFY(saveDat(cwd_.filePath(QStringLiteral("full.dat")), rec, nullptr));
         if (args[0] != QLatin1String("scope") && args.value(1) != QLatin1String("compare"))
             args << "--port" << drive_.slavePath();
+        simtest::onCliLine(drive_, args);
         QProcess p;
         p.setWorkingDirectory(cwd_.path());
         p.setStandardOutputFile(QStringLiteral("/dev/full"), QIODevice::Append);
@@ -276,7 +289,9 @@ class TestCliSim : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[COMMUNICATION]\nComPort=" + drive_.slavePath().toLocal8Bit() + "\nBaudRate=5\n");
         f.close();
-        const Run r = run({"read", "--addr", "2504"});
+        TStSwPr fromFile;
+        fromFile.ENBAUDRATE = BDRT_115200;
+        const Run r = run({"read", "--addr", "2504"}, fromFile);
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("2504H\t")));
         QVERIFY(QFile::remove(f.fileName()));

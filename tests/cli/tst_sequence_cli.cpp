@@ -48,7 +48,11 @@ class TestSequenceCli : public QObject {
         QString error;
         QVERIFY2(link_.start(&error), qPrintable(error));
     }
-    void cleanup() { link_.reset(); }
+    void cleanup() {
+        const quint64 violations = link_.violations();
+        link_.reset();
+        QCOMPARE(violations, quint64(0));  // every command kept the line's silences
+    }
 
     void runsForTheDuration() {
         const QString file = writeSeq(QStringLiteral("two.seq"),

@@ -9,6 +9,7 @@
 #include "sim/driveregisters.h"
 #include "sim/drivesim.h"
 #include "sim/paramset.h"
+#include "sim/portline.h"
 
 namespace simtable {
 
@@ -73,7 +74,8 @@ inline void setRow(ParaTable &t, int g, int f, const ParaDescriptor &d, const QS
                                 t.DrInfo.SUBVER2.toUShort(nullptr, 16));
 }
 
-// Starts `sim` and points `settings` at it: 115200 8N1, the answers unpaced. False, with the reason
+// Starts `sim` and points `settings` at it: 115200 8N1, the drive on the same line, the answers
+// unpaced. False, with the reason
 // as a warning, when it cannot start.
 inline bool startSim(sim::DriveSim &sim, TStSwPr &settings) {
     QString error;
@@ -84,6 +86,7 @@ inline bool startSim(sim::DriveSim &sim, TStSwPr &settings) {
     settings.STRCOMPORT = sim.slavePath();
     settings.ENBAUDRATE = BDRT_115200;
     settings.ENSTOPBITS = 0;
+    sim.setLine(sim::lineOptionsOf(settings));
     return true;
 }
 

@@ -32,6 +32,7 @@
 #include "params/fmwrsel.h"
 #include "sim/drivesim.h"
 #include "sim/netfront.h"
+#include "sim/portline.h"
 #include "simtable.h"
 #include "tests/common/eventwait.h"
 #include "tests/common/quicktiming.h"
@@ -81,6 +82,7 @@ struct Window : ParaMagParts {
         g.StSwPr.STRCOMPORT = sim.slavePath();
         g.StSwPr.ENBAUDRATE = BDRT_115200;
         g.StSwPr.ENSTOPBITS = 0;
+        sim.setLine(sim::lineOptionsOf(g.StSwPr));
         if (net) {
             front = sim::makeNetFront(sim, *net);
             if (!front->listen(QStringLiteral("127.0.0.1"), 0, &error)) {

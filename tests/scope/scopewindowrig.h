@@ -78,7 +78,12 @@ class ScopeWindowRig : public QObject {
         QString error;
         QVERIFY2(openWindow(&error), qPrintable(error));
     }
-    void cleanup() { closeWindow(); }
+    void cleanup() {
+        w_.reset();
+        const quint64 violations = link_.violations();
+        closeWindow();
+        QCOMPARE(violations, quint64(0));  // the window kept the line's silences
+    }
 
   protected:
     SimLink link_;

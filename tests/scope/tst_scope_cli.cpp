@@ -12,6 +12,7 @@
 #include "scope/recorder.h"
 #include "sim/drivesim.h"
 #include "tests/common/clirun.h"
+#include "tests/common/simline.h"
 #include "tests/core/fullvolume.h"
 
 namespace {
@@ -29,7 +30,14 @@ class TstScopeCli : public QObject {
     }
     QString path(const QString &name) const { return cwd_.filePath(name); }
 
-    Run run(const QStringList &args) { return clitest::runQuickCli(args, cwd_.path(), kFinishMs); }
+    quint64 violations_ = 0;  // of the silences, counted by drive_ during this test's commands
+
+    // The command `args`; drive_ on its line when it talks to drive_.
+    Run run(const QStringList &args) {
+        if (args.contains(drive_.slavePath())) simtest::onCliLine(drive_, args);
+        return simtest::countViolations(drive_, violations_,
+                                        [&] { return clitest::runQuickCli(args, cwd_.path(), kFinishMs); });
+    }
 
     // The recording folder as a crash during a run at 1 s leaves it: channel 1 and the status words.
     void writeCrashedRun(const QString &dir, const QByteArray &ch1, const QByteArray &status) {
@@ -51,6 +59,8 @@ class TstScopeCli : public QObject {
         QVERIFY(QDir().mkpath(path(QStringLiteral("config"))));
         QVERIFY(writeFileAtomically(path(QStringLiteral("config/config.ini")), QByteArray(), nullptr));
     }
+    // Every command kept the line's silences.
+    void cleanup() { QCOMPARE(std::exchange(violations_, 0), quint64(0)); }
 
     void recordWritesDatAndCsv() {
         const Run r = run(QStringList{"scope", "record"} + portArgs() +
@@ -305,6 +315,7 @@ class TstScopeCli : public QObject {
     void ctrlCSavesWhatWasRecorded() {
         const QString status = path(QStringLiteral("dat/temp/Ch9Dat.tmp"));
         QFile::remove(status);  // a previous run's file must not pass for this one's
+        simtest::onCliLine(drive_, portArgs());
         QProcess p;
         p.setWorkingDirectory(cwd_.path());
         p.start(clitest::kQuickCli, QStringList{"scope", "record"} + portArgs() +

@@ -38,6 +38,7 @@
 #include "shell/shellsettings.h"
 #include "shell/shelltexts.h"
 #include "sim/drivesim.h"
+#include "sim/portline.h"
 #include "sim/tcpfront.h"
 #include "tests/params/parafixture.h"
 #include "tests/shell/shelltestfiles.h"
@@ -483,6 +484,7 @@ void TstApp::simulatedDriveAnswersOnTheSharedPort() {
     QVERIFY2(drive.start(&error), qPrintable(error));
     Globals g;
     App app(g, AppOptions{kLongSplash, drive.slavePath()});
+    drive.setLine(sim::lineOptionsOf(g.StSwPr));
     TfmPublic *pub = app.fmPublic();
     std::atomic<SLONG> result{-1};
     std::atomic<UWORD> groups{0};
@@ -500,6 +502,7 @@ void TstApp::simulatedDriveAnswersOnTheSharedPort() {
     QCOMPARE(groups.load(), drive.reg(0x2111));
     QVERIFY(groups.load() > 0);
     pub->CloseComPort();
+    QCOMPARE(drive.violations(), quint64(0));
 }
 
 void TstApp::closingParaMagStoresComSetup() {

@@ -2,14 +2,20 @@
 // Test helper: a minimal Modbus RTU master on a QSerialPort, used against the drive simulator.
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSerialPort>
+
+#include <algorithm>
 
 #include "link/modbus.h"
 
-// Opens a serial port on the simulator's slave and runs request/answer exchanges.
+// Opens a serial port on the simulator's slave and runs request/answer exchanges. Each exchange
+// keeps the line's silence first, as a master on a serial line must: t3.5 after the last byte
+// received, so that a drive framing by the silence takes the request as a frame of its own.
 class SimMaster {
   public:
     bool open(const QString &path, qint32 baud = 9600) {
+        baud_ = baud;
         port.setPortName(path);
         port.setBaudRate(baud);
         port.setDataBits(QSerialPort::Data8);
@@ -31,15 +37,27 @@ class SimMaster {
 
     // Collects bytes until `expected` have arrived (returns at once then) or timeoutMs passes.
     QByteArray collect(int expected, int timeoutMs = 1000) {
-        QByteArray got = port.readAll();
+        QByteArray got = take();
         QDeadlineTimer deadline(timeoutMs);
         while (got.size() < expected && !deadline.hasExpired()) {
-            if (port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) got += port.readAll();
+            if (port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) got += take();
         }
         return got;
     }
 
+    // Waits until nothing has been received for t3.5 (3.5 characters of 8N1, at least 1.75 ms);
+    // what arrives meanwhile (an answer's tail, stray bytes) is dropped.
+    void waitForSilence() {
+        const qint64 silenceNs = std::max<qint64>(1'750'000, 35'000'000'000LL / std::max(1, baud_));
+        take();
+        while (lastRx_.isValid() && lastRx_.nsecsElapsed() < silenceNs) {
+            const qint64 leftMs = (silenceNs - lastRx_.nsecsElapsed()) / 1'000'000 + 1;
+            if (port.waitForReadyRead(int(leftMs))) take();
+        }
+    }
+
     QByteArray exchange(const QByteArray &request, int expected, int timeoutMs = 1000) {
+        waitForSilence();
         port.clear(QSerialPort::Input);
         send(request);
         return collect(expected, timeoutMs);
@@ -64,4 +82,15 @@ class SimMaster {
     }
 
     QSerialPort port;
+
+  private:
+    // What has arrived, with the time of its arrival noted.
+    QByteArray take() {
+        QByteArray got = port.readAll();
+        if (!got.isEmpty()) lastRx_.start();
+        return got;
+    }
+
+    qint32 baud_ = 9600;
+    QElapsedTimer lastRx_;  // since the last byte received; invalid before the first
 };

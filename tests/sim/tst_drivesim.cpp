@@ -222,6 +222,7 @@ class TestDriveSim : public QObject {
     void stations() {
         drive->setStations({3});
         QCOMPARE(readWords(3, 0x2111, 1), QList<quint16>{16});
+        master->waitForSilence();
         master->send(SimMaster::frame(1, 3, 0x2111, 1));
         QTRY_COMPARE_WITH_TIMEOUT(drive->framesIgnored(), 1u, 2000);
     }

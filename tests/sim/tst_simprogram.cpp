@@ -196,8 +196,13 @@ class TestSimProgram : public QObject {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("glitch");
         QTest::addColumn<bool>("echo");
-        QTest::newRow("glitch") << QStringList{"--glitch"} << true << false;
-        QTest::newRow("echo") << QStringList{"--echo"} << false << true;
+        // The lenient framing has the same noise options.
+        QTest::newRow("lenient, glitch")
+            << QStringList{"--lenient", "--baud", "115200", "--glitch"} << true << false;
+        QTest::newRow("lenient, echo")
+            << QStringList{"--lenient", "--baud", "115200", "--echo"} << false << true;
+        QTest::newRow("glitch") << QStringList{"--baud", "115200", "--glitch"} << true << false;
+        QTest::newRow("echo") << QStringList{"--baud", "115200", "--echo"} << false << true;
         QTest::newRow("strict, glitch and echo")
             << QStringList{"--strict", "--baud", "115200", "--glitch", "--echo"} << true << true;
     }

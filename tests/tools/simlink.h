@@ -16,6 +16,7 @@
 #include "link/tfmpublic.h"
 #include "sim/drivesim.h"
 #include "sim/netfront.h"
+#include "sim/portline.h"
 
 // Which link a test row runs on: the pseudo-terminal, or one of the network protocols.
 enum class SimLinkKind { Serial, ModbusTcp, RtuOverTcp, RtuOverUdp };
@@ -46,9 +47,9 @@ struct SimLink {
     // that hold it to a real drive's timing for seconds on end.
     bool raisedDrive = false;
 
-    // Starts the simulator and points the settings at it (serial: 115200 baud, 8N1; network: the
-    // front's port on 127.0.0.1); the port stays closed. A link already started is let go first, in
-    // the order reset() keeps (the link object before the settings it reads).
+    // Starts the simulator and points the settings at it (serial: 115200 baud, 8N1, the drive on the
+    // same line; network: the front's port on 127.0.0.1); the port stays closed. A link already started is
+    // let go first, in the order reset() keeps (the link object before the settings it reads).
     bool start(QString *error, SimLinkKind kind = SimLinkKind::Serial) {
         reset();
         sim = std::make_unique<sim::DriveSim>();
@@ -64,6 +65,7 @@ struct SimLink {
         g->StSwPr.STRCOMPORT = device;
         g->StSwPr.ENBAUDRATE = BDRT_115200;
         g->StSwPr.ENSTOPBITS = 0;
+        sim->setLine(sim::lineOptionsOf(g->StSwPr));
         if (kind != SimLinkKind::Serial) {
             front = sim::makeNetFront(*sim, netProtocolOf(kind));
             if (!front->listen(QStringLiteral("127.0.0.1"), 0, error)) return false;
@@ -76,6 +78,8 @@ struct SimLink {
         pub = std::make_unique<TfmPublic>(*g);
         return true;
     }
+    // Requests the serial drive got too soon after its last answer, or into it (0 on a network link).
+    quint64 violations() const { return sim ? sim->violations() : 0; }
     void reset() {
         pub.reset();
         g.reset();

@@ -76,7 +76,9 @@ class TestCmdSequenceWindow : public QObject {
     void init() { open(SimLinkKind::Serial); }
     void cleanup() {
         w_.reset();
+        const quint64 violations = link_.violations();
         link_.reset();
+        QCOMPARE(violations, quint64(0));  // the window kept the line's silences
     }
 
     void setUpValues() {
