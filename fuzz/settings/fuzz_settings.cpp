@@ -11,7 +11,7 @@ bool sameRecord(const TStSwPr &a, const TStSwPr &b) {
            a.SLRETRYTIME == b.SLRETRYTIME && a.BLMODERREN == b.BLMODERREN && a.BLCRCERREN == b.BLCRCERREN &&
            a.BLNORESERREN == b.BLNORESERREN && a.STRDIR == b.STRDIR && a.SLFILESIZE == b.SLFILESIZE &&
            a.SLDISKSPACE == b.SLDISKSPACE && a.SLSPACEFULL == b.SLSPACEFULL &&
-           a.SLCOMMINTERVAL == b.SLCOMMINTERVAL;
+           a.SLCOMMINTERVAL == b.SLCOMMINTERVAL && a.BLECHO == b.BLECHO && a.SLPARASTATION == b.SLPARASTATION;
 }
 // A value that survives an INI line as it is: no line break, no surrounding blanks.
 bool storable(const QString &s) {
@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FileResult problem;
     const TStSwPr s = loadSettings(path, curDir, &problem);
     for (const SettingKey &k : settingKeys()) {
-        if (const auto *member = std::get_if<SLONG TStSwPr::*>(&k.field))
-            FUZZ_CHECK(s.*(*member) >= k.lo && s.*(*member) <= k.hi);
+        if (const auto *member = std::get_if<SLONG TStSwPr::*>(&k.field)) {
+            const SLONG v = s.*(*member);
+            const bool anyDrive = k.special == SettingKey::Special::OrAnyStation && v == cfg::kAnyDrive;
+            FUZZ_CHECK(anyDrive || (v >= k.lo && v <= k.hi));
+        }
     }
     FUZZ_CHECK(s.ENBAUDRATE >= BDRT_4800 && s.ENBAUDRATE <= BDRT_115200);
     FUZZ_CHECK(!s.STRDIR.isEmpty());
