@@ -2,19 +2,11 @@
 
 #include "link/modbus.h"
 #include "link/threadpriority.h"
-#include "sim/driveregisters.h"
-#include "sim/rtuframer.h"
+#include "sim/drivesim_impl.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <random>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -28,18 +20,13 @@
 
 namespace sim {
 
-namespace {
-
-constexpr qint64 kMinSilenceNs = 2'000'000;  // inter-frame silence never shorter than 2 ms
-constexpr int kMaxFrame = 256;
-
 qint64 monoNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-quint16 frameCrc(const QByteArray &frame, int length) {
+static quint16 frameCrc(const QByteArray &frame, int length) {
     return CrcCalc(UBYTE(length - 1), reinterpret_cast<const UBYTE *>(frame.constData()));
 }
 
@@ -56,6 +43,8 @@ void appendFrameCrc(QByteArray &frame) {
     frame.append(char(crc >> 8));
 }
 
+namespace {
+
 void closeFd(int &fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -67,100 +56,6 @@ qint64 byteTimeNs(const LineOptions &line) {
     const int bits = 1 + line.dataBits + (line.parity == 'N' || line.parity == 'n' ? 0 : 1) + line.stopBits;
     return qint64(bits) * 1'000'000'000 / std::max(1, line.baud);
 }
-
-struct DriveSim::Impl {
-    // A piece of answer written to the master side once `due` (CLOCK_MONOTONIC ns) has passed.
-    // `gapBefore`: an answer starts with it, or a pause of a split answer comes before it; no write
-    // runs into it ahead of its time.
-    struct Chunk {
-        QByteArray bytes;
-        qint64 due;
-        bool gapBefore = false;
-        bool last = false;  // holds the answer's last byte
-    };
-
-    // Guarded by mutex: everything the API and the serving thread share that is not atomic.
-    mutable std::mutex mutex;
-    std::unique_ptr<DriveRegisters> regs;
-    QString loadError;
-    std::vector<int> stations{1, 255};
-    bool pacing = false;
-    LineOptions line;
-    qint64 turnaroundNs = 0;
-    qint64 busyAfterWriteNs = 0;
-    qint64 busyUntilNs = 0;  // monoNs: until then every request is answered busy
-    qint64 jitterNs = 0;
-    std::mt19937 jitterRng{20240611};
-    Fault fault = Fault::None;
-    int faultCount = 0;
-    quint8 exceptionCode = 2;
-    quint16 faultAddress = 0;
-    Fault addressFault = Fault::None;
-    int addressFaultCount = 0;
-    quint8 addressExceptionCode = 2;
-    quint64 stationRequests = 0;  // requests to our stations so far
-    // Faults by request number (stationRequests value of the faulty request): fault, exception code.
-    std::map<quint64, std::pair<Fault, quint8>> numberedFaults;
-    qint64 startNs = monoNs();
-    QString path;
-
-    std::atomic<quint64> served{0};
-    std::atomic<quint64> ignored{0};
-    std::atomic<quint64> discarded{0};
-    std::atomic<quint64> opens{0};
-    std::atomic<quint64> badCrc{0};
-    std::atomic<quint64> stray{0};
-    std::atomic<quint64> violationCount{0};
-    std::atomic<bool> strict{kDefaultFraming == Framing::Strict};
-    std::atomic<bool> glitch{false};
-    std::atomic<bool> echo{false};
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> raised{false};
-    std::thread thread;
-    int masterFd = -1;
-    int slaveFd = -1;  // kept open so the master never sees a hang-up when a client closes
-    int wakeFd = -1;
-    int openWatchFd = -1;  // inotify: clients opening and closing the slave path
-
-    // Serving thread only.
-    QByteArray rx;
-    qint64 firstRxNs = 0;
-    qint64 lastRxNs = 0;
-    std::deque<Chunk> out;
-    qint64 lastDue = 0;
-    std::mt19937 rng{20240517};  // guarded by mutex
-    QByteArray late;        // a Fault::Late answer, held back until the next one
-    int clients = 0;        // clients holding the slave open, once tracking
-    bool tracking = false;  // an open has been seen, so `clients` is meaningful
-    RtuFramer framer;       // strict framing
-    quint64 answersQueued = 0;
-
-    double seconds(qint64 ns) const { return double(ns - startNs) / 1e9; }
-    qint64 byteNs() const;
-    qint64 silenceNs() const;
-    LineOptions lineNow() const;
-    bool listened() const { return !tracking || clients > 0; }
-    void takeFrames(qint64 now);
-    void dropAnswers(qint64 now);
-    void serve();
-    void noticeOpens();
-    void receive(qint64 now);
-    void extractFrames(qint64 now);
-    void onSilence();
-    void handleFrame(const QByteArray &frame, qint64 arrivalEnd);
-    // The drive's answer to one RTU frame, faults applied; nothing when the drive stays silent.
-    struct Reply {
-        QByteArray answer;
-        Fault fault = Fault::None;
-        bool paced = false;
-        qint64 byteNs = 0;
-        qint64 turnaroundNs = 0;
-    };
-    std::optional<Reply> respond(const QByteArray &frame, qint64 arrivalEnd);
-    void queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bool split, bool paced, qint64 byteNs,
-                     qint64 turnaround);
-    bool flush(qint64 now);
-};
 
 qint64 DriveSim::Impl::byteNs() const {
     std::lock_guard lock(mutex);
@@ -340,97 +235,6 @@ void DriveSim::Impl::handleFrame(const QByteArray &frame, qint64 arrivalEnd) {
                 turnaround);
 }
 
-std::optional<DriveSim::Impl::Reply> DriveSim::Impl::respond(const QByteArray &frame, qint64 arrivalEnd) {
-    if (!crcOk(frame)) {
-        ignored.fetch_add(1);
-        badCrc.fetch_add(1);
-        return std::nullopt;
-    }
-    const int station = quint8(frame[0]);
-    const QByteArray pdu = frame.mid(1, frame.size() - 3);
-    Reply reply;
-    QByteArray &answer = reply.answer;
-    Fault &active = reply.fault;
-    {
-        std::lock_guard lock(mutex);
-        if (station == 0) {  // broadcast: writes are carried out, nobody answers
-            if (!pdu.isEmpty() && pdu.at(0) == 6) regs->handle(pdu, seconds(arrivalEnd));
-            return std::nullopt;
-        }
-        if (std::find(stations.begin(), stations.end(), station) == stations.end()) {
-            ignored.fetch_add(1);
-            return std::nullopt;
-        }
-        const quint8 function = quint8(pdu.isEmpty() ? 0 : pdu.at(0));
-        if (arrivalEnd < busyUntilNs) {
-            constexpr quint8 kSlaveBusy = 0x06;
-            answer.append(char(station));
-            answer.append(exceptionPdu(function, kSlaveBusy));
-            appendFrameCrc(answer);
-            reply.paced = pacing;
-            reply.byteNs = byteTimeNs(line);
-            reply.turnaroundNs = turnaroundNs;
-            served.fetch_add(1);
-            return reply;
-        }
-        quint8 code = exceptionCode;
-        const quint16 requestAddress =
-            pdu.size() >= 3 ? quint16((quint8(pdu.at(1)) << 8) | quint8(pdu.at(2))) : quint16(0xFFFF);
-        const auto numbered = numberedFaults.find(++stationRequests);
-        if (numbered != numberedFaults.end()) {
-            active = numbered->second.first;
-            code = numbered->second.second;
-            numberedFaults.erase(numbered);
-        } else if (addressFaultCount != 0 && addressFault != Fault::None && pdu.size() >= 3 &&
-                   requestAddress == faultAddress) {
-            active = addressFault;
-            code = addressExceptionCode;
-            if (addressFaultCount > 0 && --addressFaultCount == 0) addressFault = Fault::None;
-        } else if (faultCount != 0 && fault != Fault::None) {
-            active = fault;
-            if (faultCount > 0 && --faultCount == 0) fault = Fault::None;
-        }
-        if (active == Fault::NoAnswer) {
-            served.fetch_add(1);
-            return std::nullopt;
-        }
-        answer.append(char(active == Fault::WrongStation ? (station + 1) & 0xFF : station));
-        answer.append(active == Fault::Exception ? exceptionPdu(quint8(pdu.isEmpty() ? 0 : pdu.at(0)), code)
-                                                 : regs->handle(pdu, seconds(arrivalEnd)));
-        // A write carried out (its echo, not an exception) keeps the drive busy storing it.
-        const bool wrote =
-            (function == 0x06 || function == 0x10) && answer.size() > 1 && quint8(answer.at(1)) == function;
-        if (wrote && busyAfterWriteNs > 0) busyUntilNs = arrivalEnd + busyAfterWriteNs;
-        appendFrameCrc(answer);
-        reply.paced = pacing;
-        reply.byteNs = byteTimeNs(line);
-        reply.turnaroundNs = turnaroundNs;
-        if (jitterNs > 0) {
-            std::uniform_int_distribution<qint64> spread(-jitterNs, jitterNs);
-            reply.turnaroundNs = std::max<qint64>(0, turnaroundNs + spread(jitterRng));
-        }
-    }
-    switch (active) {
-        case Fault::BadCrc:
-            answer[answer.size() - 2] = char(~answer[answer.size() - 2]);
-            answer[answer.size() - 1] = char(~answer[answer.size() - 1]);
-            break;
-        case Fault::ExtraBytes:
-            answer.append("\x00\xFF\x55", 3);
-            break;
-        case Fault::Garbage: {
-            std::lock_guard lock(mutex);  // the network front answers from a thread of its own
-            for (char &c : answer) c = char(rng() & 0xFF);
-            if (crcOk(answer)) answer[answer.size() - 1] = char(~answer[answer.size() - 1]);
-            break;
-        }
-        default:
-            break;
-    }
-    served.fetch_add(1);  // before the first byte leaves, so a client never sees an uncounted answer
-    return reply;
-}
-
 void DriveSim::Impl::queueAnswer(const QByteArray &answer, qint64 arrivalEnd, bool split, bool paced,
                                  qint64 byteNs, qint64 turnaround) {
     // A split answer pauses 1.5 characters (under the 3.5 of an inter-frame silence) at two places.
@@ -579,17 +383,6 @@ void DriveSim::stop() {
     closeFd(d->openWatchFd);
 }
 
-FrameAnswer DriveSim::answerFrame(const QByteArray &frame) {
-    if (!d->regs) return {};
-    const qint64 now = monoNs();
-    const std::optional<Impl::Reply> reply = d->respond(frame, now);
-    if (!reply) return {};
-    FrameAnswer out{reply->answer, reply->fault, 0};
-    if (reply->paced)
-        out.delayNs = (frame.size() + reply->answer.size()) * reply->byteNs + reply->turnaroundNs;
-    return out;
-}
-
 bool DriveSim::isRunning() const {
     return d->thread.joinable();
 }
@@ -597,17 +390,6 @@ bool DriveSim::isRunning() const {
 QString DriveSim::slavePath() const {
     std::lock_guard lock(d->mutex);
     return d->path;
-}
-
-void DriveSim::setStations(const std::vector<int> &stations) {
-    std::lock_guard lock(d->mutex);
-    d->stations = stations;
-}
-
-void DriveSim::setBusyAfterWrite(int ms) {
-    std::lock_guard lock(d->mutex);
-    d->busyAfterWriteNs = qint64(std::max(0, ms)) * 1'000'000;
-    if (d->busyAfterWriteNs == 0) d->busyUntilNs = 0;
 }
 
 void DriveSim::setLine(LineOptions line) {
@@ -637,41 +419,6 @@ void DriveSim::setGlitch(bool on) {
 
 void DriveSim::setEcho(bool on) {
     d->echo = on;
-}
-
-void DriveSim::setFault(Fault fault, int count, quint8 exceptionCode) {
-    std::lock_guard lock(d->mutex);
-    d->fault = count == 0 ? Fault::None : fault;
-    d->faultCount = fault == Fault::None ? 0 : count;
-    d->exceptionCode = exceptionCode;
-}
-
-void DriveSim::setFaultAt(quint16 address, Fault fault, int count, quint8 exceptionCode) {
-    std::lock_guard lock(d->mutex);
-    d->faultAddress = address;
-    d->addressFault = count == 0 ? Fault::None : fault;
-    d->addressFaultCount = fault == Fault::None ? 0 : count;
-    d->addressExceptionCode = exceptionCode;
-}
-
-void DriveSim::setFaultOnRequest(int n, Fault fault, quint8 exceptionCode) {
-    std::lock_guard lock(d->mutex);
-    if (n < 1) return;
-    if (fault == Fault::None)
-        d->numberedFaults.erase(d->stationRequests + quint64(n));
-    else
-        d->numberedFaults[d->stationRequests + quint64(n)] = {fault, exceptionCode};
-}
-
-quint16 DriveSim::reg(quint16 address) const {
-    std::lock_guard lock(d->mutex);
-    if (!d->regs) return 0;
-    return d->regs->peek(address, d->seconds(monoNs())).value_or(0);
-}
-
-void DriveSim::setReg(quint16 address, quint16 value) {
-    std::lock_guard lock(d->mutex);
-    if (d->regs) d->regs->poke(address, value);
 }
 
 quint64 DriveSim::requestsServed() const {
