@@ -4,19 +4,17 @@
 #include <QtTest>
 
 #include "link/answersearch.h"
-#include "link/linetiming.h"
 #include "link/linestats.h"
+#include "link/linetiming.h"
 #include "link/linkstream.h"
 #include "link/linktransport.h"
 #include "link/modbus.h"
+#include "tests/core/rtuframes.h"
 
 namespace {
+using rtutest::frame;
 using std::chrono::microseconds;
 
-QByteArray frame(TAByte body) {
-    appendCrc(body);
-    return QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size()));
-}
 std::span<const UBYTE> span(const QByteArray &b) {
     return {reinterpret_cast<const UBYTE *>(b.constData()), size_t(b.size())};
 }

@@ -11,18 +11,14 @@
 #include "link/modbus.h"
 #include "link/tfmpublic.h"
 #include "tests/core/ptypeer.h"
+#include "tests/core/rtuframes.h"
 
 namespace {
+using rtutest::bytesOf;
+using rtutest::frame;
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
-QByteArray frame(TAByte body) {
-    appendCrc(body);
-    return QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size()));
-}
-QByteArray bytesOf(const TAByte &b) {
-    return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
-}
 qint64 us(Clock::duration d) {
     return std::chrono::duration_cast<microseconds>(d).count();
 }

@@ -8,18 +8,15 @@
 #include "link/tfmpublic.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/ptypeer.h"
+#include "tests/core/rtuframes.h"
 
 namespace {
+using rtutest::frame;
 struct Call {
     SLONG cls;
     LinkAnswer answer;
     bool onUiThread;
 };
-
-QByteArray frame(TAByte body) {
-    appendCrc(body);
-    return QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size()));
-}
 
 constexpr std::chrono::milliseconds kTimeout = TfmPublic::kAnswerTimeout;
 }  // namespace

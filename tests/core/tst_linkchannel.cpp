@@ -16,13 +16,10 @@
 #include "link/pacedworker.h"
 #include "tests/common/quietwait.h"
 #include "tests/core/ptypeer.h"
+#include "tests/core/rtuframes.h"
 
 namespace {
-QByteArray frame(TAByte body) {
-    appendCrc(body);
-    return QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size()));
-}
-
+using rtutest::frame;
 const QByteArray bytesOf(const TAByte &b) {
     return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
 }

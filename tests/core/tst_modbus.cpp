@@ -2,14 +2,13 @@
 #include <QtTest>
 
 #include "link/modbus.h"
+#include "tests/core/rtuframes.h"
 
 namespace {
+using rtutest::bytesOf;
 TAByte withCrc(TAByte body) {
     appendCrc(body);
     return body;
-}
-QByteArray bytesOf(const TAByte &v) {
-    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
 }
 }  // namespace
 
